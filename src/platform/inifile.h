@@ -1,0 +1,47 @@
+#pragma once
+// Windows-compatible private-profile (INI) reading and writing.
+//
+// Reading: section and key names match without regard to letter case, the first matching
+// section and key win, blanks around a value are dropped and one pair of enclosing double or
+// single quotes is removed; a missing section or key yields the caller's default. At most
+// bufferSize - 1 characters arrive.
+//
+// Writing replaces the value of an existing key in place or adds the key (at the end of its
+// section), the section (at the end of the file) or the file. Every other line keeps its bytes.
+// The file is replaced atomically (temporary file in the same folder, flushed, renamed, mode
+// kept). A file or folder without write permission bits is read-only: the write fails and
+// changes nothing.
+//
+// Files are single-byte text in the platform codec; names and values are UTF-8 here.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quv::platform {
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                    std::size_t bufferSize, const std::filesystem::path& file);
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+                               const std::filesystem::path& file);
+
+// Test seam: called after the temporary file is written and flushed, before the rename. A
+// throwing hook stands for a crash at that moment.
+void setBeforeRenameHook(std::function<void(const std::filesystem::path& temp)> hook);
+
+}  // namespace quv::platform
+
+namespace quv {
+
+// The program's helpers over the engine. File is a Windows or native path (Platform::mapPath).
+// Value = the text read with default "¿¿¿" and a 50-character buffer, trimmed and cut at NUL;
+// false exactly when Value equals "¿¿¿".
+bool ReadIniString(const std::string& File, const std::string& Section, const std::string& Key, std::string& Value);
+bool WriteIniString(const std::string& File, const std::string& Section, const std::string& Key, const std::string& Value);
+
+// The missing-value marker: three characters of code 191, in UTF-8.
+inline constexpr std::string_view kMissingValue = "\xC2\xBF\xC2\xBF\xC2\xBF";
+
+}  // namespace quv

@@ -1,0 +1,39 @@
+#pragma once
+// The process-wide platform: settings, path mapping and codec that every substitute uses.
+// Programs install it once at start; tests install their own for a temporary installation.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/codec.h"
+#include "platform/settings.h"
+
+namespace quv::platform {
+
+class Platform {
+public:
+    explicit Platform(PlatformSettings settings);
+
+    const PlatformSettings& settings() const noexcept { return settings_; }
+    const Codec& codec() const noexcept { return codec_; }
+
+    // Maps a Windows path ("C:\DOV\Roboter\Init\QUVDIAG.INI", "\util\data.dat") to a native
+    // one below DriveC, each component matched case-insensitively against what exists; missing
+    // components keep their spelling. A path without backslash and drive is native already and
+    // is returned as it is. Another drive than C: fails with 76.
+    std::filesystem::path mapPath(std::string_view windowsPath) const;
+
+private:
+    PlatformSettings settings_;
+    Codec codec_;
+};
+
+// The installed platform; when none was installed, one from the default settings location.
+Platform& current();
+void install(std::unique_ptr<Platform> platform);
+
+// Installs the language catalogue of the settings as the language library (see catalogue.h).
+void installLanguage(const PlatformSettings& settings);
+
+}  // namespace quv::platform

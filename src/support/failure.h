@@ -1,0 +1,47 @@
+#pragma once
+// A failing step throws Failure: a number after the classic BASIC runtime errors and a description.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace quv {
+
+// Numbers shared across the code base, named after what they meant in the runtime they imitate.
+enum FailureNumber : int32_t {
+    errInvalidCall = 5,        // invalid procedure call or argument
+    errOverflow = 6,
+    errSubscript = 9,          // subscript out of range
+    errTypeMismatch = 13,
+    errDllLoad = 48,           // error in loading a library
+    errInternal = 51,
+    errBadFile = 52,           // bad file name or number
+    errFileNotFound = 53,
+    errInputPastEnd = 62,
+    errPermissionDenied = 70,
+    errPathFileAccess = 75,
+    errPathNotFound = 76,
+    errObjectNotSet = 91,
+    errElementMissing = 340,   // control array element does not exist
+    errAlreadyLoaded = 360,
+    errInvalidProperty = 380,
+    errEntryPointMissing = 453,
+    errDuplicateKey = 457,
+};
+
+// The description the runtime gave for a number; empty for numbers it did not know.
+std::string standardDescription(int32_t number);
+
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(int32_t number);
+    Failure(int32_t number, std::string description);
+
+    int32_t number() const noexcept { return number_; }
+    const std::string& description() const noexcept { return description_; }
+
+private:
+    int32_t number_;
+    std::string description_;
+};
+
+}  // namespace quv

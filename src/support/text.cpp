@@ -1,0 +1,94 @@
+#include "support/text.h"
+
+namespace quv {
+
+std::string CutAtNul(std::string_view text)
+{
+    const auto p = text.find('\0');
+    return std::string(p == std::string_view::npos ? text : text.substr(0, p));
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view repl)
+{
+    std::string out(text);
+    if (find.empty() || repl.find(find) != std::string_view::npos) return out;
+    // Searching from the start again after each replacement can meet an occurrence that the
+    // replacement itself formed with its neighbours; when that keeps growing the text it would
+    // never end, so the number of replacements is bounded.
+    const std::size_t limit = (text.size() + 1) * (text.size() + 1);
+    for (std::size_t done = 0; done < limit; ++done) {
+        const auto p = out.find(find);
+        if (p == std::string::npos) break;
+        out.replace(p, find.size(), repl);
+    }
+    return out;
+}
+
+void ReplaceFirst(std::string& text, std::string_view find, std::string_view repl)
+{
+    if (text.empty() || find.empty()) return;
+    const auto p = text.find(find);
+    if (p != std::string::npos) text.replace(p, find.size(), repl);
+}
+
+static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string toUpperAscii(std::string_view s)
+{
+    std::string r(s);
+    for (auto& c : r) c = upper(c);
+    return r;
+}
+
+std::string toLowerAscii(std::string_view s)
+{
+    std::string r(s);
+    for (auto& c : r) c = lower(c);
+    return r;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) noexcept
+{
+    return s.size() >= prefix.size() && equalsIgnoreCase(s.substr(0, prefix.size()), prefix);
+}
+
+std::string_view trimBlanks(std::string_view s) noexcept
+{
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+static bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+std::size_t utf8Length(std::string_view s) noexcept
+{
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if (!continuation(c)) ++n;
+    return n;
+}
+
+std::string utf8Left(std::string_view s, std::size_t n)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!continuation(static_cast<unsigned char>(s[i]))) {
+            if (count == n) return std::string(s.substr(0, i));
+            ++count;
+        }
+    }
+    return std::string(s);
+}
+
+}  // namespace quv
