@@ -2,10 +2,11 @@
 #include <ostream>
 
 #include "commands.h"
-#include "json.h"
+#include "support/json.h"
 #include "platform/inifile.h"
 
 namespace quv::cli {
+using quv::JsonWriter;
 
 int cmdIniGet(const Args& args, std::ostream& out)
 {

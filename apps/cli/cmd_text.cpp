@@ -2,12 +2,13 @@
 #include <ostream>
 
 #include "commands.h"
-#include "json.h"
+#include "support/json.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
 #include "support/language.h"
 
 namespace quv::cli {
+using quv::JsonWriter;
 
 int cmdText(const Args& args, std::ostream& out)
 {

@@ -1,9 +1,9 @@
-#include "json.h"
+#include "support/json.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace quv::cli {
+namespace quv {
 
 std::string jsonString(std::string_view s)
 {
@@ -68,4 +68,4 @@ JsonWriter& JsonWriter::value(double d)
     return *this;
 }
 
-}  // namespace quv::cli
+}  // namespace quv

@@ -1,10 +1,10 @@
 #pragma once
-// A small JSON writer for the one-object-per-line output of quvdiag-cli.
+// A small JSON writer for the one-object-per-line output of quvdiag-cli and the form dump.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace quv::cli {
+namespace quv {
 
 // Escapes s (UTF-8) as a JSON string literal, quotes included.
 std::string jsonString(std::string_view s);
@@ -38,4 +38,4 @@ private:
     bool needComma_ = false;
 };
 
-}  // namespace quv::cli
+}  // namespace quv
