@@ -31,7 +31,8 @@ private:
 
 // The installed platform; when none was installed, one from the default settings location.
 Platform& current();
-void install(std::unique_ptr<Platform> platform);
+// Returns the platform it replaced (nullptr when none was installed), so tests can restore it.
+std::unique_ptr<Platform> install(std::unique_ptr<Platform> platform);
 
 // Installs the language catalogue of the settings as the language library (see catalogue.h).
 void installLanguage(const PlatformSettings& settings);
