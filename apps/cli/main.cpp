@@ -1,5 +1,5 @@
 // quvdiag-cli: headless tools on the diagnosis core.
-#include <cstring>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -33,7 +33,12 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if ((a == "--config" || a == "--lang") && i + 1 < argc) {
-            if (a == "--config") config = argv[++i];
+            if (a == "--config") {
+                config = argv[++i];
+                // A driver library finds its own settings (the emulator's scenario) through the
+                // environment, so the settings file named here must reach it that way too.
+                setenv("QUVDIAG_CONFIG", config->c_str(), 1);
+            }
             else lang = argv[++i];
         } else if (a == "-h" || a == "--help") {
             std::cout << kUsage;

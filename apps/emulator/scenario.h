@@ -1,0 +1,48 @@
+#pragma once
+// The scenario of the driver emulator: which base addresses answer, which node counts the
+// driver reports and which image file it delivers. Everything is read from the files again at
+// each call, so editing them changes the emulated circuit while a display runs.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quv::emu {
+
+struct Scenario {
+    std::vector<int32_t> baseAddresses;  // addresses at which QuvInit succeeds
+    int32_t initStatus = 1;              // what QuvInit reports for an answering address
+    std::vector<int32_t> nodeCounts;     // reported in turn, the last one repeating; empty: the image's count
+    std::filesystem::path image;         // absolute or empty (no image: all values 0, count 0)
+    bool answerWhenStopped = false;      // calls before QuvInit / after QuvDeInit answer as if started
+};
+
+// One value of an INI text: first matching section and key (letter case ignored), blanks
+// trimmed, one pair of enclosing quotes removed, a remark from a ';' at the start or after a
+// blank dropped (as the platform settings reader does). nullopt when the section or key is
+// missing.
+std::optional<std::string> iniValue(std::string_view text, std::string_view section, std::string_view key);
+
+// $QUVFUNC_EMU_SCENARIO, else key Scenario of section [Emulator] of the platform settings file
+// ($QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf; relative to that file's folder).
+std::optional<std::filesystem::path> locateScenario();
+
+// nullopt when the file cannot be read.
+std::optional<Scenario> loadScenario(const std::filesystem::path& file);
+
+struct Image {
+    int32_t nodeCount = 0;        // the number after "=" in the second field
+    std::vector<int32_t> values;  // the fields from the third on, at most 256
+};
+
+// A file in the layout of the simulation file. A missing or unreadable file is an empty image.
+Image loadImage(const std::filesystem::path& file);
+
+// The fields of such a file: separated by commas and line ends, blanks around them dropped, a
+// field may be quoted (and then hold commas); blank lines and a comma at the end of a line
+// make no field. Stops after maxFields.
+std::vector<std::string> splitFields(std::string_view text, std::size_t maxFields);
+
+}  // namespace quv::emu
