@@ -38,8 +38,9 @@ int main(int argc, char** argv)
                 // A driver library finds its own settings (the emulator's scenario) through the
                 // environment, so the settings file named here must reach it that way too.
                 setenv("QUVDIAG_CONFIG", config->c_str(), 1);
+            } else {
+                lang = argv[++i];
             }
-            else lang = argv[++i];
         } else if (a == "-h" || a == "--help") {
             std::cout << kUsage;
             return 0;

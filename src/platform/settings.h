@@ -3,7 +3,7 @@
 //
 //   [Platform]
 //   Registry=registry.reg     ; the registry substitute (.reg text)
-//   DriveC=c                  ; the native folder that stands for C:\
+//   DriveC=c                  ; the native folder that stands for drive C:
 //   Driver=/usr/lib/quvdiag/libquvfunc-emu.so
 //   Language=de               ; de, en, keys; empty = from LANG
 //   Catalogues=../data/lang   ; folder of the PO catalogues; empty = the installed ones
@@ -32,8 +32,12 @@ std::filesystem::path settingsFileLocation(const std::optional<std::filesystem::
 
 // Reads the settings. A missing file at the default location gives the defaults; a file that
 // was named explicitly (option or environment) and cannot be read fails with 53 / 75 and a
-// description naming the file.
+// description naming the file. An unknown codec fails with 5. Values may carry a remark after
+// a blank and ';', as above.
 PlatformSettings loadPlatformSettings(const std::optional<std::filesystem::path>& explicitFile);
+
+// The catalogue folder of the build, used when the settings name none.
+std::filesystem::path defaultCatalogueFolder();
 
 // Language from $LANG ("de_DE.UTF-8" → "de"); "en" when unset or not shipped.
 std::string languageFromEnvironment();

@@ -5,9 +5,14 @@
 // The registry starts with InstallationDir = "C:\DOV" under SOFTWARE\Jormwerk\Version and no
 // Customer value; the language library is left as it is.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace quv::platform {
+class Platform;
+}
 
 namespace quv::test {
 
@@ -26,6 +31,7 @@ public:
     // Registry values under SOFTWARE\Jormwerk\Version; nullopt removes the value.
     void setInstallDir(std::optional<std::string> dir);
     void setCustomer(std::optional<std::string> customer);
+    // Replaces the whole registry file with regText (UTF-8, written in the platform codec).
     void writeRegistry(std::string_view regText);
 
     // Writes UTF-8 text (encoded in the platform codec) to a Windows or native path, creating
@@ -34,14 +40,17 @@ public:
     std::string readFile(std::string_view windowsPath) const;
     bool exists(std::string_view windowsPath) const;
 
-    // The log file "C:\DOV\ROBOTER\LOG\QuvLog.TXT": create it empty, read it, remove it.
+    // The log file "C:\DOV\ROBOTER\LOG\QuvLog.TXT": create it empty (with its folders), read
+    // it (empty when it does not exist; use exists to tell), remove it.
     void createLogFile() const;
     std::string logText() const;
+    void removeLogFile() const;
     std::string_view logPath() const;
 
 private:
     void rewriteRegistry();
     std::filesystem::path root_;
+    std::unique_ptr<platform::Platform> previous_;
     std::optional<std::string> installDir_ = std::string("C:\\DOV");
     std::optional<std::string> customer_;
 };
