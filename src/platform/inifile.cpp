@@ -1,0 +1,334 @@
+#include "platform/inifile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include "platform/fileio_p.h"
+#include "platform/inifile_p.h"
+#include "platform/platform.h"
+#include "support/failure.h"
+#include "support/text.h"
+
+namespace quv::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+// One line of the file as it stands: its text without the line break, and the break itself
+// ("\r\n", "\n" or, on the last line, nothing).
+struct RawLine {
+    std::string_view text;
+    std::string_view eol;
+};
+
+std::vector<RawLine> splitLines(std::string_view bytes)
+{
+    std::vector<RawLine> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const auto nl = bytes.find('\n', pos);
+        if (nl == std::string_view::npos) {
+            lines.push_back({bytes.substr(pos), {}});
+            break;
+        }
+        std::size_t end = nl;
+        if (end > pos && bytes[end - 1] == '\r') --end;
+        lines.push_back({bytes.substr(pos, end - pos), bytes.substr(end, nl + 1 - end)});
+        pos = nl + 1;
+    }
+    return lines;
+}
+
+// What a line means to the reader. The codecs are all ASCII-compatible, so brackets, '=' and
+// ';' are found in the bytes and only names and values need decoding.
+struct ParsedLine {
+    enum Kind { Blank, Ignored, Section, Entry } kind = Ignored;
+    std::string name;          // section or key name, trimmed
+    std::size_t equals = 0;    // Entry: offset of '=' in the raw text
+};
+
+ParsedLine parseLine(std::string_view raw, const Codec& codec)
+{
+    ParsedLine p;
+    const std::string_view t = trimBlanks(raw);
+    if (t.empty()) {
+        p.kind = ParsedLine::Blank;
+    } else if (t.front() == ';') {
+        p.kind = ParsedLine::Ignored;
+    } else if (t.front() == '[') {
+        // The name runs to the last ']' of the line; a header without one is no header.
+        const auto close = t.rfind(']');
+        if (close != std::string_view::npos) {
+            p.kind = ParsedLine::Section;
+            p.name = codec.toUtf8(trimBlanks(t.substr(1, close - 1)));
+        }
+    } else if (const auto eq = raw.find('='); eq != std::string_view::npos) {
+        p.kind = ParsedLine::Entry;
+        p.name = codec.toUtf8(trimBlanks(raw.substr(0, eq)));
+        p.equals = eq;
+    }
+    return p;
+}
+
+std::string withoutQuotes(std::string_view v)
+{
+    v = trimBlanks(v);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+// Where section and key stand in the file.
+struct Location {
+    std::optional<std::size_t> section;  // line of the header
+    std::size_t sectionEnd = 0;           // first line after the section
+    std::optional<std::size_t> entry;     // line of the key
+};
+
+Location locate(const std::vector<RawLine>& lines, std::string_view section, std::string_view key, const Codec& codec)
+{
+    Location loc;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // Editors may start a UTF-8 file with a byte order mark; it must not hide the first
+        // header. Entries on that line precede every section, so no offset into it is needed.
+        std::string_view text = lines[i].text;
+        if (i == 0 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+        const ParsedLine p = parseLine(text, codec);
+        if (p.kind == ParsedLine::Section) {
+            if (loc.section) break;
+            if (equalsIgnoreCase(p.name, section)) loc.section = i;
+        } else if (loc.section && !loc.entry && p.kind == ParsedLine::Entry && equalsIgnoreCase(p.name, key)) {
+            loc.entry = i;
+        }
+        if (loc.section) loc.sectionEnd = i + 1;
+    }
+    return loc;
+}
+
+std::function<void(const fs::path&)>& beforeRenameHook()
+{
+    static std::function<void(const fs::path&)> hook;
+    return hook;
+}
+
+bool writable(const struct stat& st) { return (st.st_mode & 0222) != 0; }
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Creates a new file beside target that no one else uses.
+int createTemp(const fs::path& target, fs::path& temp)
+{
+    static std::mt19937 generator{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(generator() % 1000000));
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Replaces target by a file holding bytes so that a crash leaves either the old or the new
+// file, never a torn one. original is target's status when it exists, so that the new file
+// keeps its mode and, where allowed, its owner.
+bool replaceFile(const fs::path& target, std::string_view bytes, const struct stat* original)
+{
+    fs::path temp;
+    const int fd = createTemp(target, temp);
+    if (fd < 0) return false;
+    bool ok = false;
+    bool open = true;
+    try {
+        ok = writeAll(fd, bytes);
+        if (ok && original) {
+            ok = ::fchmod(fd, original->st_mode & 07777) == 0;
+            if (::fchown(fd, original->st_uid, original->st_gid) != 0) {
+                // Only root may give the file away; the file then belongs to the writer.
+            }
+        }
+        ok = ok && ::fsync(fd) == 0;
+        open = false;
+        ok = (::close(fd) == 0) && ok;
+        if (ok && beforeRenameHook()) beforeRenameHook()(temp);
+        ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    } catch (...) {
+        ok = false;
+    }
+    if (open) ::close(fd);
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable; the new file is in place either way.
+    const fs::path folder = target.parent_path();
+    if (const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+// Names and values that would change the structure of the file (a line break in a value, a
+// key holding '=' or looking like a header or a comment) cannot be written back faithfully.
+bool writableEntry(std::string_view section, std::string_view key, std::string_view value)
+{
+    const auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+    if (section.empty() || key.empty()) return false;
+    if (hasBreak(section) || hasBreak(key) || hasBreak(value)) return false;
+    return key.find('=') == std::string_view::npos && key.front() != '[' && key.front() != ';';
+}
+
+std::string newContents(std::string_view old, const std::string& section, const std::string& key,
+                        const std::string& value, const Codec& codec)
+{
+    const auto lines = splitLines(old);
+    const auto firstBreak = old.find('\n');
+    const std::string_view eol = (firstBreak != std::string_view::npos && firstBreak > 0 && old[firstBreak - 1] == '\r')
+                                     ? std::string_view("\r\n")
+                                     : std::string_view("\n");
+    const std::string entry = codec.fromUtf8(key) + "=" + codec.fromUtf8(value);
+    const Location loc = locate(lines, section, key, codec);
+
+    std::string out;
+    out.reserve(old.size() + entry.size() + section.size() + 8);
+    if (!loc.section) {
+        out.append(old);
+        if (!old.empty() && old.back() != '\n') out.append(eol);
+        out.append("[").append(codec.fromUtf8(section)).append("]").append(eol);
+        out.append(entry).append(eol);
+        return out;
+    }
+
+    // A new key goes after the last non-blank line of its section (the header at the least).
+    std::size_t insertAfter = *loc.section;
+    if (!loc.entry)
+        for (std::size_t i = *loc.section; i < loc.sectionEnd; ++i)
+            if (!trimBlanks(lines[i].text).empty()) insertAfter = i;
+
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (loc.entry && i == *loc.entry) {
+            const std::size_t eq = parseLine(lines[i].text, codec).equals;
+            out.append(lines[i].text.substr(0, eq + 1)).append(codec.fromUtf8(value)).append(lines[i].eol);
+            continue;
+        }
+        out.append(lines[i].text).append(lines[i].eol);
+        if (!loc.entry && i == insertAfter) {
+            if (lines[i].eol.empty()) out.append(eol);
+            out.append(entry).append(eol);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::optional<std::string> profileValue(std::string_view fileBytes, std::string_view section, std::string_view key,
+                                        const Codec& codec, bool unquote)
+{
+    const std::string_view s = trimBlanks(section);
+    const std::string_view k = trimBlanks(key);
+    if (s.empty() || k.empty()) return std::nullopt;
+    const auto lines = splitLines(fileBytes);
+    const Location loc = locate(lines, s, k, codec);
+    if (!loc.entry) return std::nullopt;
+    const std::string_view raw = lines[*loc.entry].text;
+    const std::size_t eq = parseLine(raw, codec).equals;
+    const std::string value = codec.toUtf8(raw.substr(eq + 1));
+    return unquote ? withoutQuotes(value) : std::string(trimBlanks(value));
+}
+
+}  // namespace detail
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                    std::size_t bufferSize, const fs::path& file)
+{
+    std::string result(defaultValue);
+    std::string bytes;
+    if (detail::readWholeFile(file, bytes) == detail::ReadResult::Ok) {
+        if (auto v = detail::profileValue(bytes, section, key, current().codec())) result = std::move(*v);
+    }
+    // The caller's buffer holds bufferSize characters including the terminating NUL.
+    return bufferSize == 0 ? std::string() : utf8Left(result, bufferSize - 1);
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+                               const fs::path& file)
+{
+    // The operating system saw C strings: everything from a NUL on never arrived.
+    const std::string s(trimBlanks(CutAtNul(section)));
+    const std::string k(trimBlanks(CutAtNul(key)));
+    const std::string v = CutAtNul(value);
+    if (!writableEntry(s, k, v) || file.empty()) return false;
+
+    // Writing through a symbolic link must replace the file it points to, not the link.
+    std::error_code linkError;
+    const bool link = fs::is_symlink(file, linkError);
+    std::error_code ec;
+    const fs::path target = link ? fs::canonical(file, ec) : fs::absolute(file, ec);
+    if (ec) return false;
+
+    struct stat fileStat {};
+    const bool exists = ::stat(target.c_str(), &fileStat) == 0;
+    if (!exists && errno != ENOENT) return false;
+    if (exists && (!S_ISREG(fileStat.st_mode) || !writable(fileStat))) return false;
+    struct stat folderStat {};
+    if (::stat(target.parent_path().c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode) || !writable(folderStat))
+        return false;
+
+    std::string old;
+    if (exists && detail::readWholeFile(target, old) != detail::ReadResult::Ok) return false;
+    try {
+        const std::string bytes = newContents(old, s, k, v, current().codec());
+        return replaceFile(target, bytes, exists ? &fileStat : nullptr);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void setBeforeRenameHook(std::function<void(const fs::path& temp)> hook) { beforeRenameHook() = std::move(hook); }
+
+}  // namespace quv::platform
+
+namespace quv {
+
+bool ReadIniString(const std::string& File, const std::string& Section, const std::string& Key, std::string& Value)
+{
+    const platform::Platform& p = platform::current();
+    std::string text(kMissingValue);
+    try {
+        text = platform::GetPrivateProfileString(Section, Key, kMissingValue, 50, p.mapPath(File));
+    } catch (const Failure&) {
+        // A path that cannot be mapped (another drive) is a file that does not exist.
+    }
+    Value = CutAtNul(trimBlanks(text));
+    return Value != kMissingValue;
+}
+
+bool WriteIniString(const std::string& File, const std::string& Section, const std::string& Key, const std::string& Value)
+{
+    const platform::Platform& p = platform::current();
+    try {
+        return platform::WritePrivateProfileString(Section, Key, Value, p.mapPath(File));
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+}  // namespace quv

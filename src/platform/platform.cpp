@@ -1,0 +1,84 @@
+#include "platform/platform.h"
+
+#include <system_error>
+#include <vector>
+
+#include "support/failure.h"
+#include "support/text.h"
+
+namespace quv::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool hasDrive(std::string_view p) { return p.size() >= 2 && p[1] == ':' && isDriveLetter(p[0]); }
+
+// The entry of folder that name stands for: the exact spelling when it exists, else the first
+// (in name order, so the choice does not depend on the directory's order) that differs only in
+// letter case, else name itself, so that files yet to be created get the caller's spelling.
+std::string matchEntry(const fs::path& folder, const std::string& name)
+{
+    std::error_code ec;
+    if (fs::exists(folder / name, ec)) return name;
+    std::string best;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (equalsIgnoreCase(entry, name) && (best.empty() || entry < best)) best = entry;
+    }
+    return best.empty() ? name : best;
+}
+
+std::unique_ptr<Platform>& installed()
+{
+    static std::unique_ptr<Platform> platform;
+    return platform;
+}
+
+}  // namespace
+
+Platform::Platform(PlatformSettings settings) : settings_(std::move(settings)), codec_(Codec::byName(settings_.codec)) {}
+
+fs::path Platform::mapPath(std::string_view windowsPath) const
+{
+    const bool drive = hasDrive(windowsPath);
+    if (!drive && windowsPath.find('\\') == std::string_view::npos) return fs::path(windowsPath);
+    if (drive && windowsPath[0] != 'C' && windowsPath[0] != 'c') throw Failure(errPathNotFound);
+
+    // Every Windows path is taken from the root of drive C (there is no current folder to be
+    // relative to), and ".." stops at that root: no path leads out of the drive.
+    std::vector<std::string> parts;
+    std::string_view rest = drive ? windowsPath.substr(2) : windowsPath;
+    while (!rest.empty()) {
+        const auto sep = rest.find_first_of("\\/");
+        const std::string_view part = rest.substr(0, sep);
+        rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep + 1);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.emplace_back(part);
+    }
+
+    fs::path native = settings_.driveC;
+    for (const auto& part : parts) native /= matchEntry(native, part);
+    return native;
+}
+
+Platform& current()
+{
+    auto& p = installed();
+    if (!p) p = std::make_unique<Platform>(loadPlatformSettings(std::nullopt));
+    return *p;
+}
+
+std::unique_ptr<Platform> install(std::unique_ptr<Platform> platform)
+{
+    auto previous = std::move(installed());
+    installed() = std::move(platform);
+    return previous;
+}
+
+}  // namespace quv::platform

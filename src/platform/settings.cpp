@@ -1,0 +1,116 @@
+#include "platform/settings.h"
+
+#include <cstdlib>
+
+#include "platform/codec.h"
+#include "platform/fileio_p.h"
+#include "platform/inifile_p.h"
+#include "support/failure.h"
+#include "support/text.h"
+
+#ifndef QUVDIAG_CATALOGUE_DIR
+#error "QUVDIAG_CATALOGUE_DIR names the installed catalogue folder"
+#endif
+
+namespace quv::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kDefaultLocation = "/etc/quvdiag/quvdiag.conf";
+const fs::path kDefaultDriver = "/usr/lib/quvdiag/libquvfunc-emu.so";
+
+// The profile engine keeps "value   ; remark" whole, as Windows does; the settings file is
+// ours and documents its keys with such remarks, so they are cut here. A remark starts at a
+// ';' at the start of the value or after a blank. A quoted value is taken as quoted, so a
+// path may hold " ;".
+std::string withoutRemark(std::string value)
+{
+    const std::string_view v = trimBlanks(value);
+    if (!v.empty() && (v.front() == '"' || v.front() == '\'')) {
+        const auto close = v.find(v.front(), 1);
+        if (close != std::string_view::npos) return std::string(v.substr(1, close - 1));
+    }
+    std::size_t cut = v.size();
+    if (!v.empty() && v.front() == ';') cut = 0;
+    for (std::size_t i = 1; i < v.size() && cut == v.size(); ++i)
+        if (v[i] == ';' && (v[i - 1] == ' ' || v[i - 1] == '\t')) cut = i;
+    return std::string(trimBlanks(v.substr(0, cut)));
+}
+
+fs::path resolved(const fs::path& folder, const std::string& value, const fs::path& fallback)
+{
+    if (value.empty()) return fallback;
+    const fs::path p(value);
+    return (p.is_absolute() ? p : folder / p).lexically_normal();
+}
+
+}  // namespace
+
+fs::path settingsFileLocation(const std::optional<fs::path>& explicitFile)
+{
+    if (explicitFile && !explicitFile->empty()) return *explicitFile;
+    const char* env = std::getenv("QUVDIAG_CONFIG");
+    if (env && *env) return env;
+    return kDefaultLocation;
+}
+
+PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFile)
+{
+    PlatformSettings s;
+    s.file = settingsFileLocation(explicitFile);
+    const char* env = std::getenv("QUVDIAG_CONFIG");
+    const bool named = (explicitFile && !explicitFile->empty()) || (env && *env);
+
+    std::string bytes;
+    switch (detail::readWholeFile(s.file, bytes)) {
+    case detail::ReadResult::Ok: break;
+    case detail::ReadResult::Missing:
+        if (named) throw Failure(errFileNotFound, "Platform settings file not found: " + s.file.string());
+        bytes.clear();
+        break;
+    case detail::ReadResult::Failed:
+        throw Failure(errPathFileAccess, "Platform settings file cannot be read: " + s.file.string());
+    }
+
+    // Paths in the file are native and may hold any character: the file is read as UTF-8.
+    const Codec utf8 = Codec::byName("utf-8");
+    const auto value = [&](std::string_view key) {
+        return withoutRemark(detail::profileValue(bytes, "Platform", key, utf8, false).value_or(std::string()));
+    };
+    const fs::path folder = fs::absolute(s.file).parent_path().lexically_normal();
+
+    s.registry = resolved(folder, value("Registry"), folder / "registry.reg");
+    s.driveC = resolved(folder, value("DriveC"), folder / "c");
+    s.driver = resolved(folder, value("Driver"), kDefaultDriver);
+    s.catalogues = resolved(folder, value("Catalogues"), defaultCatalogueFolder());
+    s.language = value("Language");
+    if (s.language.empty()) s.language = languageFromEnvironment();
+
+    const std::string codec = value("Codec");
+    if (!codec.empty()) {
+        try {
+            s.codec = Codec::byName(codec).name();
+        } catch (const Failure& f) {
+            throw Failure(f.number(), f.description() + " in " + s.file.string());
+        }
+    }
+    return s;
+}
+
+fs::path defaultCatalogueFolder() { return QUVDIAG_CATALOGUE_DIR; }
+
+std::string languageFromEnvironment()
+{
+    const char* lang = std::getenv("LANG");
+    if (!lang) return "en";
+    // "de_DE.UTF-8", "de.UTF-8", "de_DE@euro": the language is what precedes the territory,
+    // the character set and the modifier.
+    const std::string_view v(lang);
+    const std::string code = toLowerAscii(v.substr(0, v.find_first_of("_.@")));
+    for (const char* known : {"de", "en", "keys"})
+        if (code == known) return code;
+    return "en";
+}
+
+}  // namespace quv::platform

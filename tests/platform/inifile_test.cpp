@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "common/temp_installation.h"
+#include "platform/inifile.h"
+
+namespace quv::platform {
+namespace {
+namespace fs = std::filesystem;
+
+void putBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> entriesOf(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned modeOf(const fs::path& file)
+{
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+class IniFile : public ::testing::Test {
+protected:
+    ~IniFile() override { setBeforeRenameHook({}); }
+    test::TempInstallation inst;
+    fs::path folder = inst.driveC() / "DOV";
+    fs::path file = folder / "test.ini";
+};
+
+// The file is windows-1252, as the platform of the installation says.
+const char* const kReadFixture =
+    "; comment before any section\n"
+    "orphan=before any section\n"
+    "[General]\n"
+    "Key1=plain\n"
+    "  SPACED  = \t around \t \n"
+    "quoted=\"  in quotes  \"\n"
+    "single='single'\n"
+    "mismatch=\"left only\n"
+    "mixed=\"a'\n"
+    "inner=a \"b\" c\n"
+    "lonequote=\"\n"
+    "empty=\n"
+    "no equals sign here\n"
+    ";Key1=commented\n"
+    "Key1=the first one wins\n"
+    "[broken header\n"
+    "afterBroken=still General\n"
+    "[general]\n"
+    "Late=in the second section of that name\n"
+    "[ Other ]\n"
+    "key1=other\n"
+    "Umlaut=Gr\xF6\xDF" "e \x80\n";
+
+TEST_F(IniFile, ReadsAsWindowsDoes)
+{
+    putBytes(file, kReadFixture);
+    struct Case { const char* section; const char* key; const char* value; };
+    const Case cases[] = {
+        {"General", "key1", "plain"},
+        {"GENERAL", "spaced", "around"},
+        {" General ", " Key1 ", "plain"},
+        {"General", "quoted", "  in quotes  "},
+        {"General", "single", "single"},
+        {"General", "mismatch", "\"left only"},
+        {"General", "mixed", "\"a'"},
+        {"General", "inner", "a \"b\" c"},
+        {"General", "lonequote", "\""},
+        {"General", "empty", ""},
+        {"General", "afterBroken", "still General"},
+        {"General", "no equals sign here", "DEFAULT"},
+        {"General", ";Key1", "DEFAULT"},
+        {"General", "Late", "DEFAULT"},
+        {"General", "orphan", "DEFAULT"},
+        {"other", "KEY1", "other"},
+        {"Other", "Umlaut", "Gr\u00F6\u00DFe \u20AC"},
+        {"Missing", "Key1", "DEFAULT"},
+        {"", "Key1", "DEFAULT"},
+        {"General", "", "DEFAULT"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "DEFAULT", 256, file), c.value)
+            << "[" << c.section << "] " << c.key;
+    EXPECT_EQ(GetPrivateProfileString("General", "Key1", "DEFAULT", 256, folder / "missing.ini"), "DEFAULT");
+}
+
+TEST_F(IniFile, ReadsCrlfFiles)
+{
+    putBytes(file, "[A]\r\nx=1\r\ny = \"two\" \r\n[B]\r\nz=3");
+    EXPECT_EQ(GetPrivateProfileString("A", "x", "", 256, file), "1");
+    EXPECT_EQ(GetPrivateProfileString("A", "y", "", 256, file), "two");
+    EXPECT_EQ(GetPrivateProfileString("B", "z", "", 256, file), "3");
+}
+
+TEST_F(IniFile, BufferHoldsSizeMinusOneCharacters)
+{
+    putBytes(file, "[S]\nk=\xE4\xE4\xE4\xE4 tail\n");  // "ääää tail": two bytes per character inside
+    struct Case { std::size_t buffer; const char* value; };
+    const Case cases[] = {{0, ""}, {1, ""}, {2, "\u00E4"}, {4, "\u00E4\u00E4\u00E4"}, {6, "\u00E4\u00E4\u00E4\u00E4 "},
+                          {100, "\u00E4\u00E4\u00E4\u00E4 tail"}};
+    for (const auto& c : cases) EXPECT_EQ(GetPrivateProfileString("S", "k", "", c.buffer, file), c.value) << c.buffer;
+    // The default goes through the same buffer.
+    EXPECT_EQ(GetPrivateProfileString("S", "missing", "\u00BF\u00BF\u00BF", 3, file), "\u00BF\u00BF");
+}
+
+TEST_F(IniFile, ReadIniStringResults)
+{
+    const std::string sixty(60, 'x');
+    putBytes(file, "[S]\n"
+                   "plain=  value  \n"
+                   "quotedBlanks=\"   padded   \"\n"
+                   "long=" + sixty + "\n"
+                   "longUmlauts=" + std::string(60, '\xFC') + "\n"
+                   "cutBeforeTrim=\"" + std::string(48, ' ') + "abc\"\n"
+                   "marker=\xBF\xBF\xBF\n"
+                   "nul=ab" + std::string(1, '\0') + "cd\n");
+    struct Case { const char* key; bool found; std::string value; };
+    const Case cases[] = {
+        {"plain", true, "value"},
+        {"quotedBlanks", true, "padded"},
+        {"long", true, std::string(49, 'x')},
+        {"longUmlauts", true, [] { std::string s; for (int i = 0; i < 49; ++i) s += "\u00FC"; return s; }()},
+        {"cutBeforeTrim", true, "a"},  // 48 blanks and "a" arrive, then the blanks are trimmed
+        {"marker", false, std::string(kMissingValue)},  // a stored "¿¿¿" reads as missing
+        {"nul", true, "ab"},
+        {"missing", false, std::string(kMissingValue)},
+    };
+    for (const auto& c : cases) {
+        std::string value = "before";
+        EXPECT_EQ(ReadIniString(file.string(), "S", c.key, value), c.found) << c.key;
+        EXPECT_EQ(value, c.value) << c.key;
+    }
+}
+
+TEST_F(IniFile, HelpersMapWindowsPaths)
+{
+    fs::create_directories(folder / "roboter/init");
+    putBytes(folder / "roboter/init/QuvDiag.ini", "[GLOBAL]\nOKCOLOR=2\n");
+    std::string value;
+    EXPECT_TRUE(ReadIniString("C:\\DOV\\Roboter\\Init\\QUVDIAG.INI", "Global", "OkColor", value));
+    EXPECT_EQ(value, "2");
+    EXPECT_TRUE(WriteIniString("C:\\DOV\\Roboter\\Init\\QUVDIAG.INI", "GLOBAL", "OkColor", "3"));
+    EXPECT_EQ(bytesOf(folder / "roboter/init/QuvDiag.ini"), "[GLOBAL]\nOKCOLOR=3\n");
+
+    EXPECT_FALSE(ReadIniString("D:\\QUVDIAG.INI", "GLOBAL", "OKCOLOR", value));
+    EXPECT_EQ(value, kMissingValue);
+    EXPECT_FALSE(WriteIniString("D:\\QUVDIAG.INI", "GLOBAL", "OKCOLOR", "1"));
+}
+
+TEST_F(IniFile, WriteChangesOneLineAndKeepsEveryOtherByte)
+{
+    const std::string crlf =
+        "; QuvDiag settings\r\n"
+        "[GLOBAL]\r\n"
+        "  OKCOLOR =  2   ; green\r\n"
+        "ErrColor=4\r\n"
+        "okcolor=the second one stays\r\n"
+        "\r\n"
+        "  ; about the node types\r\n"
+        "[NodeType1]\r\n"
+        "ICON=Gr\xF6\xDF" "e\r\n";
+    struct Case { const char* name; std::string before; const char* section; const char* key; std::string value;
+                  std::string after; };
+    const Case cases[] = {
+        {"existing key, in place", crlf, "Global", "OkColor", "10",
+         "; QuvDiag settings\r\n[GLOBAL]\r\n  OKCOLOR =10\r\nErrColor=4\r\nokcolor=the second one stays\r\n\r\n"
+         "  ; about the node types\r\n[NodeType1]\r\nICON=Gr\xF6\xDF" "e\r\n"},
+        {"new key after the last non-blank line of its section, a remark included", crlf, "GLOBAL", "NRColor", "6",
+         "; QuvDiag settings\r\n[GLOBAL]\r\n  OKCOLOR =  2   ; green\r\nErrColor=4\r\nokcolor=the second one stays\r\n"
+         "\r\n  ; about the node types\r\nNRColor=6\r\n[NodeType1]\r\nICON=Gr\xF6\xDF" "e\r\n"},
+        {"new section at the end", crlf, "RoboName", "Robot1", "R\u00E4", crlf + "[RoboName]\r\nRobot1=R\xE4\r\n"},
+        {"last section, new key", crlf, "nodetype1", "LABEL1", "x", crlf + "LABEL1=x\r\n"},
+        {"no break at the end, new key", "[A]\nx=1", "A", "y", "2", "[A]\nx=1\ny=2\n"},
+        {"no break at the end, new section", "[A]\nx=1", "B", "y", "2", "[A]\nx=1\n[B]\ny=2\n"},
+        {"section header only", "[A]\n\n\n[B]\n", "A", "k", "v", "[A]\nk=v\n\n\n[B]\n"},
+        {"empty file", "", "S", "K", "V", "[S]\nK=V\n"},
+        {"value cut at NUL", "[S]\n", "S", "K", std::string("ab\0cd", 5), "[S]\nK=ab\n"},
+        {"unrepresentable character", "[S]\n", "S", "K", "\u0101", "[S]\nK=?\n"},
+    };
+    for (const auto& c : cases) {
+        putBytes(file, c.before);
+        EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, file)) << c.name;
+        EXPECT_EQ(bytesOf(file), c.after) << c.name;
+    }
+}
+
+TEST_F(IniFile, WriteCreatesAMissingFileButNoFolder)
+{
+    EXPECT_TRUE(WritePrivateProfileString("S", "K", "Gr\u00F6\u00DFe", file));
+    EXPECT_EQ(bytesOf(file), "[S]\nK=Gr\xF6\xDF" "e\n");  // windows-1252 bytes
+    EXPECT_EQ(GetPrivateProfileString("s", "k", "", 50, file), "Gr\u00F6\u00DFe");
+
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "V", folder / "missing/test.ini"));
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST_F(IniFile, EntriesThatWouldBreakTheFileAreRefused)
+{
+    const std::string before = "[S]\nK=old\n";
+    struct Case { const char* section; const char* key; const char* value; };
+    const Case cases[] = {
+        {"S", "K", "line\n[Injected]\nx=1"}, {"S", "K", "cr\r"}, {"S\n", "K", "v"}, {"S", "K=x", "v"},
+        {"S", "[K]", "v"}, {"S", ";K", "v"}, {"", "K", "v"}, {"S", "  ", "v"},
+    };
+    for (const auto& c : cases) {
+        putBytes(file, before);
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, file)) << c.key << "=" << c.value;
+        EXPECT_EQ(bytesOf(file), before) << c.key << "=" << c.value;
+    }
+}
+
+TEST_F(IniFile, ReadOnlyFileOrFolderRefusesTheWrite)
+{
+    const std::string before = "[S]\nK=old\n";
+    putBytes(file, before);
+    fs::permissions(file, fs::perms(0444));
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "new", file));
+    EXPECT_EQ(bytesOf(file), before);
+    fs::permissions(file, fs::perms(0644));
+
+    // The replacement is created in the folder, so a read-only folder refuses updates as well
+    // as new files.
+    fs::permissions(folder, fs::perms(0555));
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "new", file));
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "new", folder / "new.ini"));
+    fs::permissions(folder, fs::perms(0755));
+    EXPECT_EQ(bytesOf(file), before);
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"test.ini"});
+}
+
+TEST_F(IniFile, InterruptedWriteLeavesTheOldFile)
+{
+    const std::string before = "[S]\nK=old\n";
+    putBytes(file, before);
+    std::string seen;
+    setBeforeRenameHook([&](const fs::path& temp) {
+        EXPECT_EQ(temp.parent_path(), file.parent_path());
+        seen = bytesOf(temp);
+        throw std::runtime_error("power cut");
+    });
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "new", file));
+    EXPECT_EQ(seen, "[S]\nK=new\n");  // the whole new file was on disk before the rename
+    EXPECT_EQ(bytesOf(file), before);
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"test.ini"});
+}
+
+TEST_F(IniFile, WriteKeepsTheModeBits)
+{
+    putBytes(file, "[S]\nK=old\n");
+    for (unsigned mode : {0640u, 0600u, 0664u}) {
+        fs::permissions(file, fs::perms(mode));
+        EXPECT_TRUE(WritePrivateProfileString("S", "K", std::to_string(mode), file));
+        EXPECT_EQ(modeOf(file), mode);
+    }
+}
+
+TEST_F(IniFile, WriteThroughASymlinkReplacesItsTarget)
+{
+    putBytes(file, "[S]\nK=old\n");
+    fs::create_symlink(file, folder / "link.ini");
+    EXPECT_TRUE(WritePrivateProfileString("S", "K", "new", folder / "link.ini"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.ini"));
+    EXPECT_EQ(bytesOf(file), "[S]\nK=new\n");
+}
+
+}  // namespace
+}  // namespace quv::platform

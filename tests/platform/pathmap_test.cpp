@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/temp_installation.h"
+#include "platform/platform.h"
+#include "support/failure.h"
+
+namespace quv::platform {
+namespace {
+namespace fs = std::filesystem;
+
+class PathMap : public ::testing::Test {
+protected:
+    PathMap()
+    {
+        fs::create_directories(inst.driveC() / "DOV/Roboter/Init");
+        std::ofstream(inst.driveC() / "DOV/Roboter/Init/QUVDIAG.INI") << "[GLOBAL]\n";
+        fs::create_directories(inst.driveC() / "DOV/data");
+        fs::create_directories(inst.driveC() / "DOV/DATA");
+    }
+    fs::path map(std::string_view p) const { return current().mapPath(p); }
+    test::TempInstallation inst;
+};
+
+TEST_F(PathMap, WindowsPathsLandBelowDriveC)
+{
+    struct Case { const char* windows; const char* below; };
+    const Case cases[] = {
+        {"C:\\DOV\\ROBOTER\\INIT\\quvdiag.ini", "DOV/Roboter/Init/QUVDIAG.INI"},
+        {"c:/dov/roboter", "DOV/Roboter"},
+        {"\\DOV\\Roboter\\Init", "DOV/Roboter/Init"},
+        {"DOV\\roboter", "DOV/Roboter"},                              // relative: from the root
+        {"C:\\DOV\\Roboter\\LOG\\QuvLog.TXT", "DOV/Roboter/LOG/QuvLog.TXT"},  // missing parts keep their spelling
+        {"C:\\dov\\New\\Sub\\File.Txt", "DOV/New/Sub/File.Txt"},
+        {"C:\\DOV\\.\\\\Roboter\\\\", "DOV/Roboter"},                  // "." and empty parts
+        {"C:\\DOV\\Roboter\\..\\Roboter\\Init", "DOV/Roboter/Init"},
+        {"C:\\DOV\\DATA", "DOV/DATA"},                                 // the exact spelling wins
+        {"C:\\DOV\\data", "DOV/data"},
+        {"C:\\DOV\\Data", "DOV/DATA"},                                 // else the first in name order
+    };
+    for (const auto& c : cases) EXPECT_EQ(map(c.windows), inst.driveC() / c.below) << c.windows;
+}
+
+TEST_F(PathMap, DotDotStopsAtTheDriveRoot)
+{
+    struct Case { const char* windows; const char* below; };
+    const Case cases[] = {
+        {"C:\\..\\etc\\passwd", "etc/passwd"},
+        {"C:\\DOV\\..\\..\\..\\etc", "etc"},
+        {"..\\..\\x", "x"},
+        {"C:\\..", ""},
+        {"C:", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(map(c.windows), *c.below ? inst.driveC() / c.below : inst.driveC()) << c.windows;
+}
+
+TEST_F(PathMap, NativePathsPassUnchanged)
+{
+    for (const char* native : {"/var/tmp/QUVDIAG.INI", "relative/dov/file.ini", "file.ini", "/DOV/Roboter"})
+        EXPECT_EQ(map(native), fs::path(native)) << native;
+}
+
+TEST_F(PathMap, OtherDrivesDoNotExist)
+{
+    for (const char* windows : {"D:\\DOV\\x.ini", "z:/x", "A:"}) {
+        try {
+            map(windows);
+            ADD_FAILURE() << windows << " was mapped";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.number(), errPathNotFound) << windows;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quv::platform

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/temp_installation.h"
+#include "platform/platform.h"
+#include "platform/registry.h"
+
+namespace quv {
+namespace {
+
+constexpr const char* kVersionKey = "SOFTWARE\\Jormwerk\\Version";
+
+class Registry : public ::testing::Test {
+protected:
+    void putBytes(const std::string& bytes) const
+    {
+        std::ofstream(platform::current().settings().registry, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    test::TempInstallation inst;
+};
+
+// A hand-written REGEDIT4 export in windows-1252.
+const std::string kRegedit4 = std::string(
+    "REGEDIT4\r\n"
+    "\r\n"
+    "; exported by hand\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version]\r\n"
+    "\"InstallationDir\"=\"C:\\\\DOV\"\r\n"
+    "\"Quote\"=\"say \\\"hi\\\"\"\r\n"
+    "\"Count\"=dword:0000001f\r\n"
+    "\"Negative\"=dword:ffffffff\r\n"
+    "\"Binary\"=hex:01,02,03,\\\r\n"
+    "  04,05\r\n"
+    "\"Expand\"=hex(2):43,00,3a,00,00,00\r\n"
+    "@=\"default text\"\r\n"
+    "\"Umlaut\"=\"Gr\xF6\xDF" "e\"\r\n"
+    "\"AfterBinary\"=\"still read\"\r\n"
+    "\"Redefined\"=\"first\"\r\n"
+    "\"Nul\"=\"ab") + std::string(1, '\0') + "cd\"\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\SOFTWARE\\Jormwerk\\Version]\r\n"
+    "\"UserOnly\"=\"x\"\r\n"
+    "\r\n"
+    "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone]\r\n"
+    "\"Ghost\"=\"boo\"\r\n"
+    "\r\n"
+    "[HKLM\\Software\\Short]\r\n"
+    "\"Name\"=\"abbreviated\"\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version]\r\n"
+    "\"Redefined\"=\"second\"\r\n";
+
+TEST_F(Registry, ReadsValuesOfARegedit4Export)
+{
+    putBytes(kRegedit4);
+    struct Case { const char* key; const char* name; bool found; const char* value; };
+    const Case cases[] = {
+        {kVersionKey, "InstallationDir", true, "C:\\DOV"},
+        {"software\\jormwerk\\VERSION", "installationdir", true, "C:\\DOV"},
+        {"\\SOFTWARE\\Jormwerk\\Version\\", "InstallationDir", true, "C:\\DOV"},
+        {kVersionKey, "Quote", true, "say \"hi\""},
+        {kVersionKey, "Count", true, "31"},
+        {kVersionKey, "Negative", true, "-1"},  // a DWORD read into a signed Long
+        {kVersionKey, "Binary", true, "unchanged"},
+        {kVersionKey, "Expand", true, "unchanged"},
+        {kVersionKey, "", true, "default text"},
+        {kVersionKey, "Umlaut", true, "Gr\u00F6\u00DFe"},
+        {kVersionKey, "AfterBinary", true, "still read"},  // the continued hex line ended
+        {kVersionKey, "Redefined", true, "second"},
+        {kVersionKey, "Nul", true, "ab"},
+        {kVersionKey, "Missing", false, "unchanged"},
+        {"SOFTWARE\\Jormwerk", "InstallationDir", false, "unchanged"},
+        {kVersionKey, "UserOnly", false, "unchanged"},  // another hive
+        {"SOFTWARE\\Gone", "Ghost", false, "unchanged"},  // a deleted key
+        {"Software\\Short", "name", true, "abbreviated"},
+    };
+    for (const auto& c : cases) {
+        std::string value = "unchanged";
+        EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, c.key, c.name, value), c.found) << c.key << " " << c.name;
+        EXPECT_EQ(value, c.value) << c.key << " " << c.name;
+    }
+    std::string value = "unchanged";
+    EXPECT_FALSE(ReadRegistryValue(static_cast<int32_t>(0x80000001u), kVersionKey, "InstallationDir", value));
+    EXPECT_EQ(value, "unchanged");
+}
+
+std::string utf16le(std::u16string_view text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t u : text) {
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+}
+
+TEST_F(Registry, ReadsUnicodeExports)
+{
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"UTF-16LE", utf16le(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                             u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version]\r\n"
+                             u"\"InstallationDir\"=\"C:\\\\Gr\u00F6\u00DFe \U0001F600\"\r\n")},
+        {"UTF-8 with mark", "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version]\n"
+                            "\"InstallationDir\"=\"C:\\\\Gr\u00F6\u00DFe \U0001F600\"\n"},
+    };
+    for (const auto& c : cases) {
+        putBytes(c.bytes);
+        EXPECT_EQ(GetInstallDir(), "C:\\Gr\u00F6\u00DFe \U0001F600") << c.name;
+    }
+}
+
+TEST_F(Registry, FilesThatAreNoExportHoldNothing)
+{
+    for (const std::string& bytes : {std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version]\n"
+                                                 "\"InstallationDir\"=\"C:\\\\DOV\"\n"),
+                                     std::string()}) {
+        putBytes(bytes);
+        std::string value = "unchanged";
+        EXPECT_FALSE(ReadRegistryValue(HKEY_LOCAL_MACHINE, kVersionKey, "InstallationDir", value));
+        EXPECT_EQ(value, "unchanged");
+    }
+    std::filesystem::remove(platform::current().settings().registry);
+    EXPECT_EQ(GetInstallDir(), "");
+}
+
+TEST_F(Registry, InstallationDirOfTheFixture)
+{
+    EXPECT_EQ(GetInstallDir(), "C:\\DOV");
+    inst.setInstallDir("C:\\Program Files\\\"Quoted\"");
+    EXPECT_EQ(GetInstallDir(), "C:\\Program Files\\\"Quoted\"");
+    inst.setCustomer("Orla");
+    std::string customer;
+    EXPECT_TRUE(ReadRegistryValue(HKEY_LOCAL_MACHINE, kVersionKey, "Customer", customer));
+    EXPECT_EQ(customer, "Orla");
+    inst.setInstallDir(std::nullopt);
+    EXPECT_EQ(GetInstallDir(), "");
+}
+
+}  // namespace
+}  // namespace quv

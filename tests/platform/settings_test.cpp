@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "common/temp_installation.h"
+#include "platform/settings.h"
+#include "support/failure.h"
+
+namespace quv::platform {
+namespace {
+namespace fs = std::filesystem;
+
+// Sets (or with nullopt unsets) an environment variable for one test and restores it after.
+class EnvVar {
+public:
+    EnvVar(const char* name, std::optional<std::string> value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) old_ = old;
+        set(value);
+    }
+    ~EnvVar() { set(old_); }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    void set(const std::optional<std::string>& v) const
+    {
+        if (v) ::setenv(name_, v->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class Settings : public ::testing::Test {
+protected:
+    fs::path write(const std::string& name, const std::string& text) const
+    {
+        const fs::path file = inst.root() / name;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        return file;
+    }
+    test::TempInstallation inst;
+    EnvVar lang{"LANG", "de_DE.UTF-8"};
+    EnvVar config{"QUVDIAG_CONFIG", std::nullopt};
+};
+
+TEST_F(Settings, MissingKeysTakeTheDefaults)
+{
+    const fs::path file = write("empty.conf", "[Platform]\n");
+    const PlatformSettings s = loadPlatformSettings(file);
+    EXPECT_EQ(s.file, file);
+    EXPECT_EQ(s.registry, inst.root() / "registry.reg");
+    EXPECT_EQ(s.driveC, inst.root() / "c");
+    EXPECT_EQ(s.driver, "/usr/lib/quvdiag/libquvfunc-emu.so");
+    EXPECT_EQ(s.language, "de");
+    EXPECT_EQ(s.catalogues, defaultCatalogueFolder());
+    EXPECT_EQ(s.codec, "windows-1252");
+}
+
+TEST_F(Settings, RelativePathsAndRemarks)
+{
+    const fs::path file = write("remarks.conf",
+                                "[platform]\r\n"
+                                "Registry=reg/my.reg     ; the registry substitute (.reg text)\r\n"
+                                "DriveC=c      ; the native folder that stands for C:\\\r\n"
+                                "Driver=drivers/lib;x.so\r\n"
+                                "Language=            ; de, en, keys; empty = from LANG\r\n"
+                                "Catalogues=../lang\t; a tab before the remark\r\n"
+                                "Codec=ISO-8859-15 ; codec\r\n");
+    const PlatformSettings s = loadPlatformSettings(file);
+    EXPECT_EQ(s.registry, inst.root() / "reg/my.reg");
+    EXPECT_EQ(s.driveC, inst.root() / "c");
+    EXPECT_EQ(s.driver, inst.root() / "drivers/lib;x.so");  // no blank before ';': part of the name
+    EXPECT_EQ(s.language, "de");
+    EXPECT_EQ(s.catalogues, inst.root().parent_path() / "lang");
+    EXPECT_EQ(s.codec, "iso-8859-15");
+}
+
+TEST_F(Settings, AbsoluteAndQuotedPaths)
+{
+    // Saved by an editor that marks UTF-8 files: the mark must not hide the section.
+    const fs::path file = write("quoted.conf",
+                                "\xEF\xBB\xBF[Platform]\n"
+                                "DriveC=\"/srv/drive ;c\"   ; quoted, so the ';' is part of it\n"
+                                "Registry='/srv/my registry.reg'\n"
+                                "Language=keys\n");
+    const PlatformSettings s = loadPlatformSettings(file);
+    EXPECT_EQ(s.driveC, "/srv/drive ;c");
+    EXPECT_EQ(s.registry, "/srv/my registry.reg");
+    EXPECT_EQ(s.language, "keys");
+}
+
+TEST_F(Settings, WhichFileIsRead)
+{
+    EXPECT_EQ(settingsFileLocation(std::nullopt), "/etc/quvdiag/quvdiag.conf");
+    EnvVar env("QUVDIAG_CONFIG", "/from/env.conf");
+    EXPECT_EQ(settingsFileLocation(std::nullopt), "/from/env.conf");
+    EXPECT_EQ(settingsFileLocation(fs::path("/from/option.conf")), "/from/option.conf");
+}
+
+TEST_F(Settings, ANamedFileThatCannotBeReadFails)
+{
+    const fs::path missing = inst.root() / "missing.conf";
+    struct Case { const char* how; std::optional<fs::path> option; std::optional<std::string> env; fs::path named;
+                  int32_t number; };
+    const Case cases[] = {
+        {"option", missing, std::nullopt, missing, errFileNotFound},
+        {"environment", std::nullopt, missing.string(), missing, errFileNotFound},
+        {"a folder", inst.root(), std::nullopt, inst.root(), errPathFileAccess},
+    };
+    for (const auto& c : cases) {
+        EnvVar env("QUVDIAG_CONFIG", c.env);
+        try {
+            loadPlatformSettings(c.option);
+            ADD_FAILURE() << c.how << ": no failure";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.number(), c.number) << c.how;
+            EXPECT_NE(f.description().find(c.named.string()), std::string::npos) << c.how << ": " << f.description();
+        }
+    }
+}
+
+TEST_F(Settings, AnUnknownCodecFails)
+{
+    const fs::path file = write("codec.conf", "[Platform]\nCodec=ebcdic\n");
+    try {
+        loadPlatformSettings(file);
+        FAIL() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), errInvalidCall);
+        EXPECT_NE(f.description().find("ebcdic"), std::string::npos) << f.description();
+        EXPECT_NE(f.description().find(file.string()), std::string::npos) << f.description();
+    }
+}
+
+TEST_F(Settings, NoFileAtTheDefaultLocationGivesTheDefaults)
+{
+    if (fs::exists("/etc/quvdiag/quvdiag.conf")) GTEST_SKIP() << "this machine has an installed settings file";
+    const PlatformSettings s = loadPlatformSettings(std::nullopt);
+    EXPECT_EQ(s.registry, "/etc/quvdiag/registry.reg");
+    EXPECT_EQ(s.driveC, "/etc/quvdiag/c");
+    EXPECT_EQ(s.codec, "windows-1252");
+}
+
+TEST(LanguageFromEnvironment, Cases)
+{
+    struct Case { std::optional<std::string> lang; const char* language; };
+    const Case cases[] = {
+        {"de_DE.UTF-8", "de"}, {"de", "de"},     {"DE_AT@euro", "de"}, {"en_GB.UTF-8", "en"},
+        {"C", "en"},           {"POSIX", "en"},  {"C.UTF-8", "en"},    {"fr_FR.UTF-8", "en"},
+        {"keys", "keys"},      {"", "en"},       {std::nullopt, "en"},
+    };
+    for (const auto& c : cases) {
+        EnvVar lang("LANG", c.lang);
+        EXPECT_EQ(languageFromEnvironment(), c.language) << c.lang.value_or("(unset)");
+    }
+}
+
+}  // namespace
+}  // namespace quv::platform
