@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Draws the built-in node icons: a circuit card with status lamps, a chip and an edge connector.
+
+Writes data/icons/standard_sm.ico (32 x 32) and data/icons/standard_bg.ico (48 x 48), each one
+16-colour image with a transparency mask. The drawing is made on a 32-unit grid and scaled, so
+both sizes show the same card. Run it again after changing the drawing and commit the output
+with it.
+"""
+import os
+import struct
+import sys
+
+# The classic 16-colour palette, as (red, green, blue).
+PALETTE = [
+    (0x00, 0x00, 0x00), (0x80, 0x00, 0x00), (0x00, 0x80, 0x00), (0x80, 0x80, 0x00),
+    (0x00, 0x00, 0x80), (0x80, 0x00, 0x80), (0x00, 0x80, 0x80), (0xC0, 0xC0, 0xC0),
+    (0x80, 0x80, 0x80), (0xFF, 0x00, 0x00), (0x00, 0xFF, 0x00), (0xFF, 0xFF, 0x00),
+    (0x00, 0x00, 0xFF), (0xFF, 0x00, 0xFF), (0x00, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
+]
+BLACK, DARK_GREEN, OLIVE, TEAL, SILVER, GREY = 0, 2, 3, 6, 7, 8
+RED, GREEN, YELLOW, WHITE = 9, 10, 11, 15
+CLEAR = None
+
+
+def draw(size):
+    """Returns size x size rows of palette indices (None = transparent), top row first."""
+    s = size / 32.0
+    px = [[CLEAR] * size for _ in range(size)]
+
+    def at(v):
+        # Halves round up everywhere, so that equal shapes stay equal when scaled.
+        return int(v * s + 0.5)
+
+    def fill(x0, y0, x1, y1, colour):
+        # Pixel corners, end exclusive.
+        for y in range(max(y0, 0), min(y1, size)):
+            for x in range(max(x0, 0), min(x1, size)):
+                px[y][x] = colour
+
+    def rect(x0, y0, x1, y1, colour):
+        # Corners on the 32-unit grid.
+        fill(at(x0), at(y0), at(x1), at(y1), colour)
+
+    def frame(x0, y0, x1, y1, colour):
+        # Outlines stay one pixel wide at every size.
+        l, t, r, b = at(x0), at(y0), at(x1), at(y1)
+        fill(l, t, r, t + 1, colour)
+        fill(l, b - 1, r, b, colour)
+        fill(l, t, l + 1, b, colour)
+        fill(r - 1, t, r, b, colour)
+
+    # The board, with a lighter edge along the top and left as if lit from there.
+    rect(3, 2, 29, 25, DARK_GREEN)
+    rect(4, 3, 28, 4, TEAL)
+    rect(4, 3, 5, 24, TEAL)
+    frame(3, 2, 29, 25, BLACK)
+
+    # Status lamps: ready, not ready, error.
+    for x, colour in ((6, GREEN), (11, YELLOW), (16, RED)):
+        rect(x, 5, x + 4, 9, colour)
+        frame(x, 5, x + 4, 9, BLACK)
+
+    # A mounting hole in the free corner.
+    rect(23, 5, 26, 8, SILVER)
+    frame(23, 5, 26, 8, GREY)
+    rect(24, 6, 25, 7, BLACK)
+
+    # The chip with its legs and a label line.
+    rect(8, 12, 24, 21, BLACK)
+    rect(10, 16, 22, 17, GREY)
+    for x in range(9, 24, 3):
+        rect(x, 11, x + 1, 12, SILVER)
+        rect(x, 21, x + 1, 22, SILVER)
+
+    # The edge connector: gold fingers below the board.
+    rect(5, 25, 27, 26, BLACK)
+    for x in range(6, 26, 3):
+        rect(x, 26, x + 2, 30, OLIVE)
+        rect(x, 26, x + 1, 29, YELLOW)
+    return px
+
+
+def ico(size):
+    px = draw(size)
+    row_bytes = (size * 4 + 31) // 32 * 4
+    mask_bytes = (size + 31) // 32 * 4
+    xor = bytearray()
+    mask = bytearray()
+    for row in reversed(px):  # bitmaps are stored bottom row first
+        line = bytearray(row_bytes)
+        bits = bytearray(mask_bytes)
+        for x, c in enumerate(row):
+            idx = 0 if c is None else c
+            line[x // 2] |= idx << (4 if x % 2 == 0 else 0)
+            if c is None:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        xor += line
+        mask += bits
+    palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in PALETTE)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0, len(xor) + len(mask), 0, 0, 16, 0)
+    image = header + palette + bytes(xor) + bytes(mask)
+    directory = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(image), 6 + 16)
+    return directory + entry + image
+
+
+def main():
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "icons")
+    os.makedirs(out, exist_ok=True)
+    for name, size in (("standard_sm.ico", 32), ("standard_bg.ico", 48)):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(ico(size))
+
+
+if __name__ == "__main__":
+    main()

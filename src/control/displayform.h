@@ -1,0 +1,111 @@
+#pragma once
+// The form of the control: every named widget with its design values, in its container. The
+// control itself is the root (7800 x 5850 twips). Behaviour lives in the pieces that drive these
+// widgets; this class only builds them and keeps the control arrays supplied.
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "elements/quvdiagnode.h"
+#include "form/controlarray.h"
+#include "form/form.h"
+#include "form/grid.h"
+#include "form/label.h"
+#include "form/line.h"
+#include "form/panel.h"
+#include "form/scrollbar.h"
+#include "form/shape.h"
+#include "form/textbox.h"
+#include "form/timer.h"
+#include "form/tree.h"
+
+namespace quv::elements {
+class IconLoader;
+class NodeListener;
+}  // namespace quv::elements
+
+namespace quv::control {
+
+class DisplayForm : public form::Form {
+    // First, so that the node template can be made with them.
+    elements::IconLoader& icons_;
+    elements::NodeListener* nodeListener_ = nullptr;
+    std::function<bool()> graphState_;
+
+public:
+    static constexpr double designWidth = 7800;
+    static constexpr double designHeight = 5850;
+    // The tree's image list: swatch k (1-based) shows colour number k - 1.
+    static const std::array<form::Color, 16> colorlist;
+
+    // icons checks the icon files of the node elements; it must outlive the form.
+    explicit DisplayForm(elements::IconLoader& icons);
+    DisplayForm();
+
+    // Node elements take the state-lamp switch from here at the moment they are loaded (the
+    // switch is fixed for an element's life). Without a source they are loaded without lamps.
+    void setGraphStateSource(std::function<bool()> source) { graphState_ = std::move(source); }
+    // Hears the events of every node element, loaded now or later.
+    void setNodeListener(elements::NodeListener* listener);
+    elements::NodeListener* nodeListener() const noexcept { return nodeListener_; }
+
+    form::Panel& QuvDiagDisplay() noexcept { return root(); }
+
+    // The circuit view: the viewport, the canvas inside it and what lies on the canvas.
+    form::Panel picContainer;
+    form::Panel picture1;
+    form::Panel picRobot;
+    form::Label lblRobot;
+    form::Panel picNodeNr;
+    form::Label LblNodeNr;
+    form::ControlArray<elements::QuvDiagNode> QuvDiagNode;
+    form::ControlArray<form::Line> LineH;
+    form::ControlArray<form::Line> LineV;
+    form::ScrollBar VScroll1;
+    form::ScrollBar HScroll1;
+    form::Panel shpDummy;
+    form::Label Label1;
+
+    // The detail panel shared by the state, error and configuration views; parked below the
+    // visible area until a view opens.
+    form::Panel Picture2;
+    form::TextBox txtDesc;
+    form::Label lblStateRobot;
+    form::Label lblStateNodeNr;
+    form::Panel frmConfView;
+    form::Label lblShow;
+    form::Label lblGridGlobal;
+    form::Grid grdGlobal;
+    form::ControlArray<form::Shape> shpErrLed;
+    form::Line Line1;
+    form::Label lblGridNode;
+    form::Label lblNodeL1;
+    form::Grid grdNode;
+    form::Tree trvConfQuv;
+    form::TextBox txtEditBox;
+    form::Panel frmDescript;
+    form::Label lblCaption;
+    form::Label lblState;
+    form::Label lblComment;
+
+    // The legend strip: the node legend of the circuit view, the input legend of the state view.
+    form::Panel Picture3;
+    form::Panel frmGraphDesc;
+    form::Shape shpMarkedNode;
+    form::Shape shpNodeNotReady;
+    form::Shape shpNodeErrror;
+    form::Shape shpNodeReady;
+    form::ControlArray<form::Label> lblGraphDesc;
+    form::Panel frmStateDesc;
+    form::Shape shpStateLed;
+    form::Shape shpStateNotRelevant;
+    form::ControlArray<form::Label> lblStateDesc;
+
+    // The poll timer.
+    form::Timer Timer1;
+
+private:
+    std::unique_ptr<elements::QuvDiagNode> makeNode(const elements::QuvDiagNode& element0);
+};
+
+}  // namespace quv::control

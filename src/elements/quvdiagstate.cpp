@@ -1,0 +1,92 @@
+#include "elements/quvdiagstate.h"
+
+#include "form/formfailures.h"
+#include "support/json.h"
+#include "support/text.h"
+
+namespace quv::elements {
+
+namespace {
+
+std::unique_ptr<form::Label> lampTemplate(form::Element* parent)
+{
+    auto l = std::make_unique<form::Label>("lblVisState", parent);
+    l->setCaption("BS");
+    l->setGeometry(0, 0, 250, 250);
+    l->setBackStyle(1);
+    l->setBackColor(0x000000FF);
+    l->setForeColor(form::sysWindowText);
+    l->setAlignment(2);
+    l->setFontSize(6);
+    l->setVisible(false);
+    return l;
+}
+
+}  // namespace
+
+QuvDiagState::QuvDiagState(std::string name, form::Element* parent)
+    : form::Panel(std::move(name), form::PanelKind::UserControl, parent), lblVisState(lampTemplate(this))
+{
+    setGeometry(0, 0, designWidth, designHeight);
+    setBorderStyle(0);
+}
+
+std::shared_ptr<Collection<std::string>> QuvDiagState::VisStates()
+{
+    if (!visStates_) visStates_ = std::make_shared<Collection<std::string>>();
+    return visStates_;
+}
+
+void QuvDiagState::setbStates(const Collection<bool>& c)
+{
+    Collection<bool> copy;
+    for (const auto& e : c) copy.Add(e.value);
+    bStates_ = std::move(copy);
+}
+
+void QuvDiagState::SetState(form::Color&) {}
+
+void QuvDiagState::CreateGr(int16_t Nr, const std::string& Data)
+{
+    form::Label& lamp = lblVisState.Load(Nr);
+    lamp.setCaption(Data);
+    lamp.setVisible(true);
+    // The lamp positions are defined in single precision.
+    const float W = static_cast<float>(lamp.Width());
+    const float H = static_cast<float>(lamp.Height());
+    if (Nr <= 4) {
+        lamp.setLeft(static_cast<double>(static_cast<float>(Nr - 1) * W + 5.0f));
+    } else {
+        lamp.setLeft(static_cast<double>(static_cast<float>(Nr - 5) * W + 5.0f));
+        lamp.setTop(static_cast<double>(H + 5.0f));
+    }
+}
+
+void QuvDiagState::RefreshStates(Collection<bool>& states, form::Color color)
+{
+    // The lamp counter was a 16-bit number.
+    const int32_t last = lblVisState.Count() - 1;
+    if (last > 32766) form::fail(errOverflow);
+    for (int32_t i = 1; i <= last; ++i) {
+        form::Label& lamp = lblVisState(static_cast<int16_t>(i));
+        const bool active = states.Item(toUpperAscii(lamp.Caption()));
+        lamp.setBackColor(active ? iErrColor : color);
+    }
+}
+
+void QuvDiagState::writeProperties(JsonWriter& w) const
+{
+    form::Panel::writeProperties(w);
+    w.key("iErrColor").value(form::colorValue(iErrColor));
+    w.key("iNRColor").value(form::colorValue(iNRColor));
+    w.key("iOKColor").value(form::colorValue(iOKColor));
+    w.key("VisStates").beginArray();
+    if (visStates_)
+        for (const auto& e : *visStates_) w.value(e.value);
+    w.endArray();
+    w.key("bStates").beginArray();
+    for (const auto& e : bStates_) w.value(e.value);
+    w.endArray();
+}
+
+}  // namespace quv::elements

@@ -1,0 +1,127 @@
+#pragma once
+// The base of every widget of the presentation model: a name (and an index inside a control
+// array), geometry in twips relative to the container, visibility, the enabled state, the tab
+// order, the container and the contained widgets, and a change notification for renderers.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "form/signal.h"
+
+namespace quv {
+class JsonWriter;
+}
+
+namespace quv::form {
+
+class Form;
+
+class Element {
+public:
+    explicit Element(std::string name, Element* parent = nullptr);
+    // A copy takes the properties over, not the container, the contained widgets or the
+    // handlers; control arrays place their copies themselves.
+    Element(const Element& other);
+    Element& operator=(const Element&) = delete;
+    virtual ~Element();
+
+    // The kind as the dump names it ("Label", "Grid", ...).
+    virtual std::string_view kind() const = 0;
+
+    const std::string& name() const noexcept { return name_; }
+    // Index inside a control array, -1 for a widget that is no array member.
+    int16_t index() const noexcept { return index_; }
+    void setIndex(int16_t i) noexcept { index_ = i; }
+    // "Name" or "Name(i)".
+    std::string dumpName() const;
+    // The dump name prefixed by the naming scopes around it: "QuvDiagNode(2).Shape1".
+    std::string qualifiedName() const;
+    // A custom element (a user control) opens a scope of its own for the names of its parts.
+    virtual bool isNamingScope() const { return false; }
+
+    Element* parent() const noexcept { return parent_; }
+    const std::vector<Element*>& children() const noexcept { return children_; }
+    // Moves this widget into p (as its last, topmost child) or out of any container (nullptr).
+    void setParent(Element* p);
+    // Paint order within the container: the last child is on top.
+    void raise();
+    void lower();
+
+    double Left() const noexcept { return left_; }
+    double Top() const noexcept { return top_; }
+    double Width() const noexcept { return width_; }
+    double Height() const noexcept { return height_; }
+    void setLeft(double v) { assign(left_, v, "Left"); }
+    void setTop(double v) { assign(top_, v, "Top"); }
+    void setWidth(double v) { assign(width_, v, "Width"); }
+    void setHeight(double v) { assign(height_, v, "Height"); }
+    void setGeometry(double left, double top, double width, double height);
+
+    bool Visible() const noexcept { return visible_; }
+    void setVisible(bool v) { assign(visible_, v, "Visible"); }
+    bool Enabled() const noexcept { return enabled_; }
+    void setEnabled(bool v);
+    bool TabStop() const noexcept { return tabStop_; }
+    void setTabStop(bool v) { assign(tabStop_, v, "TabStop"); }
+    int16_t TabIndex() const noexcept { return tabIndex_; }
+    void setTabIndex(int16_t v) { assign(tabIndex_, v, "TabIndex"); }
+
+    // Visible itself and inside visible containers: what the user can see.
+    bool isShown() const noexcept;
+    // Enabled itself and inside enabled containers.
+    bool isEffectivelyEnabled() const noexcept;
+    // Kinds that can hold the keyboard focus (grids, trees, text boxes, picture boxes, ...).
+    virtual bool canTakeFocus() const { return false; }
+
+    // The form whose widget tree holds this widget, nullptr when it hangs loose.
+    Form* form() const noexcept;
+
+    // Fired after a property changed, with the property's name; setters that find the value
+    // unchanged fire nothing.
+    Signal<std::string_view> changed;
+    Signal<> gotFocus;
+    Signal<> lostFocus;
+    // Key presses the renderer delivers while this widget has the focus: key code (may be
+    // changed or set to 0 by a handler to swallow the key) and shift state.
+    Signal<int16_t&, int16_t> keyDown;
+
+    // Writes the widget's properties as members of an open JSON object.
+    virtual void writeProperties(JsonWriter& w) const;
+
+protected:
+    template <class T>
+    bool assign(T& field, const T& value, std::string_view property)
+    {
+        if (field == value) return false;
+        field = value;
+        notify(property);
+        return true;
+    }
+    void notify(std::string_view property);
+    // Kind, and geometry when the kind has a box (lines have end points instead).
+    void writeCommon(JsonWriter& w, bool withBox) const;
+    virtual void onEnabledChanged() {}
+    // Called by the form when this widget receives the focus, before gotFocus fires.
+    virtual void focusReceived() {}
+
+private:
+    friend class Form;
+    void detachChild(Element* child) noexcept;
+
+    std::string name_;
+    int16_t index_ = -1;
+    Element* parent_ = nullptr;
+    std::vector<Element*> children_;
+    double left_ = 0;
+    double top_ = 0;
+    double width_ = 0;
+    double height_ = 0;
+    bool visible_ = true;
+    bool enabled_ = true;
+    bool tabStop_ = false;
+    int16_t tabIndex_ = 0;
+    Form* rootOf_ = nullptr;  // set on the root widget of a form only
+};
+
+}  // namespace quv::form

@@ -1,0 +1,120 @@
+#pragma once
+// A grid of text cells with fixed (heading) rows and columns, per-cell colours and a current
+// cell. Moving the current cell fires rowColChange and enterCell, whether the user or code moved
+// it. Rows and columns count from 0; the fixed ones come first.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "form/color.h"
+#include "form/element.h"
+
+namespace quv::form {
+
+class Grid : public Element {
+public:
+    explicit Grid(std::string name, Element* parent = nullptr);
+
+    std::string_view kind() const override { return "Grid"; }
+    bool canTakeFocus() const override { return true; }
+
+    int32_t Rows() const noexcept { return static_cast<int32_t>(cells_.size()); }
+    int32_t Cols() const noexcept { return cols_; }
+    int32_t FixedRows() const noexcept { return fixedRows_; }
+    int32_t FixedCols() const noexcept { return fixedCols_; }
+    // At least 1 and not below the fixed count, else failure 380. Shrinking keeps the cells that
+    // remain and pulls the current cell in (which fires rowColChange).
+    void setRows(int32_t n);
+    void setCols(int32_t n);
+    // 0 to the row (column) count, else failure 380.
+    void setFixedRows(int32_t n);
+    void setFixedCols(int32_t n);
+    // Appends a row; its cells take the tab-separated parts of text from column 0 on.
+    void AddItem(std::string_view text = {});
+
+    int32_t Row() const noexcept { return row_; }
+    int32_t Col() const noexcept { return col_; }
+    // Any row (column) of the grid, fixed ones included; outside: failure 380, nothing moves.
+    void setRow(int32_t r);
+    void setCol(int32_t c);
+
+    // The current cell.
+    const std::string& Text() const { return cell(row_, col_).text; }
+    void setText(std::string t) { setTextMatrix(row_, col_, std::move(t)); }
+    Color CellBackColor() const { return cellBackColor(row_, col_); }
+    void setCellBackColor(Color c) { setCellBackColorAt(row_, col_, c); }
+    Color CellForeColor() const { return cellForeColor(row_, col_); }
+    void setCellForeColor(Color c) { setCellForeColorAt(row_, col_, c); }
+
+    // Any cell; a row or column outside the grid fails with 381 (invalid property array index).
+    const std::string& TextMatrix(int32_t r, int32_t c) const { return cell(r, c).text; }
+    void setTextMatrix(int32_t r, int32_t c, std::string t);
+    // A cell's colours; a cell never coloured shows the grid's colours for its area.
+    Color cellBackColor(int32_t r, int32_t c) const;
+    Color cellForeColor(int32_t r, int32_t c) const;
+    void setCellBackColorAt(int32_t r, int32_t c, Color color);
+    void setCellForeColorAt(int32_t r, int32_t c, Color color);
+
+    double ColWidth(int32_t c) const;
+    void setColWidth(int32_t c, double w);
+    double RowHeight(int32_t r) const;
+    void setRowHeight(int32_t r, double h);
+
+    Color BackColor() const noexcept { return backColor_; }
+    void setBackColor(Color c) { assign(backColor_, c, "BackColor"); }
+    Color ForeColor() const noexcept { return foreColor_; }
+    void setForeColor(Color c) { assign(foreColor_, c, "ForeColor"); }
+    Color BackColorFixed() const noexcept { return backColorFixed_; }
+    void setBackColorFixed(Color c) { assign(backColorFixed_, c, "BackColorFixed"); }
+    Color ForeColorFixed() const noexcept { return foreColorFixed_; }
+    void setForeColorFixed(Color c) { assign(foreColorFixed_, c, "ForeColorFixed"); }
+    // The colours of the current cell's highlight.
+    Color BackColorSel() const noexcept { return backColorSel_; }
+    void setBackColorSel(Color c) { assign(backColorSel_, c, "BackColorSel"); }
+    Color ForeColorSel() const noexcept { return foreColorSel_; }
+    void setForeColorSel(Color c) { assign(foreColorSel_, c, "ForeColorSel"); }
+    // 0 none, 1 horizontal, 2 vertical, 3 both.
+    int16_t ScrollBars() const noexcept { return scrollBars_; }
+    void setScrollBars(int16_t v);
+
+    // Fired after the current row or column changed.
+    Signal<> rowColChange;
+    // Fired after a cell became the current one (with rowColChange, before it).
+    Signal<> enterCell;
+
+    static constexpr double defaultColWidth = 960;
+    static constexpr double defaultRowHeight = 240;
+
+    void writeProperties(JsonWriter& w) const override;
+
+private:
+    struct Cell {
+        std::string text;
+        std::optional<Color> back;
+        std::optional<Color> fore;
+    };
+    const Cell& cell(int32_t r, int32_t c) const;
+    Cell& cell(int32_t r, int32_t c);
+    bool isFixed(int32_t r, int32_t c) const noexcept { return r < fixedRows_ || c < fixedCols_; }
+    void moveTo(int32_t r, int32_t c);
+
+    std::vector<std::vector<Cell>> cells_;
+    int32_t cols_ = 2;
+    int32_t fixedRows_ = 1;
+    int32_t fixedCols_ = 1;
+    int32_t row_ = 1;
+    int32_t col_ = 1;
+    std::vector<double> colWidths_;
+    std::vector<double> rowHeights_;
+    Color backColor_ = sysWindowBackground;
+    Color foreColor_ = sysWindowText;
+    Color backColorFixed_ = sysButtonFace;
+    Color foreColorFixed_ = sysButtonText;
+    Color backColorSel_ = sysHighlight;
+    Color foreColorSel_ = sysHighlightText;
+    int16_t scrollBars_ = 3;
+};
+
+}  // namespace quv::form

@@ -1,0 +1,39 @@
+#pragma once
+// A text box: text, single or multiple lines, optionally read-only.
+#include <string>
+
+#include "form/color.h"
+#include "form/element.h"
+
+namespace quv::form {
+
+class TextBox : public Element {
+public:
+    explicit TextBox(std::string name, Element* parent = nullptr);
+
+    std::string_view kind() const override { return "TextBox"; }
+    bool canTakeFocus() const override { return true; }
+
+    const std::string& Text() const noexcept { return text_; }
+    void setText(std::string t) { assign(text_, t, "Text"); }
+    bool MultiLine() const noexcept { return multiLine_; }
+    void setMultiLine(bool b) { assign(multiLine_, b, "MultiLine"); }
+    // Read-only for the user; code still writes Text.
+    bool Locked() const noexcept { return locked_; }
+    void setLocked(bool b) { assign(locked_, b, "Locked"); }
+    Color BackColor() const noexcept { return backColor_; }
+    void setBackColor(Color c) { assign(backColor_, c, "BackColor"); }
+    Color ForeColor() const noexcept { return foreColor_; }
+    void setForeColor(Color c) { assign(foreColor_, c, "ForeColor"); }
+
+    void writeProperties(JsonWriter& w) const override;
+
+private:
+    std::string text_;
+    bool multiLine_ = false;
+    bool locked_ = false;
+    Color backColor_ = sysWindowBackground;
+    Color foreColor_ = sysWindowText;
+};
+
+}  // namespace quv::form
