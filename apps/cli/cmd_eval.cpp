@@ -1,8 +1,80 @@
-// eval: filled in with the diagnosis core.
+// eval IMAGE [options]: evaluates a driver image in the simulation-file layout with the node
+// state rules, every state counting.
+#include <array>
+#include <iostream>
+#include <map>
+
+#include "circuit_json.h"
 #include "commands.h"
+#include "diagnosis/nodestates.h"
+#include "diagnosis/quvcircuit.h"
+#include "diagnosis/quvglobal.h"
+#include "support/json.h"
 
 namespace quv::cli {
 
-int cmdEval(const Args&, std::ostream&) { throw UsageError{"eval is not available yet"}; }
+int cmdEval(const Args& args, std::ostream& out)
+{
+    std::string image;
+    std::map<std::string, int16_t> options = {
+        {"--customer", 0}, {"--opmode-hdw", 0}, {"--opmode", 0}, {"--marked", 1}, {"--init-ok", 0},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const auto it = options.find(args[i]);
+        if (it != options.end()) {
+            if (i + 1 >= args.size()) throw UsageError{args[i] + " needs a value"};
+            const std::string& name = args[i++];
+            it->second = integerOption(name, args[i]);
+        } else if (image.empty() && !args[i].starts_with("--")) {
+            image = args[i];
+        } else {
+            throw UsageError{"eval takes IMAGE [--customer N] [--opmode-hdw N] [--opmode N] [--marked N] [--init-ok N], not '" +
+                             args[i] + "'"};
+        }
+    }
+    if (image.empty()) throw UsageError{"eval needs an IMAGE file"};
+
+    QuvGlobal().bSimData = true;
+    CircuitServices services;
+    services.simulationFile = image;
+    QuvCircuit circuit(services);
+    Collection<QuvNode> data;
+    // The model is new, so its first read counts as changed when the file can be read at all.
+    const int16_t rc = circuit.DiagRead(data);
+    if (rc != 6) {
+        std::cerr << "quvdiag-cli: eval: " << image << " is missing or not a driver image (read result " << rc << ")\n";
+        return 1;
+    }
+    circuit.cNodes = data;
+    circuit.setCustomerForTools(options["--customer"]);
+    circuit.iOpModeHDW = options["--opmode-hdw"];
+    circuit.iOPMode = options["--opmode"];
+    circuit.iMarkedNode = options["--marked"];
+    circuit.iInitOk = options["--init-ok"];
+
+    std::array<int16_t, kInputStateCount> counting;
+    counting.fill(-1);
+
+    JsonWriter w;
+    w.beginObject();
+    w.key("GetComErr").value(circuit.GetComErr());
+    writeErrProt(w);
+    w.key("nodes").beginArray();
+    for (int16_t nr = 1; nr <= circuit.cNodes.Count(); ++nr) {
+        w.beginObject();
+        writeRecordFields(w, circuit.cNodes(nr).lDiagData);
+        w.key("states").beginArray();
+        for (const auto& s : circuit.GetNodeStates(nr)) w.value(s.value);
+        w.endArray();
+        w.key("IsNodeState").value(circuit.IsNodeState(nr, counting));
+        int16_t globNr = nr;
+        w.key("GetGlobErr").value(circuit.GetGlobErr(globNr));
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+    out << w.str() << "\n";
+    return 0;
+}
 
 }  // namespace quv::cli

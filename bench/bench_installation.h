@@ -1,0 +1,100 @@
+#pragma once
+// A throw-away installation for the benchmarks: platform settings, registry and a simulation
+// file of 32 nodes in a temporary folder, and a language library that returns the keys.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "diagnosis/quvglobal.h"
+#include "platform/driver.h"
+#include "platform/platform.h"
+#include "platform/sleeper.h"
+#include "support/language.h"
+
+namespace quv::bench {
+
+class KeyLanguage : public LanguageLibrary {
+public:
+    std::string GetLanguageString(std::string_view, std::string_view key) override { return std::string(key); }
+    std::string GetLanguageStringParams(std::string_view, std::string_view key, std::string_view) override
+    {
+        return std::string(key);
+    }
+};
+
+// The image of 32 ready nodes of mixed types; variant changes one input byte.
+inline std::vector<int32_t> image32(int variant = 0)
+{
+    std::vector<int32_t> v = {0, 1, 2, 3};
+    for (int i = 0; i < 32; ++i) v.insert(v.end(), {i, 0xFF, 0xFF, 0xFF, 0xFF, i % 9 + 1});
+    v.insert(v.end(), {0, 0, 0, 0, 0, 0});
+    v[5] = 0xFF - variant;
+    return v;
+}
+
+inline std::string simulationText(const std::vector<int32_t>& values)
+{
+    std::string text = "Benchmark circuit\r\nNodes=32\r\n";
+    for (std::size_t i = 0; i < values.size(); ++i) text += std::to_string(values[i]) + ((i % 6 == 3) ? ",\r\n" : ", ");
+    return text + "\r\n";
+}
+
+class Installation {
+public:
+    Installation()
+    {
+        std::string pattern = "/tmp/quvdiag-bench-XXXXXX";
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+        root_ = pattern;
+        std::filesystem::create_directories(root_ / "c/DOV/util");
+        write(root_ / "quvdiag.conf", "[Platform]\nRegistry=registry.reg\nDriveC=c\nLanguage=keys\n");
+        write(root_ / "registry.reg",
+              "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version]\r\n\"InstallationDir\"=\"C:\\\\DOV\"\r\n");
+        writeSimulation(image32());
+        platform::install(std::make_unique<platform::Platform>(platform::loadPlatformSettings(root_ / "quvdiag.conf")));
+        setLanguageLibrary(std::make_shared<KeyLanguage>());
+        resetQuvGlobal();
+    }
+    ~Installation()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    void writeSimulation(const std::vector<int32_t>& values) const { write(simulationFile(), simulationText(values)); }
+    std::filesystem::path simulationFile() const { return root_ / "c/DOV/util/data.dat"; }
+
+private:
+    static void write(const std::filesystem::path& file, const std::string& text)
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    std::filesystem::path root_;
+};
+
+// A driver answering at once from memory.
+class MemoryDriver : public platform::Driver {
+public:
+    std::vector<int32_t> image = image32();
+    void QuvInit(int32_t& status) override { status = 1; }
+    void QuvDeInit() override {}
+    void QuvGetNodes(int32_t& count) override { count = 32; }
+    void QuvRead(int32_t* buffer, int32_t&) override
+    {
+        for (std::size_t i = 0; i < image.size(); ++i) buffer[i] = image[i];
+    }
+};
+
+class NoPause : public platform::Sleeper {
+public:
+    void pause(std::chrono::milliseconds) override {}
+};
+
+}  // namespace quv::bench

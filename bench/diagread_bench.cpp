@@ -1,0 +1,158 @@
+// One poll of 32 nodes, unchanged and changed, from the simulation file and from an in-memory
+// driver, beside the raw work a poll cannot avoid: reading the file's bytes and comparing the
+// 256 values of an image.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "bench_installation.h"
+#include "diagnosis/quvcircuit.h"
+#include "diagnosis/quvglobal.h"
+#include "platform/textfile.h"
+
+namespace quv::bench {
+namespace {
+
+Installation& installation()
+{
+    static Installation inst;
+    return inst;
+}
+
+std::unique_ptr<QuvCircuit> simulationCircuit()
+{
+    QuvGlobal().bSimData = true;
+    auto circuit = std::make_unique<QuvCircuit>();
+    circuit->SetDataType(true);
+    return circuit;
+}
+
+void BM_DiagReadSimulationUnchanged(benchmark::State& state)
+{
+    installation().writeSimulation(image32());
+    auto circuit = simulationCircuit();
+    Collection<QuvNode> data;
+    if (circuit->DiagRead(data) != 6) state.SkipWithError("first read did not count as changed");
+    for (auto _ : state) {
+        const int16_t rc = circuit->DiagRead(data);
+        benchmark::DoNotOptimize(rc);
+        if (rc != 5) state.SkipWithError("read did not count as unchanged");
+    }
+}
+BENCHMARK(BM_DiagReadSimulationUnchanged);
+
+// The file is rewritten between reads; only the read itself is timed.
+void BM_DiagReadSimulationChanged(benchmark::State& state)
+{
+    auto circuit = simulationCircuit();
+    Collection<QuvNode> data;
+    int variant = 0;
+    for (auto _ : state) {
+        installation().writeSimulation(image32(variant ^= 1));
+        const auto start = std::chrono::steady_clock::now();
+        const int16_t rc = circuit->DiagRead(data);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(rc);
+        if (rc != 6) state.SkipWithError("read did not count as changed");
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+BENCHMARK(BM_DiagReadSimulationChanged)->UseManualTime();
+
+struct DriverCircuit {
+    MemoryDriver driver;
+    NoPause sleeper;
+    std::unique_ptr<QuvCircuit> circuit;
+    DriverCircuit()
+    {
+        (void)installation();
+        QuvGlobal().bSimData = false;
+        CircuitServices s;
+        s.makeDriver = [this] {
+            struct Proxy : platform::Driver {
+                MemoryDriver& d;
+                explicit Proxy(MemoryDriver& target) : d(target) {}
+                void QuvInit(int32_t& v) override { d.QuvInit(v); }
+                void QuvDeInit() override { d.QuvDeInit(); }
+                void QuvGetNodes(int32_t& c) override { d.QuvGetNodes(c); }
+                void QuvRead(int32_t* b, int32_t& c) override { d.QuvRead(b, c); }
+            };
+            return std::make_unique<Proxy>(driver);
+        };
+        s.sleeper = &sleeper;
+        circuit = std::make_unique<QuvCircuit>(s);
+    }
+};
+
+void BM_DiagReadDriverUnchanged(benchmark::State& state)
+{
+    DriverCircuit dc;
+    Collection<QuvNode> data;
+    dc.circuit->DiagRead(data);
+    for (auto _ : state) {
+        const int16_t rc = dc.circuit->DiagRead(data);
+        benchmark::DoNotOptimize(rc);
+        if (rc != 5) state.SkipWithError("read did not count as unchanged");
+    }
+}
+BENCHMARK(BM_DiagReadDriverUnchanged);
+
+void BM_DiagReadDriverChanged(benchmark::State& state)
+{
+    DriverCircuit dc;
+    Collection<QuvNode> data;
+    int variant = 0;
+    for (auto _ : state) {
+        dc.driver.image[5] = 0xFF - (variant ^= 1);
+        const int16_t rc = dc.circuit->DiagRead(data);
+        benchmark::DoNotOptimize(rc);
+        if (rc != 6) state.SkipWithError("read did not count as changed");
+    }
+}
+BENCHMARK(BM_DiagReadDriverChanged);
+
+// Raw cost: the bytes of the same simulation file, read whole.
+void BM_RawReadFileBytes(benchmark::State& state)
+{
+    installation().writeSimulation(image32());
+    const auto file = installation().simulationFile();
+    for (auto _ : state) {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(BM_RawReadFileBytes);
+
+// Between the two: the platform's read of that file (Windows path mapped component by component,
+// bytes decoded), which a simulated poll does twice (node count, then image).
+void BM_PlatformReadTextFile(benchmark::State& state)
+{
+    installation().writeSimulation(image32());
+    for (auto _ : state) {
+        const std::string text = platform::readTextFile("C:\\DOV\\util\\data.dat");
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_PlatformReadTextFile);
+
+// Raw cost: comparing 256 values with the last image.
+void BM_RawCompare256(benchmark::State& state)
+{
+    std::vector<int32_t> a = image32(), b = image32();
+    a.resize(256);
+    b.resize(256);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(b.data());
+        const bool same = std::equal(a.begin() + 1, a.end(), b.begin() + 1);
+        benchmark::DoNotOptimize(same);
+    }
+}
+BENCHMARK(BM_RawCompare256);
+
+}  // namespace
+}  // namespace quv::bench

@@ -1,0 +1,204 @@
+#include "diagnosis/diagclass.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "diagnosis/quvglobal.h"
+#include "diagnosis/simulationfile.h"
+#include "platform/driver.h"
+#include "platform/logger.h"
+#include "platform/sleeper.h"
+#include "support/basic.h"
+#include "support/failure.h"
+#include "support/guarded.h"
+
+namespace quv {
+
+namespace {
+
+constexpr int16_t kMaxNodes = 32;
+constexpr int kCountRetries = 10;
+constexpr std::chrono::milliseconds kCountPause{70};
+
+std::string descriptionOf(const std::exception& e) { return asFailure(e).description(); }
+
+// Raw value k, counted from 1 as the image positions are stored.
+int32_t rawValue(const std::vector<int32_t>& raw, int32_t k)
+{
+    if (k < 1 || static_cast<std::size_t>(k) > raw.size()) throw Failure(errSubscript);
+    return raw[static_cast<std::size_t>(k - 1)];
+}
+
+}  // namespace
+
+void unpackImage(const std::vector<int32_t>& raw, int32_t n, UnpackedData& out, ValueGroup& group)
+{
+    out = {};
+    group = {};
+    std::size_t pos = 0;
+    const auto next = [&]() -> int32_t {
+        if (pos >= raw.size()) throw Failure(errSubscript);
+        return CByte(raw[pos++]);
+    };
+    for (int k = 0; k < 4; ++k) out.header.Add(next());
+    // The node groups become item 5 only when all are complete, so that a failure among them
+    // leaves the header as the only items, as the failure path counts them.
+    Collection<ValueGroup> nodes;
+    for (int32_t i = 1; i <= n; ++i) {
+        for (int k = 0; k < 6; ++k) group.Add(next());
+        nodes.Add(std::move(group));
+        group = {};
+    }
+    out.nodes = std::move(nodes);
+    for (int k = 0; k < 6; ++k) group.Add(next());
+    out.trailer = std::move(group);
+    group = {};
+}
+
+DiagClass::DiagClass(platform::Driver& driver, platform::Sleeper& sleeper, std::string simulationFile)
+    : driver_(driver), sleeper_(sleeper), simulationFile_(std::move(simulationFile))
+{
+    log("DiagClass logging Start");
+    bSimulateQuv = QuvGlobal().bSimData;
+}
+
+DiagClass::~DiagClass()
+{
+    try {
+        log("DiagClass logging End");
+    } catch (...) {
+        // Nothing can be reported from here.
+    }
+}
+
+void DiagClass::log(const std::string& message)
+{
+    if (!QuvGlobal().bLogOn) return;
+    if (!logger_) logger_ = std::make_unique<cLogger>();
+    logger_->Log(message);
+}
+
+std::string DiagClass::simulationPath() const
+{
+    return simulationFile_.empty() ? defaultSimulationFile() : simulationFile_;
+}
+
+bool DiagClass::mQuvInit(int16_t quvVal)
+{
+    std::string description;  // stays empty when the driver merely reported failure
+    try {
+        int32_t status = quvVal;
+        driver_.QuvInit(status);
+        if (status > 0) return true;
+    } catch (const std::exception& e) {
+        description = descriptionOf(e);
+    }
+    log(" DiagClass.mQuvInit:" + description);
+    return false;
+}
+
+bool DiagClass::QuvTerminat()
+{
+    driver_.QuvDeInit();
+    return false;
+}
+
+bool DiagClass::mQuvGetNodes(int16_t& NodeNr)
+{
+    if (NodeNr < 0) {
+        cLastRaw.clear();
+        return true;
+    }
+    std::string description;
+    try {
+        if (bSimulateQuv) {
+            NodeNr = GetSimNodeCount(simulationPath());
+            return true;
+        }
+        int32_t c = 0;
+        driver_.QuvGetNodes(c);
+        if (c >= 1) {
+            // A driver that is still counting reports more than 32; a settled one is asked twice.
+            for (int retry = 0; retry < kCountRetries; ++retry) {
+                sleeper_.pause(kCountPause);
+                driver_.QuvGetNodes(c);
+                if (c <= kMaxNodes) break;
+            }
+            NodeNr = CInt(c);
+            return c <= kMaxNodes;
+        }
+    } catch (const std::exception& e) {
+        description = descriptionOf(e);
+    }
+    NodeNr = 255;
+    log(" DiagClass.mQuvGetNodes:" + description);
+    return false;
+}
+
+int16_t DiagClass::QuvReadData(UnpackedData& tmpQuvData)
+{
+    tmpQuvData = {};
+    std::string description;
+    try {
+        return bSimulateQuv ? ReadSimulationData(tmpQuvData) : ReadDriverData(tmpQuvData);
+    } catch (const std::exception& e) {
+        description = descriptionOf(e);
+    }
+    log(" DiagClass.QuvReadData :" + description);
+    tmpQuvData = {};
+    return kFailed;
+}
+
+int16_t DiagClass::ReadDriverData(UnpackedData& tmpQuvData)
+{
+    int32_t n = 0;
+    driver_.QuvGetNodes(n);
+    std::vector<int32_t> raw(platform::kDriverImageSize, 0);
+    driver_.QuvRead(raw.data(), n);
+
+    UnpackedData data;
+    ValueGroup group;
+    try {
+        unpackImage(raw, n, data, group);
+    } catch (const std::exception&) {
+        // The six raw values after the complete items stand in for the error protocol, so that
+        // the model still learns something from a faulty image. Failures here reach QuvReadData.
+        const int32_t c = data.Count();
+        for (int32_t k = c + 1; k <= c + 6; ++k) group.Add(rawValue(raw, k));
+        data.trailer = std::move(group);
+        tmpQuvData = std::move(data);
+        return kUnpackFailed;
+    }
+
+    // The first header byte may count reads, so it never makes data "changed".
+    const bool changed = raw.size() != cLastRaw.size() ||
+                         (raw.size() > 1 && !std::equal(raw.begin() + 1, raw.end(), cLastRaw.begin() + 1));
+    if (changed) cLastRaw = std::move(raw);
+    tmpQuvData = std::move(data);
+    return changed ? kChanged : kUnchanged;
+}
+
+int16_t DiagClass::ReadSimulationData(UnpackedData& tmpQuvData)
+{
+    // A missing or malformed file gives result 0 without a log line; the next poll reads it anew.
+    try {
+        const auto fields = readSimulationFields(simulationPath());
+        const int16_t n = simulationNodeCount(fields);
+        std::vector<int32_t> raw;
+        raw.reserve(fields.size() - 2);
+        for (std::size_t i = 2; i < fields.size(); ++i) raw.push_back(CByte(CDbl(fields[i])));
+
+        UnpackedData data;
+        ValueGroup group;
+        unpackImage(raw, n, data, group);
+
+        const bool changed = raw != cLastRaw;
+        if (changed) cLastRaw = std::move(raw);
+        tmpQuvData = std::move(data);
+        return changed ? kChanged : kUnchanged;
+    } catch (const std::exception&) {
+        return kFailed;
+    }
+}
+
+}  // namespace quv

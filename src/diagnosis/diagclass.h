@@ -1,0 +1,66 @@
+#pragma once
+// The driver wrapper: the only code that talks to the safety-circuit driver, or in simulation
+// reads the same image from the simulation file. It unpacks the image into groups and tells
+// whether the data changed since the last read.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "diagnosis/unpackeddata.h"
+
+namespace quv {
+class cLogger;
+namespace platform {
+class Driver;
+class Sleeper;
+}  // namespace platform
+
+class DiagClass {
+public:
+    // Result codes of QuvReadData.
+    static constexpr int16_t kChanged = 6;
+    static constexpr int16_t kUnchanged = 5;
+    static constexpr int16_t kUnpackFailed = 8;
+    static constexpr int16_t kFailed = 0;
+
+    // simulationFile: the file read when simulating; empty means the installation's one,
+    // looked up at every read.
+    DiagClass(platform::Driver& driver, platform::Sleeper& sleeper, std::string simulationFile = {});
+    ~DiagClass();
+    DiagClass(const DiagClass&) = delete;
+    DiagClass& operator=(const DiagClass&) = delete;
+
+    // True when the driver reports a start for base address quvVal.
+    bool mQuvInit(int16_t quvVal);
+    // Shuts the driver down; always false. Failures reach the caller.
+    bool QuvTerminat();
+    // The node count into NodeNr (255 on failure); a negative NodeNr instead forgets the last
+    // raw data, so the next read counts as changed.
+    bool mQuvGetNodes(int16_t& NodeNr);
+    // 6 changed, 5 unchanged, 8 unpack failure (tmpQuvData then ends in six values taken as the
+    // error protocol), 0 failure (tmpQuvData empty).
+    int16_t QuvReadData(UnpackedData& tmpQuvData);
+
+    bool bSimulateQuv = false;
+    int16_t bDataChanged = 0;  // kept for callers, not used here
+
+private:
+    int16_t ReadDriverData(UnpackedData& tmpQuvData);
+    int16_t ReadSimulationData(UnpackedData& tmpQuvData);
+    std::string simulationPath() const;
+    void log(const std::string& message);
+
+    platform::Driver& driver_;
+    platform::Sleeper& sleeper_;
+    std::string simulationFile_;
+    std::vector<int32_t> cLastRaw;  // raw values of the last read that counted as changed
+    std::unique_ptr<cLogger> logger_;
+};
+
+// Unpacks raw values (raw[0] is image position 0) for n nodes into out, converting each value to
+// a byte. On failure (a value outside 0 to 255, or more values needed than raw holds) it throws
+// and leaves in out the items completed so far and in group the one that was being built.
+void unpackImage(const std::vector<int32_t>& raw, int32_t n, UnpackedData& out, ValueGroup& group);
+
+}  // namespace quv

@@ -1,0 +1,268 @@
+#include "diagnosis/quvcircuit.h"
+
+
+#include "diagnosis/diagclass.h"
+#include "diagnosis/quvglobal.h"
+#include "diagnosis/unpackeddata.h"
+#include "platform/driver.h"
+#include "platform/inifile.h"
+#include "platform/logger.h"
+#include "platform/platform.h"
+#include "platform/registry.h"
+#include "platform/sleeper.h"
+#include "support/basic.h"
+#include "support/failure.h"
+
+namespace quv {
+
+namespace {
+
+constexpr const char* kVersionKey = "SOFTWARE\\Jormwerk\\Version";
+constexpr const char* kDiagInitLabel = " QuvCircuit.DiagInit :";
+constexpr const char* kHardwareTypeLabel = "Quvcirciut.GetHardwareType: ";
+
+uint8_t byteAt(const ValueGroup& group, int32_t k) { return CByte(group.Item(k)); }
+
+const ValueGroup& trailerOf(const UnpackedData& data)
+{
+    if (!data.trailer) throw Failure(errSubscript);
+    return *data.trailer;
+}
+
+// Copies a six-byte error protocol into the process-wide record. All six are converted before
+// any is stored, so a value that is no byte leaves the previous protocol whole.
+void copyErrProt(const ValueGroup& trailer)
+{
+    ErrProtRecord r{};
+    r[0] = byteAt(trailer, 1);
+    r[1] = byteAt(trailer, 2);
+    r[2] = byteAt(trailer, 3);
+    r[3] = byteAt(trailer, 4);
+    r[4] = byteAt(trailer, 5);
+    r[5] = 0;  // information byte 5 does not exist in the driver's protocol
+    r[6] = byteAt(trailer, 6);
+    QuvGlobal().ErrProt = r;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::Driver> openConfiguredDriver()
+{
+    return platform::openDriverLibrary(platform::current().settings().driver);
+}
+
+QuvCircuit::QuvCircuit(CircuitServices services, QuvCircuitListener* constructionListener)
+    : services_(std::move(services)), listener_(constructionListener)
+{
+    log("Start Logging QuvCircuit");
+
+    std::string customer;
+    iCustomer_ = (ReadRegistryValue(HKEY_LOCAL_MACHINE, kVersionKey, "Customer", customer) && customer == "Orla") ? 1 : 0;
+    sIniFile_ = BuildIniPath("\\QUVDIAG.INI");
+    cStateValues = GetStateNames();
+    iInitOk = 0;
+
+    if (!QuvGlobal().bSimData) {
+        if (DiagInit(kBaseAddress1) || DiagInit(kBaseAddress2)) {
+            if (SendCommand() > 32) iInitOk = kInitTooManyNodes;
+        } else {
+            iInitOk = kInitNoDriver;
+        }
+        // A count beyond a byte is no node count at all. Taken as "count failed" (255) instead
+        // of ending construction with an overflow, start-up still gets to report 103.
+        const int16_t n = SendCommand();
+        iExistNode = (n < 0 || n > 255) ? 255 : static_cast<uint8_t>(n);
+    }
+    // From here on only the listener the host sets hears the model.
+    listener_ = nullptr;
+}
+
+QuvCircuit::~QuvCircuit()
+{
+    try {
+        log("End Logging QuvCircuit");
+    } catch (...) {
+        // Nothing can be reported from here.
+    }
+}
+
+void QuvCircuit::log(const std::string& message) const
+{
+    if (!QuvGlobal().bLogOn) return;
+    if (!logger_) logger_ = std::make_unique<cLogger>();
+    logger_->Log(message);
+}
+
+LogSink QuvCircuit::logSink() const
+{
+    return [this](const std::string& line) { log(line); };
+}
+
+void QuvCircuit::raiseQuvClassError(int16_t ErrNo, int16_t Index)
+{
+    if (listener_) listener_->QuvClassError(ErrNo, Index);
+}
+
+DiagClass& QuvCircuit::wrapper()
+{
+    if (!wrapper_) {
+        auto driver = services_.makeDriver ? services_.makeDriver() : openConfiguredDriver();
+        if (!driver) throw Failure(errObjectNotSet);
+        platform::Sleeper& sleeper = services_.sleeper ? *services_.sleeper : platform::realSleeper();
+        wrapper_ = std::make_unique<DiagClass>(*driver, sleeper, services_.simulationFile);
+        driver_ = std::move(driver);
+    }
+    return *wrapper_;
+}
+
+std::string QuvCircuit::BuildIniPath(const std::string& file)
+{
+    std::string dir;
+    if (!ReadRegistryValue(HKEY_LOCAL_MACHINE, kVersionKey, "InstallationDir", dir)) {
+        raiseQuvClassError(kErrInstallDir, -1);
+        dir.clear();
+    }
+    return dir + "\\Roboter\\Init" + file;
+}
+
+bool QuvCircuit::DiagInit(int16_t bAdr)
+{
+    const LogSink sink = logSink();
+    if (bAdr == -1) {
+        guardedStep(kDiagInitLabel, sink, [&] { wrapper().QuvTerminat(); });
+        return false;
+    }
+    bool started = false;
+    guardedStep(kDiagInitLabel, sink, [&] { started = wrapper().mQuvInit(bAdr); });
+    // Both run also when the start failed.
+    guardedStep(kDiagInitLabel, sink, [&] { applyCustomerDefaults(); });
+    guardedStep(kDiagInitLabel, sink, [&] {
+        const int16_t type = GetHardwareType();
+        if (type == 1) iOpModeHDW = 15;
+        else if (type == 2) iOpModeHDW = 10;
+    });
+    return started;
+}
+
+void QuvCircuit::applyCustomerDefaults()
+{
+    if (iCustomer_ != 1) return;
+    // The customer's nodes 1 and 2 hide more states than the shipped default "10".
+    struct HideDefault {
+        const char* section;
+        const char* value;
+    };
+    static constexpr HideDefault kDefaults[] = {{"Node1", "6,7,10,11"}, {"Node2", "1,4,5,8,10"}};
+    for (const auto& d : kDefaults) {
+        std::string value;
+        if (!ReadIniString(sIniFile_, d.section, "Hide", value) || value == "10")
+            WriteIniString(sIniFile_, d.section, "Hide", d.value);
+    }
+}
+
+int16_t QuvCircuit::GetHardwareType()
+{
+    const LogSink sink = logSink();
+    int16_t type = 0;
+    guardedStep(kHardwareTypeLabel, sink, [&] {
+        Collection<QuvNode> nodes;
+        DiagRead(nodes);
+        cNodes = std::move(nodes);
+    });
+    guardedStep(kHardwareTypeLabel, sink, [&] {
+        bool a = false;
+        bool b = false;
+        for (const auto& e : cNodes) {
+            a = a || (e.value.lDiagData.InDataA1 & 0x08) != 0;
+            b = b || (e.value.lDiagData.InDataB1 & 0x08) != 0;
+        }
+        type = a == b ? 2 : 1;
+    });
+    // The detection read must not hide a change from the host's first poll.
+    guardedStep(kHardwareTypeLabel, sink, [&] {
+        int16_t forget = -1;
+        wrapper().mQuvGetNodes(forget);
+    });
+    return type;
+}
+
+int16_t QuvCircuit::SendCommand()
+{
+    int16_t count = 0;
+    wrapper().mQuvGetNodes(count);
+    return count;
+}
+
+int16_t QuvCircuit::DiagRead(Collection<QuvNode>& NewData)
+{
+    std::string description;
+    try {
+        DiagClass& w = wrapper();
+        int16_t n = 0;
+        w.mQuvGetNodes(n);
+        iExistNode = CByte(n);
+
+        UnpackedData data;
+        const int16_t rc = w.QuvReadData(data);
+        int16_t result = rc;
+        if (rc == DiagClass::kChanged) {
+            yReadNode = byteAt(data.header, 1);
+            yDataType = byteAt(data.header, 2);
+            yStatus = byteAt(data.header, 3);
+            yError = byteAt(data.header, 4);
+            copyErrProt(trailerOf(data));
+            const uint8_t code = QuvGlobal().ErrProt[0];
+            if (code != 0) {
+                log(" QuvCircuit.DiagRead Fehlerprotokol " + std::to_string(code));
+                raiseQuvClassError(kErrProtocol, code);
+            }
+            if (!data.nodes) throw Failure(errSubscript);
+            const Collection<ValueGroup>& groups = *data.nodes;
+            // The count of this request, not the number of groups: fewer groups fail the read.
+            const int32_t count = iExistNode;
+            Collection<QuvNode> records;
+            for (int32_t i = 1; i <= count; ++i) {
+                const ValueGroup& g = groups.Item(i);
+                QuvNode node;
+                const uint8_t nr = byteAt(g, 1);
+                if (nr == 255) {
+                    log(" QuvCircuit.DiagRead Timeout");
+                    raiseQuvClassError(kErrNodeTimeout, -1);
+                } else {
+                    DiagData& d = node.lDiagData;
+                    d.NodeNo = static_cast<uint8_t>(nr + 1);
+                    d.InDataA1 = byteAt(g, 2);
+                    d.InDataA2 = byteAt(g, 3);
+                    d.InDataB1 = byteAt(g, 4);
+                    d.InDataB2 = byteAt(g, 5);
+                    d.ModType = byteAt(g, 6);
+                }
+                records.Add(node);
+            }
+            NewData = std::move(records);
+        } else if (rc == DiagClass::kUnpackFailed) {
+            copyErrProt(trailerOf(data));
+            const uint8_t code = QuvGlobal().ErrProt[0];
+            if (code != 0) {
+                log(" QuvCircuit.DiagRead Fehlerprtokol, " + std::to_string(code));
+                raiseQuvClassError(kErrProtocol, code);
+            }
+            NewData = Collection<QuvNode>();
+        } else {
+            NewData = cNodes;
+        }
+        log(" QuvCircuit.DiagRead Ende");
+        return result;
+    } catch (const std::exception& e) {
+        description = asFailure(e).description();
+    }
+    log(" QuvCircuit.DiagRead :" + description);
+    raiseQuvClassError(kErrReadFailed, -1);
+    return 0;
+}
+
+void QuvCircuit::SetDataType(bool bSimQuv) { wrapper().bSimulateQuv = bSimQuv; }
+
+std::string QuvCircuit::GetMyRobot(int16_t) const { return {}; }
+
+}  // namespace quv

@@ -1,0 +1,136 @@
+#pragma once
+// The circuit model: starts the driver, polls it, turns the driver image into node records,
+// remembers the driver's error protocol (QuvGlobal().ErrProt) and evaluates node states. It
+// owns one driver wrapper, created on first use, and forwards to it.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "diagnosis/diagdata.h"
+#include "diagnosis/nodestates.h"
+#include "platform/driver.h"
+#include "support/collection.h"
+#include "support/guarded.h"
+
+namespace quv {
+
+class cLogger;
+class DiagClass;
+namespace platform {
+class Sleeper;
+}  // namespace platform
+
+// Hears the model's error reports (QuvClassError), synchronously; the handler may call back
+// into the model. Both arguments are passed by reference and may be changed.
+class QuvCircuitListener {
+public:
+    virtual ~QuvCircuitListener() = default;
+    virtual void QuvClassError(int16_t& ErrNo, int16_t& Index) = 0;
+};
+
+// The driver library that the platform settings name.
+std::unique_ptr<platform::Driver> openConfiguredDriver();
+
+// What the model takes from outside. The defaults are the production ones.
+struct CircuitServices {
+    // Called once, when the driver wrapper is first needed.
+    std::function<std::unique_ptr<platform::Driver>()> makeDriver = openConfiguredDriver;
+    platform::Sleeper* sleeper = nullptr;  // nullptr: platform::realSleeper()
+    std::string simulationFile;            // empty: GetInstallDir() & "\util\data.dat", at every read
+};
+
+class QuvCircuit {
+public:
+    // QuvClassError numbers raised by the model.
+    static constexpr int16_t kErrInstallDir = 2;
+    static constexpr int16_t kErrProtocol = 8;
+    static constexpr int16_t kErrReadFailed = 101;
+    static constexpr int16_t kErrNodeTimeout = 104;
+    // iInitOk values.
+    static constexpr int16_t kInitNoDriver = 102;
+    static constexpr int16_t kInitTooManyNodes = 103;
+    static constexpr int16_t kBaseAddress1 = 0x260;
+    static constexpr int16_t kBaseAddress2 = 0x280;
+
+    // Reads customer and installation directory and, unless QuvGlobal().bSimData, starts the
+    // driver (iInitOk, iExistNode). constructionListener hears only what construction reports;
+    // later reports go to the listener set with setListener. Failures reach the caller.
+    explicit QuvCircuit(CircuitServices services = {}, QuvCircuitListener* constructionListener = nullptr);
+    ~QuvCircuit();
+    QuvCircuit(const QuvCircuit&) = delete;
+    QuvCircuit& operator=(const QuvCircuit&) = delete;
+
+    void setListener(QuvCircuitListener* listener) noexcept { listener_ = listener; }
+    QuvCircuitListener* listener() const noexcept { return listener_; }
+
+    // Starts the driver at base address bAdr; -1 shuts it down (result false).
+    bool DiagInit(int16_t bAdr);
+    // The node count from the driver wrapper (255 when it could not be read).
+    int16_t SendCommand();
+    // Polls once: 6 changed (NewData = new records), 5 unchanged or 0 wrapper failure
+    // (NewData = cNodes), 8 unpack failure (NewData empty), 0 own failure (NewData unchanged,
+    // error 101). Never stores into cNodes.
+    int16_t DiagRead(Collection<QuvNode>& NewData);
+    void SetDataType(bool bSimQuv);
+    // Robot names come from the configuration file; the model has none.
+    std::string GetMyRobot(int16_t NodeNr) const;
+
+    // The twelve input states of node NodeNr (true = not ready, states 10 and 12: active).
+    Collection<bool> GetNodeStates(int16_t NodeNr) const;
+    // 0 ready, 1 not ready, 2 error, 3 not ready with a protocol for this node, -1 failure.
+    // nrStates: one flag per state, -1 = counts, 0 = hidden.
+    int16_t IsNodeState(int16_t NodeNr, StateFlags nrStates) const;
+    // Set bits of the protocol's information byte 1.
+    int16_t GetComErr() const;
+    // Errors of the protocol and, while iInitOk is 0, of node NodeNr's channels. NodeNr -1 means
+    // the marked node; its number is written back.
+    int16_t GetGlobErr(int16_t& NodeNr) const;
+
+    int16_t iCustomer() const noexcept { return iCustomer_; }
+    // The host cannot change the customer; tools evaluating an image for another one can.
+    void setCustomerForTools(int16_t customer) noexcept { iCustomer_ = customer; }
+    const std::string& sIniFile() const noexcept { return sIniFile_; }
+
+    int16_t iInitOk = 0;     // 0 ready, 102 no driver start, 103 more than 32 nodes
+    uint8_t iExistNode = 0;  // node count of the last request (255: failed)
+    Collection<QuvNode> cNodes;
+    Collection<std::string> cStateValues;  // title and the names of the twelve states
+    uint8_t yReadNode = 0;  // header bytes of the last changed read
+    uint8_t yDataType = 0;
+    uint8_t yStatus = 0;
+    uint8_t yError = 0;
+    uint8_t yRespdata = 0;   // kept for callers
+    int16_t iOpModeHDW = 0;  // node-type code of the node carrying the operating-mode selector
+    int16_t iOPMode = 0;
+    int16_t iMarkedNode = 0;
+    int16_t iRobNr = 0;
+    int16_t bEnd = 0;              // kept for callers
+    int16_t bNodeDataChanged = 0;  // kept for callers
+
+private:
+    struct NodeBytes {
+        uint8_t A1 = 0, A2 = 0, B1 = 0, B2 = 0, T = 0;
+    };
+    using InputStates = std::array<bool, kInputStateCount + 1>;  // 1-based
+
+    DiagClass& wrapper();
+    std::string BuildIniPath(const std::string& file);
+    void applyCustomerDefaults();
+    int16_t GetHardwareType();
+    InputStates inputStates(int16_t NodeNr) const;
+    void raiseQuvClassError(int16_t ErrNo, int16_t Index);
+    void log(const std::string& message) const;
+    LogSink logSink() const;
+
+    CircuitServices services_;
+    QuvCircuitListener* listener_ = nullptr;
+    int16_t iCustomer_ = 0;
+    std::string sIniFile_;
+    mutable std::unique_ptr<cLogger> logger_;
+    std::unique_ptr<platform::Driver> driver_;
+    std::unique_ptr<DiagClass> wrapper_;  // declared after driver_: it holds a reference to it
+};
+
+}  // namespace quv

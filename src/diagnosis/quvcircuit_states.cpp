@@ -1,0 +1,148 @@
+// Node state evaluation: input states, display state and error counts of the circuit model.
+#include <bit>
+
+#include "diagnosis/quvcircuit.h"
+#include "diagnosis/quvglobal.h"
+#include "support/failure.h"
+
+namespace quv {
+
+namespace {
+
+constexpr const char* kNodeStatesLabel = "Quvcirciut.GetNodeStates: ";
+constexpr const char* kGlobErrLabel = " QuvCircuit.GetGlobErr :";
+
+constexpr bool bit(uint8_t value, int n) { return (value >> n & 1) != 0; }
+
+int16_t flagAt(StateFlags flags, int i)
+{
+    if (i < 1 || static_cast<std::size_t>(i) > flags.size()) throw Failure(errSubscript);
+    return flags[static_cast<std::size_t>(i - 1)];
+}
+
+}  // namespace
+
+QuvCircuit::InputStates QuvCircuit::inputStates(int16_t NodeNr) const
+{
+    const LogSink sink = logSink();
+    // Each byte is read on its own: one that cannot be read is logged and counts as 0.
+    NodeBytes b;
+    const auto read = [&](uint8_t& target, auto field) {
+        guardedStep(kNodeStatesLabel, sink, [&] { target = field(cNodes.Item(NodeNr).lDiagData); });
+    };
+    read(b.A1, [](const DiagData& d) { return d.InDataA1; });
+    read(b.B1, [](const DiagData& d) { return d.InDataB1; });
+    read(b.A2, [](const DiagData& d) { return d.InDataA2; });
+    read(b.B2, [](const DiagData& d) { return d.InDataB2; });
+    read(b.T, [](const DiagData& d) { return static_cast<uint8_t>(d.ModType & 15); });
+
+    const bool mismatch = IsChannelMismatch(b.A1, b.B1, b.B2);
+    const bool selector = b.T == iOpModeHDW;  // the node carrying the operating-mode selector
+    InputStates s{};
+    s[1] = !(bit(b.A1, 7) && bit(b.B1, 7)) || mismatch;
+    s[2] = !bit(b.A1, 6);
+    s[3] = !(bit(b.A1, 5) && bit(b.B1, 5));
+    s[4] = !(bit(b.A1, 4) && bit(b.B1, 4)) || mismatch;
+    if (selector) {
+        s[5] = bit(b.A1, 3) == bit(b.B1, 3);  // both or neither: the selector is ambiguous
+        // In the mode selected on channel A alone, bit 4 of A1 is expected to be off.
+        if (bit(b.A1, 3) && !bit(b.B1, 3) && !bit(b.A1, 4)) s[1] = s[4] = false;
+    }
+    s[6] = !(bit(b.A1, 2) && bit(b.B1, 2) && bit(b.B2, 2));
+    s[7] = !(bit(b.A1, 1) && bit(b.B1, 1) && bit(b.B2, 1));
+    s[8] = !(bit(b.A1, 0) && bit(b.B1, 0) && bit(b.B2, 0));
+    s[9] = !(bit(b.B1, 6) && bit(b.B2, 6));
+    s[10] = bit(b.B1, 6);
+    s[11] = iCustomer_ == 1 && !(bit(b.A2, 7) && bit(b.B2, 7));
+    s[12] = bit(b.A2, 0);
+    return s;
+}
+
+Collection<bool> QuvCircuit::GetNodeStates(int16_t NodeNr) const
+{
+    const InputStates s = inputStates(NodeNr);
+    Collection<bool> states;
+    for (int i = 1; i <= kInputStateCount; ++i) states.Add(s[static_cast<std::size_t>(i)]);
+    return states;
+}
+
+int16_t QuvCircuit::IsNodeState(int16_t NodeNr, StateFlags nrStates) const
+{
+    try {
+        const InputStates s = inputStates(NodeNr);
+        // Nodes 1 and 2 look at each other: a state the partner explains does not count here.
+        bool partner = false;
+        if (NodeNr == 1) {
+            const InputStates p = inputStates(2);
+            partner = p[7] || (p[6] && p[11]);
+        } else if (NodeNr == 2) {
+            const InputStates p = inputStates(1);
+            partner = p[1] || p[8];
+        }
+
+        int16_t r = 0;
+        for (int i = 1; i <= kInputStateCount; ++i) {
+            const int16_t flag = flagAt(nrStates, i);
+            if (!s[static_cast<std::size_t>(i)] || flag != -1) continue;
+            // Later states overwrite earlier ones; 10 and 12 report activity, not readiness.
+            switch (i) {
+            case 10:
+            case 12: break;
+            case 11:
+                if (iCustomer_ == 1 && (cNodes.Item(NodeNr).lDiagData.ModType & 15) != iOpModeHDW)
+                    r = (s[7] || s[6]) ? 1 : 0;
+                break;
+            case 6:
+                if (NodeNr == 2) r = (s[7] || s[11]) ? 1 : 0;
+                break;
+            case 1: r = iOPMode == 2 ? 0 : 1; break;
+            case 4: r = (iOPMode == 2 || partner) ? 0 : 1; break;
+            default: r = 1; break;
+            }
+        }
+
+        const ErrProtRecord& e = QuvGlobal().ErrProt;
+        if (e[0] == NodeNr && (e[1] != 0 || e[2] != 0)) r = static_cast<int16_t>(r | 2);
+        int16_t nr = NodeNr;
+        if (GetComErr() + GetGlobErr(nr) > 0) r = 2;
+        return r;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+int16_t QuvCircuit::GetComErr() const { return static_cast<int16_t>(std::popcount(QuvGlobal().ErrProt[1])); }
+
+int16_t QuvCircuit::GetGlobErr(int16_t& NodeNr) const
+{
+    const ErrProtRecord& e = QuvGlobal().ErrProt;
+    int c = 0;
+    for (int i = 0; i < 8; ++i)
+        if (bit(e[2], i)) c += i < 3 ? 2 : 1;
+    for (int i = 3; i < 8; ++i)
+        if (bit(e[3], i)) ++c;
+    c += std::popcount(e[4]);
+    if (e[5] != 0) ++c;
+    if (iInitOk != 0) return static_cast<int16_t>(c);
+
+    if (NodeNr == -1) NodeNr = iMarkedNode;
+    if (NodeNr > 0) {
+        const LogSink sink = logSink();
+        const int16_t nr = NodeNr;
+        const auto check = [&](auto&& failed) {
+            guardedStep(kGlobErrLabel, sink, [&] {
+                if (failed(cNodes.Item(nr).lDiagData)) ++c;
+            });
+        };
+        // B2 repeats bits 0 to 2 of the two first bytes.
+        for (int i = 0; i < 3; ++i)
+            check([i](const DiagData& d) { return bit(d.InDataB2, i) != (bit(d.InDataA1, i) || bit(d.InDataB1, i)); });
+        if (iCustomer_ == 1)
+            check([](const DiagData& d) { return bit(d.InDataB2, 3) != (bit(d.InDataA2, 7) || bit(d.InDataB2, 7)); });
+        check([](const DiagData& d) { return IsChannelMismatch(d.InDataA1, d.InDataB1, d.InDataB2); });
+        check([](const DiagData& d) { return !bit(d.InDataB2, 5); });
+    }
+    return static_cast<int16_t>(c);
+}
+
+}  // namespace quv
