@@ -136,7 +136,12 @@ int createTemp(const fs::path& target, fs::path& temp)
 {
     static std::mt19937 generator{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(generator() % 1000000));
+        // Appended piece by piece: "." + string trips a false -Wrestrict of GCC 12 at -O3.
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".tmp";
+        name += std::to_string(generator() % 1000000);
+        temp = target.parent_path() / name;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
