@@ -1,14 +1,18 @@
 // eval IMAGE [options]: evaluates a driver image in the simulation-file layout with the node
-// state rules, every state counting.
+// state rules, every state counting unless --hide names a hide list.
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <map>
+#include <optional>
 
 #include "circuit_json.h"
 #include "commands.h"
 #include "diagnosis/nodestates.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
+#include "elements/icofileloader.h"
+#include "elements/quvdiagnode.h"
 #include "support/json.h"
 
 namespace quv::cli {
@@ -16,6 +20,7 @@ namespace quv::cli {
 int cmdEval(const Args& args, std::ostream& out)
 {
     std::string image;
+    std::optional<std::string> hide;
     std::map<std::string, int16_t> options = {
         {"--customer", 0}, {"--opmode-hdw", 0}, {"--opmode", 0}, {"--marked", 1}, {"--init-ok", 0},
     };
@@ -25,10 +30,13 @@ int cmdEval(const Args& args, std::ostream& out)
             if (i + 1 >= args.size()) throw UsageError{args[i] + " needs a value"};
             const std::string& name = args[i++];
             it->second = integerOption(name, args[i]);
+        } else if (args[i] == "--hide") {
+            if (i + 1 >= args.size()) throw UsageError{"--hide needs a hide list"};
+            hide = args[++i];
         } else if (image.empty() && !args[i].starts_with("--")) {
             image = args[i];
         } else {
-            throw UsageError{"eval takes IMAGE [--customer N] [--opmode-hdw N] [--opmode N] [--marked N] [--init-ok N], not '" +
+            throw UsageError{"eval takes IMAGE [--customer N] [--opmode-hdw N] [--opmode N] [--marked N] [--init-ok N] [--hide LIST], not '" +
                              args[i] + "'"};
         }
     }
@@ -54,10 +62,21 @@ int cmdEval(const Args& args, std::ostream& out)
 
     std::array<int16_t, kInputStateCount> counting;
     counting.fill(-1);
+    if (hide) {
+        // Read exactly as a node element reads its configured hide list.
+        elements::QuvDiagNode reader("QuvDiagNode", false, elements::defaultIconLoader());
+        reader.setiNodeEntry(*hide);
+        std::copy(reader.iNodeEntry().begin(), reader.iNodeEntry().end(), counting.begin());
+    }
 
     JsonWriter w;
     w.beginObject();
     w.key("GetComErr").value(circuit.GetComErr());
+    if (hide) {
+        w.key("iNodeEntry").beginArray();
+        for (const int16_t f : counting) w.value(f);
+        w.endArray();
+    }
     writeErrProt(w);
     w.key("nodes").beginArray();
     for (int16_t nr = 1; nr <= circuit.cNodes.Count(); ++nr) {

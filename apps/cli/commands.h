@@ -15,6 +15,10 @@ int cmdIniSet(const Args& args, std::ostream& out);
 int cmdPlatform(const Args& args, std::ostream& out);
 int cmdPoll(const Args& args, std::ostream& out);
 int cmdEval(const Args& args, std::ostream& out);
+int cmdScript(const Args& args, std::ostream& out);
+
+// The script command over any stream of commands.
+int runScript(std::istream& in, std::ostream& out);
 
 // Thrown for wrong usage; main prints the message and exits with 2.
 struct UsageError {

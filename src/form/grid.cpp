@@ -87,6 +87,12 @@ void Grid::setCol(int32_t c)
     moveTo(row_, c);
 }
 
+void Grid::setRowCol(int32_t r, int32_t c)
+{
+    if (r < 0 || r >= Rows() || c < 0 || c >= cols_) fail(errInvalidProperty);
+    moveTo(r, c);
+}
+
 void Grid::moveTo(int32_t r, int32_t c)
 {
     if (r == row_ && c == col_) return;

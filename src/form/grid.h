@@ -39,6 +39,8 @@ public:
     // Any row (column) of the grid, fixed ones included; outside: failure 380, nothing moves.
     void setRow(int32_t r);
     void setCol(int32_t c);
+    // Both at once, as a click on a cell moves them: one enterCell and rowColChange.
+    void setRowCol(int32_t r, int32_t c);
 
     // The current cell.
     const std::string& Text() const { return cell(row_, col_).text; }

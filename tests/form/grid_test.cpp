@@ -47,6 +47,17 @@ TEST(Grid, ARowOrColumnOutsideTheGridFailsWithoutMoving)
     }
 }
 
+TEST(Grid, AClickMovesRowAndColumnAsOneMove)
+{
+    Fixture f(5, 2);
+    f.grid.setRowCol(3, 0);
+    EXPECT_EQ(f.events, std::vector<std::string>{"3,0"});
+    // Checked whole before anything moves: a good row does not move with a bad column.
+    EXPECT_EQ(failureOf([&] { f.grid.setRowCol(4, 2); }), 380);
+    EXPECT_EQ(f.grid.Row(), 3);
+    EXPECT_EQ(f.events.size(), 1u);
+}
+
 TEST(Grid, CellsOutsideTheGridFailWith381)
 {
     Fixture f(3, 2);

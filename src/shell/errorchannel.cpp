@@ -1,0 +1,92 @@
+// The error channel: error reports of the model and of the node elements become translated
+// entries of cErrColl, followed by the host event QuvDiagError.
+#include "diagnosis/quvcircuit.h"
+#include "elements/quvdiagnode.h"
+#include "shell/quvdiagdisplay.h"
+#include "support/guarded.h"
+#include "support/language.h"
+
+namespace quv::shell {
+
+namespace {
+
+constexpr int16_t kErrProtocol = 8;
+constexpr int16_t kFatalAbove = 100;
+constexpr int16_t kFatalKeyOffset = 90;  // 101 to 104 have the texts of 11 to 14
+constexpr int16_t kInitFailed = 103;
+constexpr int16_t kNodeTimeout = 104;
+
+std::string internalErr(int32_t number) { return GetDBString("QuvInternalERR" + std::to_string(number)); }
+
+}  // namespace
+
+void QuvDiagDisplay::c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index)
+{
+    bool raise = true;
+    tryStep(
+        [&] {
+            const std::shared_ptr<Collection<std::string>> list = ctx_.cErrColl();
+            if (ErrNo == kErrProtocol) {
+                ctx_.bErrProt = true;
+                // While running normally the error view shows the protocol; no entry for it.
+                if (ctx_.circuit().iInitOk == 0) {
+                    raise = false;
+                    return;
+                }
+            }
+            if (ErrNo > kFatalAbove) {
+                list->Add(GetDBString("QuvFatalERR"));
+                for (elements::QuvDiagNode& node : ctx_.form.QuvDiagNode) {
+                    if (node.index() == 0) continue;
+                    try {
+                        node.RefreshNode(node.iErrColor());
+                    } catch (...) {
+                        // Painting is a courtesy here; the report must go through.
+                    }
+                }
+                list->Add(internalErr(ErrNo - kFatalKeyOffset));
+                if (ErrNo == kInitFailed) list->Add(GetDBString("QuvDiagInitFailedInfo"));
+                if (ErrNo == kNodeTimeout) list->Add(GetDBString("QuvDiagTimeOutInfo"));
+                ctx_.seams.MarkNode(1);
+                ctx_.bIsRun = false;
+            } else if (Index >= 0) {
+                list->Add(GetDBString("QuvConfNodeERR|" + std::to_string(Index)) + " " + internalErr(ErrNo));
+            } else {
+                list->Add(internalErr(ErrNo));
+            }
+            ctx_.setcErrColl(list);
+        },
+        [&](const Failure& f) {
+            // Entries appended so far stay: they went into the shared list.
+            ctx_.log(" QuvDisplayOCX.QuvClassErr :" + f.description());
+            ctx_.log(" QuvDisplayOCX.QuvClassErr, Fehler Nummer :" + std::to_string(ErrNo));
+        });
+    // Raised once per report, also after a failure, and outside the guard: a host handler
+    // that fails is the host's failure, not one of this report.
+    if (raise) ctx_.raiseQuvDiagError();
+}
+
+void QuvDiagDisplay::QuvDiagNode_SendError(int16_t& Index, int16_t& ErrNr)
+{
+    const std::shared_ptr<Collection<std::string>> list = ctx_.cErrColl();
+    std::string msg = internalErr(ErrNr);
+    if (Index >= 0) {
+        const std::string node = GetDBString("QuvConfNodeERR");
+        // Indices from 100 on are no node numbers (the configuration saving reports as 101).
+        msg = Index <= 99 ? node + " " + std::to_string(Index) + ": " + msg : node + " : " + msg;
+    }
+    list->Add(msg);
+    ctx_.setcErrColl(list);
+    ctx_.log(" QuvDisplayOCX.SendError :" + msg);
+    ctx_.raiseQuvDiagError();
+}
+
+void QuvDiagDisplay::SendError(elements::QuvDiagNode& node, int16_t& ErrNr)
+{
+    int16_t index = node.index();
+    QuvDiagNode_SendError(index, ErrNr);
+}
+
+void QuvDiagDisplay::NewRobot(elements::QuvDiagNode& node, std::string& strRobo) { ctx_.seams.NewRobot(node, strRobo); }
+
+}  // namespace quv::shell

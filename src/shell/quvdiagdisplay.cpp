@@ -1,0 +1,151 @@
+// Construction, size, destruction, properties, and the host operations that forward to pieces.
+#include "shell/quvdiagdisplay.h"
+
+#include "diagnosis/quvglobal.h"
+#include "elements/icofileloader.h"
+#include "shell/passon_p.h"
+#include "support/language.h"
+
+namespace quv::shell {
+
+QuvDiagDisplay::QuvDiagDisplay(form::UiLoop& loop, DisplayServices services)
+    : services_(std::move(services)), ctx_(loop, services_.icons ? *services_.icons : elements::defaultIconLoader())
+{
+    ctx_.errorChannel = this;
+    ctx_.bIsRun = false;
+    ctx_.bCircuitBuilt = false;
+    keepDesignSize();
+    ctx_.form.trvConfQuv.setImageList("colorlist");
+
+    // Node elements fix their lamps at creation from the process-wide switch InitQuv sets.
+    ctx_.form.setGraphStateSource([] { return QuvGlobal().bGraphState; });
+    ctx_.form.setNodeListener(this);
+
+    ctx_.form.Timer1.setLoop(&loop);
+    ctx_.form.Timer1.tick.connect([this] { Timer1_Timer(); });
+    // Whoever sizes the control (the host, a layout of the host's window), it keeps its size.
+    ctx_.form.root().changed.connect([this](std::string_view property) {
+        if (property == "Width" || property == "Height") keepDesignSize();
+    });
+}
+
+QuvDiagDisplay::~QuvDiagDisplay()
+{
+    try {
+        if (ctx_.c_QuvCircuit) ctx_.c_QuvCircuit->DiagInit(-1);
+    } catch (...) {
+        // Going away: nothing left to report to.
+    }
+    try {
+        ctx_.log("QuvDiagDisplay logging end");
+    } catch (...) {
+    }
+    // The model's own last lines come before those of the control's writer.
+    ctx_.c_QuvCircuit.reset();
+}
+
+void QuvDiagDisplay::keepDesignSize()
+{
+    form::Panel& root = ctx_.form.root();
+    root.setWidth(control::DisplayForm::designWidth);
+    root.setHeight(control::DisplayForm::designHeight);
+}
+
+void QuvDiagDisplay::resize(double width, double height)
+{
+    form::Panel& root = ctx_.form.root();
+    root.setWidth(width);
+    root.setHeight(height);
+    keepDesignSize();
+}
+
+std::string QuvDiagDisplay::startLogLine()
+{
+    return "QuvDiagDisplay logging start Version: " + std::to_string(QUVDIAG_VERSION_MAJOR) + "." +
+           std::to_string(QUVDIAG_VERSION_MINOR) + "." + std::to_string(QUVDIAG_VERSION_PATCH);
+}
+
+std::string QuvDiagDisplay::QuvGetDBString(const std::string& KeyStr)
+{
+    return passOn([&] { return GetDBString(KeyStr); });
+}
+
+// Host operations of the pieces still to come: they forward to their seams.
+
+bool QuvDiagDisplay::SetCircuit()
+{
+    return passOn([&] { return ctx_.seams.SetCircuit(); });
+}
+
+bool QuvDiagDisplay::SetNodeConfig(int16_t NodeNr)
+{
+    return passOn([&] { return ctx_.seams.SetNodeConfig(NodeNr); });
+}
+
+void QuvDiagDisplay::SetNext()
+{
+    passOn([&] { ctx_.seams.SetNext(); });
+}
+
+void QuvDiagDisplay::SetPrevious()
+{
+    passOn([&] { ctx_.seams.SetPrevious(); });
+}
+
+void QuvDiagDisplay::SetTop()
+{
+    passOn([&] { ctx_.seams.SetTop(); });
+}
+
+void QuvDiagDisplay::SetBottom()
+{
+    passOn([&] { ctx_.seams.SetBottom(); });
+}
+
+void QuvDiagDisplay::Zoom()
+{
+    passOn([&] { ctx_.seams.Zoom(); });
+}
+
+void QuvDiagDisplay::UnZoom()
+{
+    passOn([&] { ctx_.seams.UnZoom(); });
+}
+
+void QuvDiagDisplay::ShowConf(std::string& SelectGrid)
+{
+    passOn([&] { ctx_.seams.ShowConf(SelectGrid); });
+}
+
+void QuvDiagDisplay::ShowConf()
+{
+    std::string nothing = "Nothing";
+    ShowConf(nothing);
+}
+
+void QuvDiagDisplay::ShowState()
+{
+    passOn([&] { ctx_.seams.ShowState(); });
+}
+
+void QuvDiagDisplay::ShowErr()
+{
+    passOn([&] { ctx_.seams.ShowErr(); });
+}
+
+void QuvDiagDisplay::SaveConf()
+{
+    passOn([&] { ctx_.seams.SaveConf(); });
+}
+
+void QuvDiagDisplay::ChangeNode(int16_t& iChange)
+{
+    passOn([&] { ctx_.seams.ChangeNode(iChange); });
+}
+
+bool QuvDiagDisplay::EditNode()
+{
+    return passOn([&] { return ctx_.seams.EditNode(); });
+}
+
+}  // namespace quv::shell

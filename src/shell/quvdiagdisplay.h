@@ -1,0 +1,164 @@
+#pragma once
+// The control a host embeds: a diagnosis display of fixed size 7800 x 5850 twips showing the
+// safety circuit. This class is the host interface (operations, properties, events to a
+// listener) and the control's shell: construction, start-up, the poll cycle, view closing and
+// the error channel. The behaviour of the views, layouts and navigation lives in the pieces
+// it forwards to; those not built yet are seams (control/displayseams.h).
+//
+// Host operations that pass failures on throw quv::Failure; no other exception leaves the
+// control.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "control/displaycontext.h"
+#include "control/displaylistener.h"
+#include "diagnosis/quvcircuit.h"
+#include "elements/nodelistener.h"
+
+namespace quv {
+class cLogger;
+}
+namespace quv::elements {
+class IconLoader;
+}
+namespace quv::form {
+class UiLoop;
+}
+
+namespace quv::shell {
+
+// What the control takes from outside; the defaults are the production ones.
+struct DisplayServices {
+    // Every model InitQuv builds gets these: the driver, the sleeper, the simulation file.
+    CircuitServices circuit;
+    // Checks the node elements' icon files; nullptr: the ICO file check. Must outlive the
+    // control.
+    elements::IconLoader* icons = nullptr;
+};
+
+class QuvDiagDisplay : public control::ErrorChannel, private QuvCircuitListener, private elements::NodeListener {
+public:
+    // loop delivers the poll timer's ticks; it must outlive the control.
+    explicit QuvDiagDisplay(form::UiLoop& loop, DisplayServices services = {});
+    // Shuts the model's driver down and writes the last log line; never throws.
+    ~QuvDiagDisplay() override;
+    QuvDiagDisplay(const QuvDiagDisplay&) = delete;
+    QuvDiagDisplay& operator=(const QuvDiagDisplay&) = delete;
+
+    // The host's event handlers; nullptr: events reach no one. The listener must outlive the
+    // control or be removed first.
+    void setListener(control::DisplayListener* l) noexcept { ctx_.listener = l; }
+    control::DisplayListener* listener() const noexcept { return ctx_.listener; }
+
+    // --- Host operations ---------------------------------------------------------------------
+
+    // Starts (or restarts) the display, from the driver or, with SimData, from the simulation
+    // file. Never fails towards the host: failing steps are logged and skipped.
+    void InitQuv(bool SimData);
+    // Stops polling and shuts the driver down. The argument is not used. Result: the node count
+    // the driver then reports, or the negated number of the failure.
+    int16_t ResetQuv(int16_t& ResetData);
+    // The language text of KeyStr (parameters may follow a "|"). Failures reach the host.
+    std::string QuvGetDBString(const std::string& KeyStr);
+
+    bool SetCircuit();
+    bool SetNodeConfig(int16_t NodeNr);
+    void SetNext();
+    void SetPrevious();
+    void SetTop();
+    void SetBottom();
+    void Zoom();
+    void UnZoom();
+    // SelectGrid is optional; without it the view opens as with "Nothing".
+    void ShowConf(std::string& SelectGrid);
+    void ShowConf();
+    void ShowState();
+    void ShowErr();
+    void SaveConf();
+    // Moves the selection of the configuration tree (1 up, -1 down); the result is always empty.
+    void ChangeNode(int16_t& iChange);
+    bool EditNode();
+    // Returns to the circuit view and tells the host (event CloseView with the view type); when
+    // the host's handler set iViewType to 0, the circuit view is polled and refreshed at once.
+    void CloseView();
+
+    // --- Host properties ---------------------------------------------------------------------
+
+    // The control's log writer; any access creates it. The host may replace it.
+    std::shared_ptr<cLogger> logger() { return ctx_.logger(); }
+    void setLogger(std::shared_ptr<cLogger> l) noexcept { ctx_.setLogger(std::move(l)); }
+    // Copied into the node elements' switch (bGraphState) by the next InitQuv only.
+    bool GraphState() const noexcept { return ctx_.GraphState; }
+    void setGraphState(bool v) noexcept { ctx_.GraphState = v; }
+    bool bIsRun() const noexcept { return ctx_.bIsRun; }
+    void setbIsRun(bool v) noexcept { ctx_.bIsRun = v; }
+    bool bErrProt() const noexcept { return ctx_.bErrProt; }
+    void setbErrProt(bool v) noexcept { ctx_.bErrProt = v; }
+    int16_t iRowNr() const noexcept { return ctx_.iRowNr; }
+    void setiRowNr(int16_t v) noexcept { ctx_.iRowNr = v; }
+    int16_t iColNr() const noexcept { return ctx_.iColNr; }
+    void setiColNr(int16_t v) noexcept { ctx_.iColNr = v; }
+    // Kept for the host; the control does not use them.
+    int16_t iVScale() const noexcept { return ctx_.iVScale; }
+    void setiVScale(int16_t v) noexcept { ctx_.iVScale = v; }
+    int16_t iHScale() const noexcept { return ctx_.iHScale; }
+    void setiHScale(int16_t v) noexcept { ctx_.iHScale = v; }
+    // The error list; after it was released (by InitQuv) a read gives a new empty one.
+    std::shared_ptr<Collection<std::string>> cErrColl() { return ctx_.cErrColl(); }
+    void setcErrColl(std::shared_ptr<Collection<std::string>> list) noexcept { ctx_.setcErrColl(std::move(list)); }
+    int16_t iViewType() const noexcept { return ctx_.iViewType(); }
+    // Writing 0 also takes grdGlobal and grdNode out of the keyboard tab order.
+    void setiViewType(int16_t v) { ctx_.setiViewType(v); }
+
+    // --- Lifecycle hooks ---------------------------------------------------------------------
+
+    // The host gives the control a size; the control keeps its own.
+    void resize(double width, double height);
+
+    // --- Error channel -----------------------------------------------------------------------
+
+    // The model's error reports (QuvClassError), and InitQuv's report of a failed start-up.
+    void c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index) override;
+    // The node elements' error reports (SendError), and the configuration saving's.
+    void QuvDiagNode_SendError(int16_t& Index, int16_t& ErrNr) override;
+
+    // --- For the pieces, tools and tests -----------------------------------------------------
+
+    control::DisplayContext& context() noexcept { return ctx_; }
+    const control::DisplayContext& context() const noexcept { return ctx_; }
+    control::DisplayForm& form() noexcept { return ctx_.form; }
+    const control::DisplayForm& form() const noexcept { return ctx_.form; }
+    // The model; nullptr before the first InitQuv.
+    QuvCircuit* circuit() const noexcept { return ctx_.c_QuvCircuit.get(); }
+    control::DisplaySeams& seams() noexcept { return ctx_.seams; }
+    bool bCircuitBuilt() const noexcept { return ctx_.bCircuitBuilt; }
+    bool bNewData() const noexcept { return ctx_.bNewData; }
+
+    // "QuvDiagDisplay logging start Version: " and the build's major.minor.patch.
+    static std::string startLogLine();
+
+private:
+    // QuvCircuitListener
+    void QuvClassError(int16_t& ErrNo, int16_t& Index) override { c_QuvCircuit_QuvClassError(ErrNo, Index); }
+    // elements::NodeListener
+    void SendError(elements::QuvDiagNode& node, int16_t& ErrNr) override;
+    void NewRobot(elements::QuvDiagNode& node, std::string& strRobo) override;
+
+    // Logs like the context's sink but drops a failing write: for operations that never fail
+    // towards the host.
+    LogSink quietSink();
+    void keepDesignSize();
+    void Timer1_Timer();
+    void legendCaptions();
+    void createStateLeds();
+    void startupFailed();
+
+    DisplayServices services_;
+    control::DisplayContext ctx_;
+    // Counts ResetQuv calls, so that a tick in whose course the host reset the display does
+    // not switch polling on again.
+    uint64_t resets_ = 0;
+};
+
+}  // namespace quv::shell

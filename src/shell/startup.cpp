@@ -1,0 +1,174 @@
+// InitQuv: start-up of the display, from the logging switch to the first CloseView event.
+#include "diagnosis/quvglobal.h"
+#include "diagnosis/simulationfile.h"
+#include "platform/logger.h"
+#include "shell/quvdiagdisplay.h"
+#include "support/basic.h"
+#include "support/language.h"
+#include "support/text.h"
+
+namespace quv::shell {
+
+namespace {
+
+constexpr const char* kInitLabel = " QuvDisplayOCX.InitQuv :";
+// Start-up codes of CloseView: 10000 + this when the state lamps were made now, else 10000.
+constexpr int16_t kCloseViewBase = 10000;
+constexpr int16_t kLedsCreated = 13;
+constexpr int16_t kLedCount = 12;
+constexpr double kLedSpacing = 240;
+constexpr uint8_t kMaxProtocolView = 32;
+constexpr std::string_view kKeyPrefix = "QUVDIAG";
+
+}  // namespace
+
+void QuvDiagDisplay::InitQuv(bool SimData)
+{
+    QuvGlobalFlags& g = QuvGlobal();
+    g.bSimData = SimData;
+    g.bGraphState = ctx_.GraphState;
+    // The file decides once per start; the control never creates it before deciding.
+    try {
+        if (cLogger::logFileExists()) {
+            g.bLogOn = true;
+            ctx_.log(startLogLine());
+        }
+    } catch (...) {
+        // The logging switch never stops a start.
+    }
+
+    // From here every step is guarded. InitQuv never fails towards the host, so even a log
+    // write that fails inside a guard is dropped rather than passed on.
+    const LogSink sink = quietSink();
+    const auto step = [&](auto&& f) { return guardedStep(kInitLabel, sink, f); };
+
+    legendCaptions();
+
+    step([&] { ctx_.setcErrColl(nullptr); });
+    step([&] {
+        if (!ctx_.c_QuvCircuit) return;
+        ctx_.c_QuvCircuit->cNodes.Clear();
+        ctx_.c_QuvCircuit.reset();
+    });
+    // The listener is set only once the model is complete: what its construction reports
+    // (a missing installation directory) reaches no one.
+    step([&] {
+        auto model = std::make_unique<QuvCircuit>(services_.circuit);
+        model->setListener(static_cast<QuvCircuitListener*>(this));
+        ctx_.c_QuvCircuit = std::move(model);
+    });
+    if (SimData) {
+        step([&] {
+            QuvCircuit& c = ctx_.circuit();
+            c.iInitOk = 0;
+            const std::string& file = services_.circuit.simulationFile;
+            c.iExistNode = CByte(file.empty() ? GetSimNodeCount() : GetSimNodeCount(file));
+        });
+    }
+    Collection<QuvNode> first;
+    step([&] { ctx_.circuit().DiagRead(first); });
+
+    // Without a model there is nothing to start and nothing to report about it.
+    bool started = false;
+    if (!step([&] { started = ctx_.circuit().iInitOk == 0; })) return;
+    if (!started) {
+        startupFailed();
+        return;
+    }
+
+    step([&] { ctx_.form.Timer1.setEnabled(true); });
+    step([&] { ctx_.circuit().SetDataType(SimData); });
+    bool haveNodes = false;
+    step([&] {
+        haveNodes = first.Count() >= 1;
+        if (haveNodes) ctx_.circuit().cNodes = first;
+    });
+    int16_t k = 0;
+    // Once laid out, the graph stays, also for a different node count.
+    if (haveNodes && !ctx_.bCircuitBuilt) {
+        step([&] { ctx_.seams.ReadConfDat(ctx_.circuit()); });
+        step([&] {
+            ctx_.bCircuitBuilt = ctx_.circuit().cNodes.Count() > 6 ? ctx_.seams.SetCircuitCompact() : SetCircuit();
+        });
+        createStateLeds();
+        // Tells the host that this start made the lamps, also when a load failed (logged).
+        k = kLedsCreated;
+    }
+    step([&] { ctx_.setiViewType(0); });
+    // Only now: ticks that arrived while the layout let events run found polling off.
+    step([&] { ctx_.bIsRun = true; });
+    step([&] { ctx_.seams.MarkNode(1); });
+    step([&] {
+        int16_t viewType = static_cast<int16_t>(kCloseViewBase + k);
+        ctx_.raiseCloseView(viewType);
+    });
+}
+
+LogSink QuvDiagDisplay::quietSink()
+{
+    return [this](const std::string& line) {
+        try {
+            ctx_.log(line);
+        } catch (...) {
+        }
+    };
+}
+
+void QuvDiagDisplay::legendCaptions()
+{
+    const LogSink sink = quietSink();
+    const auto translate = [&](form::Label& label) {
+        guardedStep(kInitLabel, sink, [&] {
+            const std::string caption = label.Caption();
+            const std::string text = QuvGetDBString(caption);
+            if (text != caption) label.setCaption(text);
+            // No text for the key: show the key without its "QuvDiag".
+            else if (startsWithIgnoreCase(text, kKeyPrefix)) label.setCaption(text.substr(kKeyPrefix.size()));
+        });
+    };
+    for (form::Label& l : ctx_.form.lblGraphDesc) translate(l);
+    for (form::Label& l : ctx_.form.lblStateDesc) translate(l);
+}
+
+void QuvDiagDisplay::createStateLeds()
+{
+    const LogSink sink = quietSink();
+    auto& leds = ctx_.form.shpErrLed;
+    for (int16_t i = 1; i <= kLedCount; ++i) {
+        guardedStep(kInitLabel, sink, [&] {
+            form::Shape& led = leds.Load(i);
+            // Lamp 1 lies exactly on the template; the others follow downwards.
+            led.setTop(leds(0).Top() + (i - 1) * kLedSpacing);
+        });
+    }
+}
+
+void QuvDiagDisplay::startupFailed()
+{
+    const LogSink sink = quietSink();
+    const auto reportInitOk = [&] {
+        guardedStep(kInitLabel, sink, [&] {
+            int16_t ErrNo = ctx_.circuit().iInitOk;
+            int16_t Index = -1;
+            c_QuvCircuit_QuvClassError(ErrNo, Index);
+        });
+    };
+    // The timer stays off and bIsRun keeps its value.
+    if (!ctx_.bErrProt) {
+        reportInitOk();
+        return;
+    }
+    const uint8_t code = QuvGlobal().ErrProt[0];
+    if (code > kMaxProtocolView) {
+        reportInitOk();
+        return;
+    }
+    // A protocol the error view can show: open it on the host's side.
+    guardedStep(kInitLabel, sink, [&] { ctx_.setiViewType(3); });
+    guardedStep(kInitLabel, sink, [&] {
+        int16_t viewType = static_cast<int16_t>(kCloseViewBase + code);
+        ctx_.raiseCloseView(viewType);
+    });
+}
+
+}  // namespace quv::shell

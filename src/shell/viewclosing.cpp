@@ -1,0 +1,44 @@
+// CloseView: back from a detail view to the circuit view, with the host deciding the view type.
+#include "diagnosis/quvcircuit.h"
+#include "shell/passon_p.h"
+#include "shell/quvdiagdisplay.h"
+#include "support/guarded.h"
+
+namespace quv::shell {
+
+void QuvDiagDisplay::CloseView()
+{
+    control::DisplayForm& f = ctx_.form;
+    // Unguarded: a failure here ends CloseView and reaches the host.
+    passOn([&] {
+        f.grdGlobal.setTabStop(false);
+        f.grdNode.setTabStop(false);
+        f.trvConfQuv.setTabStop(false);
+        // Parked below the visible area (the control's width is more than its height).
+        f.Picture2.setTop(control::DisplayForm::designWidth);
+        f.Picture3.setVisible(true);
+        f.lblState.setVisible(true);
+        f.frmStateDesc.setVisible(false);
+        f.frmGraphDesc.setVisible(true);
+        f.picRobot.setLeft(2500);
+        f.picRobot.setTop(40);
+    });
+
+    std::string description;
+    tryStep(
+        [&] {
+            int16_t viewType = ctx_.iViewType();
+            ctx_.raiseCloseView(viewType);
+            // The host's handler has set the view type it wants; the argument is not read back.
+            if (ctx_.iViewType() == 0) {
+                ctx_.circuit().DiagRead(ctx_.cReadData);
+                ctx_.bNewData = true;
+                ctx_.seams.DataChange();
+            }
+        },
+        [&](const Failure& fail) { description = fail.description(); });
+    // Logged whether or not all went well, with an empty description then.
+    passOn([&] { ctx_.log(" QuvDisplayOCX.CloseView" + description); });
+}
+
+}  // namespace quv::shell

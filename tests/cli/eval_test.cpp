@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli_fixture.h"
+
+namespace quv {
+namespace {
+
+class Eval : public test::CliTest {
+protected:
+    // Node 1 with every input set; node 2 with bit 1 dropped in A1, B1 and B2 (state 7,
+    // "QuvDiagEStopX") and nothing else wrong.
+    std::string image()
+    {
+        return nativeFile("image.dat", simulationText({"0,255,255,255,255,1", "1,253,255,253,253,1"}));
+    }
+
+    static std::string field(const std::string& line, const std::string& name, std::size_t from = 0)
+    {
+        const auto p = line.find("\"" + name + "\":", from);
+        if (p == std::string::npos) return "(missing)";
+        const auto start = p + name.size() + 3;
+        return line.substr(start, line.find_first_of(",}", start) - start);
+    }
+};
+
+TEST_F(Eval, ABitPatternGivesItsStates)
+{
+    const auto r = run(cli::cmdEval, {image()});
+    ASSERT_EQ(r.lines.size(), 1u);
+    const std::string& line = r.lines[0];
+    EXPECT_NE(line.find(R"j("states":[false,false,false,false,false,false,false,false,false,true,false,true],"IsNodeState":0)j"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find(R"j("states":[false,false,false,false,false,false,true,false,false,true,false,true],"IsNodeState":1)j"),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(line.find("iNodeEntry"), std::string::npos);
+}
+
+TEST_F(Eval, HideListsAreReadAsANodeElementReadsThem)
+{
+    struct Case {
+        const char* list;
+        const char* flags;
+        const char* node2;  // IsNodeState of node 2
+    };
+    const Case cases[] = {
+        {"7,8", "[-1,-1,-1,-1,-1,-1,0,0,-1,-1,-1,-1]", "0"},
+        {"\"1,7\"", "[0,-1,-1,-1,-1,-1,0,-1,-1,-1,-1,-1]", "0"},
+        // At most two characters hide nothing.
+        {"7", "[-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]", "1"},
+        {"1,2", "[0,0,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]", "1"},
+        // A number outside 1 to 12 hides everything.
+        {"3,13", "[0,0,0,0,0,0,0,0,0,0,0,0]", "0"},
+    };
+    const std::string file = image();
+    for (const auto& c : cases) {
+        const auto r = run(cli::cmdEval, {file, "--hide", c.list});
+        ASSERT_EQ(r.lines.size(), 1u) << c.list;
+        const std::string& line = r.lines[0];
+        const auto flags = line.find("\"iNodeEntry\":");
+        ASSERT_NE(flags, std::string::npos) << line;
+        EXPECT_EQ(line.substr(flags + 13, line.find(']', flags) - flags - 12), c.flags) << c.list;
+        const auto node2 = line.find("\"NodeNo\":2");
+        EXPECT_EQ(field(line, "IsNodeState", node2), c.node2) << c.list;
+    }
+}
+
+TEST_F(Eval, AFileThatIsNoImageFails)
+{
+    EXPECT_EQ(run(cli::cmdEval, {(inst.root() / "missing.dat").string()}).rc, 1);
+    EXPECT_THROW(run(cli::cmdEval, {image(), "--hide"}), cli::UsageError);
+}
+
+}  // namespace
+}  // namespace quv

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+
+namespace quv {
+namespace {
+
+class Script : public test::CliTest {
+protected:
+    Script() { inst.writeFile(kSimFile, simulationText(ready3)); }
+
+    test::Output script(const std::string& text) { return run(cli::cmdScript, {nativeFile("script.txt", text)}); }
+
+    // The lines that report events, in order.
+    static std::vector<std::string> eventLines(const test::Output& r)
+    {
+        std::vector<std::string> e;
+        for (const auto& l : r.lines)
+            if (l.starts_with("{\"event\"")) e.push_back(l);
+        return e;
+    }
+
+    static bool contains(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
+
+    const std::vector<std::string> ready3 = {"0,255,1,255,255,15", "1,255,1,247,255,10", "2,255,1,255,255,6"};
+};
+
+TEST_F(Script, StartsTicksAndDumpsASimulatedCircuit)
+{
+    const auto r = script(
+        "# a small circuit in simulation\n"
+        "InitQuv -1\n"
+        "\n"
+        "tick\n"
+        "dump Timer1 lblGraphDesc(3) shpErrLed(12)\n"
+        "model\n"
+        "errors\n"
+        "dump\n");
+    EXPECT_EQ(r.rc, 0);
+    ASSERT_EQ(r.lines.size(), 5u);
+    EXPECT_EQ(r.lines[0], R"j({"event":"CloseView","ViewType":10013})j");
+
+    const std::string& dump = r.lines[1];
+    EXPECT_TRUE(dump.starts_with(R"j({"dump":{"Timer1":{"Kind":"Timer","Enabled":true,"Interval":200},"lblGraphDesc(3)":{)j")) << dump;
+    // The key has no text in the "keys" language: the caption drops its "QuvDiag".
+    EXPECT_TRUE(contains(dump, R"j("Caption":"NodeReady")j")) << dump;
+    // The last state lamp: eleven steps of 240 twips below the first.
+    EXPECT_TRUE(contains(dump, R"j("shpErrLed(12)":{"Kind":"Shape","Left":350,"Top":3670,)j")) << dump;
+    EXPECT_TRUE(dump.ends_with(R"j(},"focus":null})j")) << dump;
+
+    EXPECT_EQ(r.lines[2],
+              R"j({"iMarkedNode":0,"iOPMode":0,"iInitOk":0,"iExistNode":3,"bIsRun":true,"iViewType":0,"bErrProt":false,)j"
+              R"j("bCircuitBuilt":false,"cNodes":[)j"
+              R"j({"NodeNo":1,"InDataA1":255,"InDataA2":1,"InDataB1":255,"InDataB2":255,"ModType":15},)j"
+              R"j({"NodeNo":2,"InDataA1":255,"InDataA2":1,"InDataB1":247,"InDataB2":255,"ModType":10},)j"
+              R"j({"NodeNo":3,"InDataA1":255,"InDataA2":1,"InDataB1":255,"InDataB2":255,"ModType":6}],)j"
+              R"j("ErrProt":[0,0,0,0,0,0,0]})j");
+    EXPECT_EQ(r.lines[3], R"j({"cErrColl":[]})j");
+
+    const std::string& all = r.lines[4];
+    EXPECT_TRUE(all.starts_with(R"j({"dump":{"QuvDiagDisplay":{"Kind":"UserControl","Left":0,"Top":0,"Width":7800,"Height":5850,)j"))
+        << all.substr(0, 200);
+    for (const char* part : {R"j("QuvDiagNode(0).Shape1":{)j", R"j("QuvDiagNode(0).QuvDiagState.lblVisState(0)":{)j",
+                             R"j("trvConfQuv":{"Kind":"Tree",)j", R"j("Nodes":[])j", R"j("TextMatrix":[[)j", R"j("CellBackColor":[[)j",
+                             R"j("LineH(0)":{"Kind":"Line","Visible":false,"Enabled":true,"X1":0,)j", R"j("HScroll1":{"Kind":"HScrollBar",)j"})
+        EXPECT_TRUE(contains(all, part)) << part;
+}
+
+TEST_F(Script, TicksRunOnlyWhileTheTimerIsOnAndReportsReachTheErrorList)
+{
+    // Node 2 answers with the time-out marker; in the second file node 1 changed as well.
+    const std::string timeout = nativeFile("timeout.dat", simulationText({ready3[0], "255,0,0,0,0,0", ready3[2]}));
+    const std::string changed = nativeFile("changed.dat", simulationText({"0,127,1,255,255,15", "255,0,0,0,0,0", ready3[2]}));
+    const auto r = script(
+        "InitQuv -1\n"
+        "ResetQuv\n"
+        "simfile " + timeout + "\n"
+        "tick 3\n"
+        "errors\n"
+        "InitQuv -1\n"
+        "errors\n"
+        "simfile " + changed + "\n"
+        "tick\n"
+        "model\n");
+    ASSERT_EQ(r.lines.size(), 8u);
+    EXPECT_EQ(r.lines[1], R"j({"result":{"op":"ResetQuv","value":3}})j");
+    // No tick after the reset: nothing was read.
+    EXPECT_EQ(r.lines[2], R"j({"cErrColl":[]})j");
+    // The new start meets the time-out in its first poll; start-up goes on.
+    EXPECT_EQ(r.lines[3], R"j({"event":"QuvDiagError"})j");
+    EXPECT_EQ(r.lines[4], R"j({"event":"CloseView","ViewType":10013})j");
+    EXPECT_EQ(r.lines[5], R"j({"cErrColl":["QuvFatalERR","QuvInternalERR14","QuvDiagTimeOutInfo"]})j");
+    // The next changed read halts the display.
+    EXPECT_EQ(r.lines[6], R"j({"event":"QuvDiagError"})j");
+    EXPECT_TRUE(contains(r.lines[7], R"j("bIsRun":false)j")) << r.lines[7];
+}
+
+TEST_F(Script, TheHostsCloseViewHandlerWritesTheViewTypeAsAsked)
+{
+    struct Case {
+        const char* setting;  // the on-closeview line, empty for the default
+        const char* open;     // the view type before CloseView
+        const char* event;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"", "2", R"j({"event":"CloseView","ViewType":2})j", R"j("iViewType":0)j"},
+        {"", "3", R"j({"event":"CloseView","ViewType":3})j", R"j("iViewType":0)j"},
+        {"", "-1", R"j({"event":"CloseView","ViewType":-1})j", R"j("iViewType":-1)j"},
+        {"on-closeview keep", "2", R"j({"event":"CloseView","ViewType":2})j", R"j("iViewType":2)j"},
+        {"on-closeview 1", "3", R"j({"event":"CloseView","ViewType":3})j", R"j("iViewType":1)j"},
+        {"on-closeview default", "1", R"j({"event":"CloseView","ViewType":1})j", R"j("iViewType":0)j"},
+    };
+    for (const auto& c : cases) {
+        const auto r = script(std::string("InitQuv -1\n") + c.setting + "\nset iViewType " + c.open + "\nCloseView\nmodel\n");
+        ASSERT_EQ(r.lines.size(), 3u) << c.setting << " " << c.open;
+        EXPECT_EQ(r.lines[1], c.event);
+        EXPECT_TRUE(contains(r.lines[2], c.after)) << c.setting << " " << c.open << ": " << r.lines[2];
+    }
+
+    // The start-up codes leave the view type alone unless a value was asked for.
+    EXPECT_TRUE(contains(script("set iViewType 2\nInitQuv -1\nmodel\n").lines[1], R"j("iViewType":0)j"));
+    const auto asked = script("on-closeview 5\nInitQuv -1\nmodel\n");
+    EXPECT_EQ(asked.lines[0], R"j({"event":"CloseView","ViewType":10013})j");
+    EXPECT_TRUE(contains(asked.lines[1], R"j("iViewType":5)j")) << asked.lines[1];
+}
+
+TEST_F(Script, FailuresArePrintedPerCommandAndTheScriptGoesOn)
+{
+    struct Case {
+        const char* line;
+        const char* failure;  // the start of the failure line
+    };
+    const Case cases[] = {
+        {"scroll H 500", R"j({"failure":{"op":"scroll","number":5,"description":")j"},
+        {"grid 0 1", R"j({"failure":{"op":"grid","number":380,"description":")j"},
+        {"grid 7 1", R"j({"failure":{"op":"grid","number":380,"description":")j"},
+        {"select Global", R"j({"failure":{"op":"select","number":5,"description":")j"},
+        {"edit New text", R"j({"failure":{"op":"edit","number":5,"description":")j"},
+        {"dump NoSuchWidget", R"j({"failure":{"op":"dump","number":340,"description":")j"},
+        {"simfile /no/such/file.dat", R"j({"failure":{"op":"simfile","number":53,"description":")j"},
+    };
+    for (const auto& c : cases) {
+        const auto r = script(std::string(c.line) + "\nerrors\n");
+        EXPECT_EQ(r.rc, 0) << c.line;
+        ASSERT_EQ(r.lines.size(), 2u) << c.line;
+        EXPECT_TRUE(r.lines[0].starts_with(c.failure)) << c.line << ": " << r.lines[0];
+        EXPECT_EQ(r.lines[1], R"j({"cErrColl":[]})j") << c.line;
+    }
+}
+
+TEST_F(Script, AClickOnTheGridMakesTheCellCurrentAndGivesTheFocus)
+{
+    const auto r = script("InitQuv -1\nset iViewType 3\ngrid 1 1\ndump grdGlobal\n");
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_TRUE(contains(r.lines[1], R"j("Row":1,"Col":1,)j")) << r.lines[1];
+    EXPECT_TRUE(r.lines[1].ends_with(R"j("focus":"grdGlobal"})j")) << r.lines[1];
+}
+
+TEST_F(Script, PropertiesAndResultsOfHostOperations)
+{
+    const auto r = script(
+        "ResetQuv\n"
+        "SetCircuit\n"
+        "EditNode\n"
+        "set bIsRun -1\n"
+        "set bErrProt true\n"
+        "model\n");
+    ASSERT_EQ(r.lines.size(), 4u);
+    // Before InitQuv there is no model to shut down: the negated number of "object not set".
+    EXPECT_EQ(r.lines[0], R"j({"result":{"op":"ResetQuv","value":-91}})j");
+    EXPECT_EQ(r.lines[1], R"j({"result":{"op":"SetCircuit","value":false}})j");
+    EXPECT_EQ(r.lines[2], R"j({"result":{"op":"EditNode","value":false}})j");
+    EXPECT_TRUE(r.lines[3].starts_with(R"j({"iMarkedNode":null,"iOPMode":null,"iInitOk":null,"iExistNode":null,"bIsRun":true,)j"
+                                       R"j("iViewType":0,"bErrProt":true,)j"))
+        << r.lines[3];
+}
+
+TEST_F(Script, WrongLinesEndTheScriptWithTheirLineNumber)
+{
+    const char* cases[] = {"Bogus",          "InitQuv",       "InitQuv 2",   "tick x",       "set Nope 1",
+                           "set bIsRun yes", "scroll X 1",    "grid 1",      "on-closeview", "SetNext now",
+                           "set cErrColl x", "key 99999999"};
+    for (const char* line : cases) {
+        try {
+            script(std::string("errors\n") + line + "\nerrors\n");
+            ADD_FAILURE() << line << " was accepted";
+        } catch (const cli::UsageError& e) {
+            EXPECT_TRUE(e.message.starts_with("script line 2: ")) << line << ": " << e.message;
+        }
+    }
+}
+
+TEST_F(Script, ReadsStandardInputForADash)
+{
+    std::istringstream in("InitQuv -1\r\nerrors\r\n");
+    std::streambuf* previous = std::cin.rdbuf(in.rdbuf());
+    test::Output r;
+    try {
+        r = run(cli::cmdScript, {"-"});
+    } catch (...) {
+        std::cin.rdbuf(previous);
+        throw;
+    }
+    std::cin.rdbuf(previous);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{R"j({"event":"CloseView","ViewType":10013})j", R"j({"cErrColl":[]})j"}));
+}
+
+}  // namespace
+}  // namespace quv

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/logger.h"
+#include "shell_fixture.h"
+#include "support/failure.h"
+
+namespace quv {
+namespace {
+
+class Display : public test::ShellTest {};
+
+TEST_F(Display, ConstructionLeavesTheDisplayIdleWithoutModel)
+{
+    make();
+    EXPECT_FALSE(display->bIsRun());
+    EXPECT_FALSE(display->bCircuitBuilt());
+    EXPECT_EQ(display->circuit(), nullptr);
+    EXPECT_EQ(display->form().trvConfQuv.ImageList(), "colorlist");
+    EXPECT_EQ(timer().Interval(), 200);
+    EXPECT_FALSE(loop.tick(timer()));
+    EXPECT_TRUE(host.events.empty());
+}
+
+TEST_F(Display, KeepsItsSizeWhateverTheHostGives)
+{
+    struct Size {
+        double width, height;
+    };
+    const Size sizes[] = {{0, 0}, {1, 1}, {7800, 5850}, {7801, 5849}, {20000, 20000}, {-15, 3000}};
+    make();
+    form::Panel& root = display->form().root();
+    for (const auto& s : sizes) {
+        display->resize(s.width, s.height);
+        EXPECT_EQ(root.Width(), 7800) << s.width << " x " << s.height;
+        EXPECT_EQ(root.Height(), 5850) << s.width << " x " << s.height;
+        // Also when the size is written past the control, as a container's layout does.
+        root.setWidth(s.width);
+        root.setHeight(s.height);
+        EXPECT_EQ(root.Width(), 7800) << s.width << " x " << s.height;
+        EXPECT_EQ(root.Height(), 5850) << s.width << " x " << s.height;
+    }
+}
+
+TEST_F(Display, DestructionShutsTheDriverDownAndEndsTheLog)
+{
+    logOn();
+    healthyDriver(test::readyNodes(2));
+    make().InitQuv(false);
+    driver.deInitFailure = Failure(errInternal, "driver gone");
+    ASSERT_EQ(driver.deInitCalls, 0);
+    EXPECT_NO_THROW(display.reset());
+    EXPECT_EQ(driver.deInitCalls, 1);
+    // The shut-down failure is the model's to log; the control goes on to its last line.
+    EXPECT_EQ(logCount(" QuvCircuit.DiagInit :driver gone"), 1u);
+    EXPECT_EQ(logCount("QuvDiagDisplay logging end"), 1u);
+}
+
+TEST_F(Display, DestructionWithoutModelTouchesNothing)
+{
+    inst.createLogFile();
+    make();
+    display.reset();
+    EXPECT_EQ(driver.deInitCalls, 0);
+    // Logging is decided by InitQuv, which never ran.
+    EXPECT_EQ(inst.logText(), "");
+}
+
+TEST_F(Display, AnyAccessToTheLoggerCreatesItAndTheHostMayReplaceIt)
+{
+    inst.createLogFile();
+    make();
+    EXPECT_FALSE(display->context().hasLogger());
+    const auto first = display->logger();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(display->logger(), first);
+    // Creation writes the date line (no " : ") when the file exists.
+    EXPECT_FALSE(inst.logText().empty());
+    EXPECT_EQ(inst.logText().find(" : "), std::string::npos);
+
+    auto replacement = std::make_shared<cLogger>();
+    display->setLogger(replacement);
+    QuvGlobal().bLogOn = true;
+    display->context().log("via the replacement");
+    EXPECT_EQ(display->logger(), replacement);
+    EXPECT_EQ(logCount("via the replacement"), 1u);
+}
+
+TEST_F(Display, WritingViewTypeZeroTakesTheConfigurationGridsOutOfTheTabOrder)
+{
+    make();
+    auto& f = display->form();
+    f.grdGlobal.setTabStop(true);
+    f.grdNode.setTabStop(true);
+    display->setiViewType(2);
+    EXPECT_TRUE(f.grdGlobal.TabStop());
+    EXPECT_TRUE(f.grdNode.TabStop());
+    display->setiViewType(0);
+    EXPECT_EQ(display->iViewType(), 0);
+    EXPECT_FALSE(f.grdGlobal.TabStop());
+    EXPECT_FALSE(f.grdNode.TabStop());
+}
+
+TEST_F(Display, AReleasedErrorListIsReadAsANewEmptyOne)
+{
+    make();
+    auto list = display->cErrColl();
+    list->Add("kept by the host");
+    EXPECT_EQ(display->cErrColl(), list);
+    display->setcErrColl(nullptr);
+    const auto fresh = display->cErrColl();
+    EXPECT_NE(fresh, list);
+    EXPECT_TRUE(fresh->empty());
+    EXPECT_EQ(display->cErrColl(), fresh);
+}
+
+TEST_F(Display, LookupFailuresReachTheHost)
+{
+    make();
+    EXPECT_EQ(display->QuvGetDBString("QuvDiagNodeReady"), "T(QuvDiagNodeReady)");
+    EXPECT_EQ(display->QuvGetDBString("QuvConfNodeERR|7"), "T(QuvConfNodeERR|7)");
+    setLanguageLibrary(nullptr);
+    try {
+        display->QuvGetDBString("QuvDiagNodeReady");
+        ADD_FAILURE() << "the lookup went through without a language library";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), errDllLoad);
+    }
+}
+
+TEST_F(Display, OperationsOfLaterPiecesForwardAndPassFailuresOnAsFailure)
+{
+    make();
+    auto& s = display->seams();
+    std::vector<std::string> calls;
+    s.SetNext = [&] { calls.push_back("SetNext"); };
+    s.ShowConf = [&](std::string& grid) { calls.push_back("ShowConf " + grid); };
+    s.ChangeNode = [&](int16_t& change) { calls.push_back("ChangeNode " + std::to_string(change)); };
+    s.ShowState = [] { throw std::runtime_error("not a Failure"); };
+    s.ShowErr = [] { throw Failure(errInvalidCall, "view broke"); };
+
+    display->SetNext();
+    display->ShowConf();
+    std::string grid = "CHANGETAB";
+    display->ShowConf(grid);
+    int16_t change = -1;
+    display->ChangeNode(change);
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetNext", "ShowConf Nothing", "ShowConf CHANGETAB", "ChangeNode -1"}));
+    // Seams that are not replaced do nothing and report nothing laid out.
+    EXPECT_FALSE(display->SetCircuit());
+    EXPECT_FALSE(display->EditNode());
+
+    try {
+        display->ShowState();
+        ADD_FAILURE() << "ShowState hid its failure";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), errInternal);
+    }
+    try {
+        display->ShowErr();
+        ADD_FAILURE() << "ShowErr hid its failure";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.description(), "view broke");
+    }
+}
+
+}  // namespace
+}  // namespace quv

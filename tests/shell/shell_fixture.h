@@ -1,0 +1,126 @@
+#pragma once
+// A display over the fake driver and the manual UI loop in a temporary installation, with a
+// host that records every event it receives.
+#include <functional>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/displaylistener.h"
+#include "diagnosis/diagnosis_fixture.h"
+#include "diagnosis/fake_driver.h"
+#include "elements/iconloader.h"
+#include "form/manualuiloop.h"
+#include "shell/quvdiagdisplay.h"
+#include "support/failure.h"
+#include "support/language.h"
+
+namespace quv::test {
+
+// Texts for some keys, failures for others; the rest as "T(key)", or with keysOnly as the key
+// itself (what the language library answers for a key it has no text for).
+class TableLanguage : public LanguageLibrary {
+public:
+    std::map<std::string, std::string> texts;
+    std::set<std::string> failing;
+    bool keysOnly = false;
+
+    std::string GetLanguageString(std::string_view, std::string_view key) override { return lookup(std::string(key)); }
+    std::string GetLanguageStringParams(std::string_view, std::string_view key, std::string_view params) override
+    {
+        return lookup(std::string(key) + "|" + std::string(params));
+    }
+
+private:
+    std::string lookup(const std::string& key)
+    {
+        if (failing.contains(key)) throw Failure(errDllLoad, "no text for " + key);
+        const auto it = texts.find(key);
+        if (it != texts.end()) return it->second;
+        return keysOnly ? key.substr(0, key.find('|')) : "T(" + key + ")";
+    }
+};
+
+class NoIcons : public elements::IconLoader {
+public:
+    bool load(const std::string&) override { return false; }
+};
+
+// Records events as "QuvDiagError", "CloseView 10013", ...; for QuvDiagError also the size of
+// the error list the host sees at that moment.
+class RecordingHost : public control::DisplayListener {
+public:
+    void ConfView() override { events.push_back("ConfView"); }
+    void StateView() override { events.push_back("StateView"); }
+    void ErrView() override { events.push_back("ErrView"); }
+    void QuvDiagError() override
+    {
+        events.push_back("QuvDiagError");
+        listSizes.push_back(display ? display->cErrColl()->Count() : -1);
+        if (onQuvDiagError) onQuvDiagError();
+    }
+    void CloseView(int16_t& ViewType) override
+    {
+        events.push_back("CloseView " + std::to_string(ViewType));
+        if (onCloseView) onCloseView(ViewType);
+    }
+
+    shell::QuvDiagDisplay* display = nullptr;
+    std::function<void(int16_t&)> onCloseView;
+    std::function<void()> onQuvDiagError;
+    std::vector<std::string> events;
+    std::vector<int32_t> listSizes;
+};
+
+class ShellTest : public DiagnosisTest {
+protected:
+    static constexpr const char* kSimFile = "C:\\DOV\\util\\data.dat";
+
+    shell::DisplayServices services()
+    {
+        shell::DisplayServices s;
+        s.circuit.makeDriver = [this] { return std::make_unique<DriverProxy>(driver); };
+        s.circuit.sleeper = &sleeper;
+        s.icons = &icons;
+        return s;
+    }
+
+    shell::QuvDiagDisplay& make()
+    {
+        display = std::make_unique<shell::QuvDiagDisplay>(loop, services());
+        display->setListener(&host);
+        host.display = display.get();
+        return *display;
+    }
+
+    // A simulation file of count ready nodes (every input set), with the protocol code given.
+    void simulationFile(int count, int protocolCode = 0)
+    {
+        std::string text = "Test circuit\r\nNodes=" + std::to_string(count) + "\r\n0,0,0,0\r\n";
+        for (int i = 0; i < count; ++i) text += std::to_string(i) + ",255,255,255,255,1\r\n";
+        text += std::to_string(protocolCode) + ",0,0,0,0,0\r\n";
+        inst.writeFile(kSimFile, text);
+    }
+
+    // A driver that starts at the first base address and reports the nodes.
+    void healthyDriver(const std::vector<NodeImage>& nodes, std::vector<int32_t> trailer = {0, 0, 0, 0, 0, 0})
+    {
+        driver.initResults[QuvCircuit::kBaseAddress1] = 1;
+        driver.setNodeCounts({static_cast<int32_t>(nodes.size())});
+        driver.image = driverImage(nodes, std::move(trailer));
+    }
+
+    form::Timer& timer() { return display->form().Timer1; }
+
+    FakeDriver driver;
+    CountingSleeper sleeper;
+    NoIcons icons;
+    form::ManualUiLoop loop;
+    RecordingHost host;
+    // Last, so that it goes first: before the loop, the driver and the installation it uses.
+    std::unique_ptr<shell::QuvDiagDisplay> display;
+};
+
+}  // namespace quv::test

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell_fixture.h"
+#include "support/failure.h"
+
+namespace quv {
+namespace {
+
+using test::NodeImage;
+
+class Startup : public test::ShellTest {
+protected:
+    // Records the seams InitQuv goes through, in order.
+    void watchSeams(bool layoutResult = true)
+    {
+        auto& s = display->seams();
+        s.ReadConfDat = [this](QuvCircuit&) { calls.push_back("ReadConfDat"); };
+        s.SetCircuit = [this, layoutResult] {
+            calls.push_back("SetCircuit");
+            return layoutResult;
+        };
+        s.SetCircuitCompact = [this, layoutResult] {
+            calls.push_back("SetCircuitCompact");
+            return layoutResult;
+        };
+        s.MarkNode = [this](int16_t n) { calls.push_back("MarkNode " + std::to_string(n)); };
+    }
+
+    std::vector<std::string> entries()
+    {
+        std::vector<std::string> r;
+        for (const auto& e : *display->cErrColl()) r.push_back(e.value);
+        return r;
+    }
+
+    // The raw lines of the log file.
+    std::vector<std::string> logLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(inst.logText());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    std::vector<std::string> calls;
+};
+
+TEST_F(Startup, WithoutTheLogFileNothingIsLoggedAndNoWriterExists)
+{
+    simulationFile(3);
+    make().InitQuv(true);
+    ASSERT_TRUE(loop.tick(timer()));
+    int16_t unused = 0;
+    display->ResetQuv(unused);
+    display->InitQuv(true);
+    EXPECT_FALSE(QuvGlobal().bLogOn);
+    EXPECT_FALSE(display->context().hasLogger());
+    display.reset();
+    EXPECT_FALSE(inst.exists(inst.logPath()));
+}
+
+TEST_F(Startup, LogBeginsWithDateAndVersionThenTheModelAndItsDriverWrapper)
+{
+    inst.createLogFile();
+    simulationFile(3);
+    make().InitQuv(true);
+    EXPECT_TRUE(QuvGlobal().bLogOn);
+
+    const auto lines = logLines();
+    ASSERT_GE(lines.size(), 2u);
+    // A date line carries no " : ".
+    EXPECT_EQ(lines[0].find(" : "), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(" : QuvDiagDisplay logging start Version: " QUVDIAG_PROJECT_VERSION)) << lines[1];
+    const auto messages = logMessages();
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[1], "Start Logging QuvCircuit");
+    EXPECT_EQ(messages[2], "DiagClass logging Start");
+
+    display.reset();
+    const auto all = logMessages();
+    const std::vector<std::string> tail(all.end() - 6, all.end());
+    // The control's own writer goes last, after the model and the wrapper it owns.
+    EXPECT_EQ(tail, (std::vector<std::string>{"QuvDiagDisplay logging end", "End Logging QuvCircuit", "DiagClass logging End",
+                                              "Logging end", "Logging end", "Logging end"}));
+}
+
+TEST_F(Startup, TheLogFileSwitchesLoggingOnButNeverOff)
+{
+    simulationFile(1);
+    make().InitQuv(true);
+    EXPECT_FALSE(QuvGlobal().bLogOn);
+
+    inst.createLogFile();
+    display->InitQuv(true);
+    EXPECT_TRUE(QuvGlobal().bLogOn);
+
+    inst.removeLogFile();
+    display->InitQuv(true);
+    EXPECT_TRUE(QuvGlobal().bLogOn);
+    // Writing goes on; the first write creates the file again.
+    EXPECT_TRUE(inst.exists(inst.logPath()));
+}
+
+TEST_F(Startup, LegendCaptionsAreTranslatedOrFallBackToTheKeyWithoutQuvDiag)
+{
+    auto language = std::make_shared<test::TableLanguage>();
+    language->keysOnly = true;
+    language->texts = {{"QuvDiagMarkedNode", "Markiert"}, {"QuvDiagInputNotRelevant", "Nicht relevant"}};
+    language->failing = {"QuvDiagNodeError"};
+    setLanguageLibrary(language);
+    inst.createLogFile();
+    simulationFile(1);
+    make();
+    auto& f = display->form();
+    // A caption that is no key of ours stays as it is.
+    f.lblStateDesc(0).setCaption("Eingang");
+    display->InitQuv(true);
+
+    EXPECT_EQ(f.lblGraphDesc(0).Caption(), "Markiert");
+    EXPECT_EQ(f.lblGraphDesc(1).Caption(), "NodeNotReady");
+    EXPECT_EQ(f.lblGraphDesc(2).Caption(), "QuvDiagNodeError");
+    EXPECT_EQ(f.lblGraphDesc(3).Caption(), "NodeReady");
+    EXPECT_EQ(f.lblStateDesc(0).Caption(), "Eingang");
+    EXPECT_EQ(f.lblStateDesc(1).Caption(), "Nicht relevant");
+    EXPECT_EQ(logCount(" QuvDisplayOCX.InitQuv :no text for QuvDiagNodeError"), 1u);
+}
+
+TEST_F(Startup, FirstStartLaysTheGraphOutOnceAndMakesTheStateLamps)
+{
+    simulationFile(3);
+    make();
+    watchSeams();
+    display->InitQuv(true);
+
+    EXPECT_EQ(host.events, (std::vector<std::string>{"CloseView 10013"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"ReadConfDat", "SetCircuit", "MarkNode 1"}));
+    EXPECT_TRUE(display->bCircuitBuilt());
+    EXPECT_TRUE(display->bIsRun());
+    EXPECT_TRUE(timer().Enabled());
+    EXPECT_EQ(display->iViewType(), 0);
+    EXPECT_EQ(display->circuit()->cNodes.Count(), 3);
+    EXPECT_EQ(display->circuit()->iExistNode, 3);
+
+    auto& leds = display->form().shpErrLed;
+    ASSERT_EQ(leds.Count(), 13);
+    const form::Shape& led0 = leds(0);
+    for (int16_t k = 1; k <= 12; ++k) {
+        EXPECT_EQ(leds(k).Top(), led0.Top() + (k - 1) * 240) << k;
+        EXPECT_EQ(leds(k).Left(), led0.Left()) << k;
+        EXPECT_EQ(leds(k).BackColor(), led0.BackColor()) << k;
+        EXPECT_FALSE(leds(k).Visible()) << k;
+    }
+
+    calls.clear();
+    display->InitQuv(true);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"CloseView 10013", "CloseView 10000"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"MarkNode 1"}));
+    EXPECT_EQ(leds.Count(), 13);
+}
+
+TEST_F(Startup, NodeCountChoosesTheLayout)
+{
+    struct Case {
+        int nodes;
+        std::vector<std::string> calls;
+        const char* closeView;
+    };
+    const Case cases[] = {
+        {1, {"ReadConfDat", "SetCircuit", "MarkNode 1"}, "CloseView 10013"},
+        {6, {"ReadConfDat", "SetCircuit", "MarkNode 1"}, "CloseView 10013"},
+        {7, {"ReadConfDat", "SetCircuitCompact", "MarkNode 1"}, "CloseView 10013"},
+        {32, {"ReadConfDat", "SetCircuitCompact", "MarkNode 1"}, "CloseView 10013"},
+        // An empty first poll lays nothing out, and polling still starts.
+        {0, {"MarkNode 1"}, "CloseView 10000"},
+    };
+    for (const auto& c : cases) {
+        simulationFile(c.nodes);
+        make();
+        host.events.clear();
+        calls.clear();
+        watchSeams();
+        display->InitQuv(true);
+        EXPECT_EQ(calls, c.calls) << c.nodes;
+        EXPECT_EQ(host.events, std::vector<std::string>{c.closeView}) << c.nodes;
+        EXPECT_TRUE(display->bIsRun()) << c.nodes;
+        EXPECT_TRUE(timer().Enabled()) << c.nodes;
+    }
+}
+
+TEST_F(Startup, AGraphNotLaidOutIsTriedAgainByTheNextStart)
+{
+    logOn();
+    simulationFile(3);
+    make();
+    watchSeams(false);
+    display->InitQuv(true);
+    calls.clear();
+    display->InitQuv(true);
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"ReadConfDat", "SetCircuit", "MarkNode 1"}));
+    // The lamps exist already: each load fails and is logged, and start-up goes on.
+    EXPECT_EQ(logCount(" QuvDisplayOCX.InitQuv :" + standardDescription(errAlreadyLoaded)), 12u);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"CloseView 10013", "CloseView 10013"}));
+}
+
+TEST_F(Startup, AFailedStartReportsThroughTheErrorViewOrTheErrorChannel)
+{
+    struct Case {
+        const char* what;
+        std::map<int32_t, int32_t> initResults;  // empty: no base address answers
+        int nodes;
+        int protocolCode;
+        std::vector<std::string> entries;
+        std::vector<std::string> events;
+        int16_t viewType;
+    };
+    const Case cases[] = {
+        {"no driver, protocol 5", {}, 1, 5, {"T(QuvConfNodeERR|5) T(QuvInternalERR8)"}, {"QuvDiagError", "CloseView 10005"}, 3},
+        {"no driver, protocol 32", {}, 1, 32, {"T(QuvConfNodeERR|32) T(QuvInternalERR8)"}, {"QuvDiagError", "CloseView 10032"}, 3},
+        {"no driver, protocol 40",
+         {},
+         1,
+         40,
+         {"T(QuvConfNodeERR|40) T(QuvInternalERR8)", "T(QuvFatalERR)", "T(QuvInternalERR12)"},
+         {"QuvDiagError", "QuvDiagError"},
+         0},
+        {"no driver, no protocol", {}, 1, 0, {"T(QuvFatalERR)", "T(QuvInternalERR12)"}, {"QuvDiagError"}, 0},
+        {"40 nodes", {{QuvCircuit::kBaseAddress1, 1}}, 40, 0,
+         {"T(QuvFatalERR)", "T(QuvInternalERR13)", "T(QuvDiagInitFailedInfo)"}, {"QuvDiagError"}, 0},
+    };
+    for (const auto& c : cases) {
+        display.reset();
+        resetQuvGlobal();
+        driver = test::FakeDriver();
+        driver.initResults = c.initResults;
+        driver.setNodeCounts({c.nodes});
+        driver.image = test::driverImage(test::readyNodes(std::min(c.nodes, 32)), {c.protocolCode, 0, 0, 0, 0, 0});
+        make();
+        host.events.clear();
+        calls.clear();
+        watchSeams();
+        display->InitQuv(false);
+
+        EXPECT_EQ(entries(), c.entries) << c.what;
+        EXPECT_EQ(host.events, c.events) << c.what;
+        EXPECT_EQ(display->iViewType(), c.viewType) << c.what;
+        EXPECT_EQ(display->bErrProt(), c.protocolCode != 0) << c.what;
+        EXPECT_FALSE(timer().Enabled()) << c.what;
+        EXPECT_FALSE(display->bIsRun()) << c.what;
+        // Nothing is laid out or marked; the fatal report marks node 1 only.
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetCircuit"), 0) << c.what;
+    }
+}
+
+TEST_F(Startup, AFatalFirstPollIsAnnouncedYetPollingStartsUntilTheFaultReturns)
+{
+    // Node 1 answers, nodes 2 to 4 report the time-out marker.
+    std::vector<NodeImage> nodes = {NodeImage{0}, NodeImage{255}, NodeImage{255}, NodeImage{255}};
+    healthyDriver(nodes);
+    make().InitQuv(false);
+
+    const std::vector<std::string> timeout = {"T(QuvFatalERR)", "T(QuvInternalERR14)", "T(QuvDiagTimeOutInfo)"};
+    std::vector<std::string> nine;
+    for (int i = 0; i < 3; ++i) nine.insert(nine.end(), timeout.begin(), timeout.end());
+    EXPECT_EQ(entries(), nine);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "QuvDiagError", "QuvDiagError", "CloseView 10013"}));
+    EXPECT_EQ(host.listSizes, (std::vector<int32_t>{3, 6, 9}));
+    EXPECT_TRUE(display->bIsRun());
+
+    // The next changed read meets the same fault and halts the display.
+    nodes[0].A1 = 0x7F;
+    driver.image = test::driverImage(nodes);
+    ASSERT_TRUE(loop.tick(timer()));
+    EXPECT_FALSE(display->bIsRun());
+    EXPECT_EQ(display->cErrColl()->Count(), 18);
+}
+
+TEST_F(Startup, WhatTheModelReportsWhileItIsBuiltReachesNoOne)
+{
+    inst.setInstallDir(std::nullopt);
+    healthyDriver(test::readyNodes(2));
+    make().InitQuv(false);
+    EXPECT_TRUE(display->cErrColl()->empty());
+    EXPECT_EQ(host.events, (std::vector<std::string>{"CloseView 10013"}));
+    EXPECT_EQ(display->circuit()->sIniFile(), "\\Roboter\\Init\\QUVDIAG.INI");
+}
+
+TEST_F(Startup, AModelThatCannotBeBuiltLeavesTheDisplayWithout)
+{
+    logOn();
+    simulationFile(2);
+    make().InitQuv(true);
+    host.events.clear();
+
+    // The state names cannot be translated without a language library.
+    setLanguageLibrary(nullptr);
+    display->InitQuv(true);
+    EXPECT_EQ(display->circuit(), nullptr);
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_GE(logCount(" QuvDisplayOCX.InitQuv :Error in loading DLL: no language library"), 1u);
+    EXPECT_EQ(logCount(" QuvDisplayOCX.InitQuv :" + standardDescription(errObjectNotSet)), 3u);
+}
+
+TEST_F(Startup, StartTakesOverGraphStateAndReleasesTheErrorList)
+{
+    simulationFile(1);
+    make();
+    display->setGraphState(true);
+    EXPECT_FALSE(QuvGlobal().bGraphState);
+
+    auto old = display->cErrColl();
+    old->Add("from before");
+    display->InitQuv(true);
+    EXPECT_TRUE(QuvGlobal().bGraphState);
+    EXPECT_NE(display->cErrColl(), old);
+    EXPECT_TRUE(display->cErrColl()->empty());
+    EXPECT_EQ(old->Count(), 1);
+
+    // Later changes wait for the next start.
+    display->setGraphState(false);
+    EXPECT_TRUE(QuvGlobal().bGraphState);
+}
+
+TEST_F(Startup, HandlersOfTheHostMayFailWithoutFailingTheStart)
+{
+    logOn();
+    simulationFile(1);
+    make();
+    host.onCloseView = [](int16_t&) { throw Failure(errInvalidCall, "host handler broke"); };
+    EXPECT_NO_THROW(display->InitQuv(true));
+    EXPECT_EQ(logCount(" QuvDisplayOCX.InitQuv :host handler broke"), 1u);
+    EXPECT_TRUE(display->bIsRun());
+}
+
+}  // namespace
+}  // namespace quv
