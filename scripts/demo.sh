@@ -15,3 +15,5 @@ for lang in en de; do
 done
 echo "# the simulated circuit, polled twice"
 "$cli" --config "$conf" poll --sim --count 2
+echo "# a headless control started on the simulated circuit, ticked twice and asked for its state"
+printf 'InitQuv -1\ntick 2\nmodel\nerrors\ndump Timer1\n' | "$cli" --config "$conf" script -
