@@ -1,6 +1,7 @@
 #pragma once
-// A throw-away installation for the benchmarks: platform settings, registry and a simulation
-// file of 32 nodes in a temporary folder, and a language library that returns the keys.
+// A throw-away installation for the benchmarks: platform settings, registry, a simulation file
+// of 32 nodes and a scenario folder for the driver emulator (named by QUVFUNC_EMU_SCENARIO) in a
+// temporary folder, and a language library that returns the keys.
 #include <unistd.h>
 
 #include <cstdint>
@@ -58,6 +59,8 @@ public:
         write(root_ / "registry.reg",
               "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version]\r\n\"InstallationDir\"=\"C:\\\\DOV\"\r\n");
         writeSimulation(image32());
+        std::filesystem::create_directories(root_ / "emu");
+        ::setenv("QUVFUNC_EMU_SCENARIO", (root_ / "emu/scenario.ini").c_str(), 1);
         platform::install(std::make_unique<platform::Platform>(platform::loadPlatformSettings(root_ / "quvdiag.conf")));
         setLanguageLibrary(std::make_shared<KeyLanguage>());
         resetQuvGlobal();
@@ -68,6 +71,15 @@ public:
         std::filesystem::remove_all(root_, ec);
     }
     void writeSimulation(const std::vector<int32_t>& values) const { write(simulationFile(), simulationText(values)); }
+    // The driver emulator's scenario and image (in the simulation file's layout); with
+    // countsInScenario the node count comes from the scenario, else from the image at each call.
+    void writeEmulator(const std::vector<int32_t>& values, bool countsInScenario) const
+    {
+        write(root_ / "emu/scenario.ini",
+              std::string("[Scenario]\n") + (countsInScenario ? "NodeCounts=32\n" : "") + "Image=image.dat\n");
+        writeEmulatorImage(values);
+    }
+    void writeEmulatorImage(const std::vector<int32_t>& values) const { write(root_ / "emu/image.dat", simulationText(values)); }
     std::filesystem::path simulationFile() const { return root_ / "c/DOV/util/data.dat"; }
 
 private:

@@ -1,6 +1,6 @@
-// One poll of 32 nodes, unchanged and changed, from the simulation file and from an in-memory
-// driver, beside the raw work a poll cannot avoid: reading the file's bytes and comparing the
-// 256 values of an image.
+// One poll of 32 nodes, unchanged and changed, from the simulation file, from an in-memory
+// driver and through the driver emulator library, beside the raw work a poll cannot avoid:
+// reading the file's bytes and comparing the 256 values of an image.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "bench_installation.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
+#include "platform/driver.h"
 #include "platform/textfile.h"
 
 namespace quv::bench {
@@ -113,6 +114,62 @@ void BM_DiagReadDriverChanged(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DiagReadDriverChanged);
+
+// The same poll through the driver emulator, loaded as production loads a driver. The emulator
+// reads its scenario (and, without NodeCounts, the image) at each of the poll's three count
+// calls and the image at its read; the 70 ms pause is stubbed out.
+struct EmulatorCircuit {
+    NoPause sleeper;
+    std::unique_ptr<QuvCircuit> circuit;
+    explicit EmulatorCircuit(bool countsInScenario)
+    {
+        installation().writeEmulator(image32(), countsInScenario);
+        QuvGlobal().bSimData = false;
+        CircuitServices s;
+        s.makeDriver = [] { return platform::openDriverLibrary(QUVFUNC_EMU_PATH); };
+        s.sleeper = &sleeper;
+        circuit = std::make_unique<QuvCircuit>(s);
+    }
+};
+
+void emulatorUnchanged(benchmark::State& state, bool countsInScenario)
+{
+    EmulatorCircuit ec(countsInScenario);
+    if (ec.circuit->iInitOk != 0 || ec.circuit->iExistNode != 32) state.SkipWithError("emulator did not start with 32 nodes");
+    Collection<QuvNode> data;
+    if (ec.circuit->DiagRead(data) != 6) state.SkipWithError("first read did not count as changed");
+    for (auto _ : state) {
+        const int16_t rc = ec.circuit->DiagRead(data);
+        benchmark::DoNotOptimize(rc);
+        if (rc != 5) state.SkipWithError("read did not count as unchanged");
+    }
+}
+
+void BM_DiagReadEmulatorUnchanged(benchmark::State& state) { emulatorUnchanged(state, true); }
+BENCHMARK(BM_DiagReadEmulatorUnchanged);
+
+// Without NodeCounts each count call reads the image as well.
+void BM_DiagReadEmulatorCountFromImage(benchmark::State& state) { emulatorUnchanged(state, false); }
+BENCHMARK(BM_DiagReadEmulatorCountFromImage);
+
+// The image is rewritten between reads; only the read itself is timed.
+void BM_DiagReadEmulatorChanged(benchmark::State& state)
+{
+    EmulatorCircuit ec(true);
+    if (ec.circuit->iInitOk != 0) state.SkipWithError("emulator did not start");
+    Collection<QuvNode> data;
+    int variant = 0;
+    for (auto _ : state) {
+        installation().writeEmulatorImage(image32(variant ^= 1));
+        const auto start = std::chrono::steady_clock::now();
+        const int16_t rc = ec.circuit->DiagRead(data);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(rc);
+        if (rc != 6) state.SkipWithError("read did not count as changed");
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+BENCHMARK(BM_DiagReadEmulatorChanged)->UseManualTime();
 
 // Raw cost: the bytes of the same simulation file, read whole.
 void BM_RawReadFileBytes(benchmark::State& state)

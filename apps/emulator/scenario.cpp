@@ -37,10 +37,14 @@ std::optional<std::string> readFile(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string text(static_cast<std::size_t>(kMaxFileSize), '\0');
-    in.read(text.data(), kMaxFileSize);
+    // Read in small pieces up to the limit: these files are a few hundred bytes and are read at
+    // every call, so a buffer of the full limit would cost more than the reading.
+    std::string text;
+    char piece[4096];
+    while (static_cast<std::streamsize>(text.size()) < kMaxFileSize && in.read(piece, sizeof piece).gcount() > 0)
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return std::nullopt;
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (static_cast<std::streamsize>(text.size()) > kMaxFileSize) text.resize(static_cast<std::size_t>(kMaxFileSize));
     return text;
 }
 
