@@ -18,6 +18,7 @@
 #include "diagnosis_fixture.h"
 #include "fake_driver.h"
 #include "platform/driver.h"
+#include "common/scoped_env.h"
 
 namespace quv {
 namespace {
@@ -25,27 +26,6 @@ namespace fs = std::filesystem;
 using test::Event;
 using test::NodeImage;
 using Values = std::vector<int32_t>;
-
-// Sets an environment variable for one scope and restores what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::vector<int> bytesOf(const DiagData& d) { return {d.NodeNo, d.InDataA1, d.InDataA2, d.InDataB1, d.InDataB2, d.ModType}; }
 
@@ -126,7 +106,7 @@ private:
     }
 
     fs::path dir_;
-    ScopedEnv scenarioEnv_;
+    test::ScopedEnv scenarioEnv_;
 };
 
 TEST_F(EmulatorCircuitTest, StartsAtTheFirstAddressThatAnswers)

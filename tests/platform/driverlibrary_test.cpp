@@ -15,6 +15,7 @@
 
 #include "platform/driver.h"
 #include "support/failure.h"
+#include "common/scoped_env.h"
 
 namespace {
 
@@ -23,28 +24,6 @@ using quv::Failure;
 using quv::platform::Driver;
 using quv::platform::kDriverImageSize;
 using ::testing::HasSubstr;
-
-// Sets or unsets an environment variable for one scope and restores what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
-    {
-        if (const char* old = getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 void writeFile(const fs::path& file, const std::string& text)
 {
@@ -104,7 +83,7 @@ protected:
     }
 
     fs::path dir_;
-    std::optional<ScopedEnv> scenarioEnv_;
+    std::optional<quv::test::ScopedEnv> scenarioEnv_;
     std::unique_ptr<Driver> driver_;
 };
 
@@ -273,8 +252,8 @@ TEST_F(EmulatorTest, ScenarioFoundThroughThePlatformSettings)
     writeFile(dir_ / "site" / "scen" / "demo.ini", "[Scenario]\nBaseAddresses=0x280\nImage=data/image.dat\n");
     writeFile(dir_ / "site" / "scen" / "data" / "image.dat", "T\nNodes=1\n11,12\n");
 
-    const ScopedEnv noScenario("QUVFUNC_EMU_SCENARIO", std::nullopt);
-    const ScopedEnv config("QUVDIAG_CONFIG", (dir_ / "site" / "quvdiag.conf").string());
+    const quv::test::ScopedEnv noScenario("QUVFUNC_EMU_SCENARIO", std::nullopt);
+    const quv::test::ScopedEnv config("QUVDIAG_CONFIG", (dir_ / "site" / "quvdiag.conf").string());
     EXPECT_EQ(init(0x260), 0);
     ASSERT_EQ(init(0x280), 1);
     EXPECT_EQ(nodes(), 1);

@@ -8,32 +8,11 @@
 #include "common/temp_installation.h"
 #include "platform/settings.h"
 #include "support/failure.h"
+#include "common/scoped_env.h"
 
 namespace quv::platform {
 namespace {
 namespace fs = std::filesystem;
-
-// Sets (or with nullopt unsets) an environment variable for one test and restores it after.
-class EnvVar {
-public:
-    EnvVar(const char* name, std::optional<std::string> value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old;
-        set(value);
-    }
-    ~EnvVar() { set(old_); }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-private:
-    void set(const std::optional<std::string>& v) const
-    {
-        if (v) ::setenv(name_, v->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class Settings : public ::testing::Test {
 protected:
@@ -44,8 +23,8 @@ protected:
         return file;
     }
     test::TempInstallation inst;
-    EnvVar lang{"LANG", "de_DE.UTF-8"};
-    EnvVar config{"QUVDIAG_CONFIG", std::nullopt};
+    test::ScopedEnv lang{"LANG", "de_DE.UTF-8"};
+    test::ScopedEnv config{"QUVDIAG_CONFIG", std::nullopt};
 };
 
 TEST_F(Settings, MissingKeysTakeTheDefaults)
@@ -97,7 +76,7 @@ TEST_F(Settings, AbsoluteAndQuotedPaths)
 TEST_F(Settings, WhichFileIsRead)
 {
     EXPECT_EQ(settingsFileLocation(std::nullopt), "/etc/quvdiag/quvdiag.conf");
-    EnvVar env("QUVDIAG_CONFIG", "/from/env.conf");
+    test::ScopedEnv env("QUVDIAG_CONFIG", "/from/env.conf");
     EXPECT_EQ(settingsFileLocation(std::nullopt), "/from/env.conf");
     EXPECT_EQ(settingsFileLocation(fs::path("/from/option.conf")), "/from/option.conf");
 }
@@ -113,7 +92,7 @@ TEST_F(Settings, ANamedFileThatCannotBeReadFails)
         {"a folder", inst.root(), std::nullopt, inst.root(), errPathFileAccess},
     };
     for (const auto& c : cases) {
-        EnvVar env("QUVDIAG_CONFIG", c.env);
+        test::ScopedEnv env("QUVDIAG_CONFIG", c.env);
         try {
             loadPlatformSettings(c.option);
             ADD_FAILURE() << c.how << ": no failure";
@@ -155,7 +134,7 @@ TEST(LanguageFromEnvironment, Cases)
         {"keys", "keys"},      {"", "en"},       {std::nullopt, "en"},
     };
     for (const auto& c : cases) {
-        EnvVar lang("LANG", c.lang);
+        test::ScopedEnv lang("LANG", c.lang);
         EXPECT_EQ(languageFromEnvironment(), c.language) << c.lang.value_or("(unset)");
     }
 }
