@@ -1,5 +1,8 @@
 // The error channel: error reports of the model and of the node elements become translated
 // entries of cErrColl, followed by the host event QuvDiagError.
+#include <string>
+#include <utility>
+
 #include "diagnosis/quvcircuit.h"
 #include "elements/quvdiagnode.h"
 #include "shell/quvdiagdisplay.h"
@@ -50,7 +53,11 @@ void QuvDiagDisplay::c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index)
                 ctx_.seams.MarkNode(1);
                 ctx_.bIsRun = false;
             } else if (Index >= 0) {
-                list->Add(GetDBString("QuvConfNodeERR|" + std::to_string(Index)) + " " + internalErr(ErrNo));
+                // The node first: when both lookups fail, the log names the first that did. Operands
+                // of + are not sequenced, so the order is spelled out.
+                std::string entry = GetDBString("QuvConfNodeERR|" + std::to_string(Index));
+                entry += " " + internalErr(ErrNo);
+                list->Add(std::move(entry));
             } else {
                 list->Add(internalErr(ErrNo));
             }

@@ -3,13 +3,39 @@
 
 #include "diagnosis/quvglobal.h"
 #include "elements/icofileloader.h"
+#include "platform/platform.h"
 #include "shell/passon_p.h"
 #include "support/language.h"
 
 namespace quv::shell {
 
+namespace {
+
+// The configuration names icon files by Windows paths (icon directory + stem + "SM.ICO"), as it
+// names every file of the installation; they are checked where the platform maps them.
+class InstallationIcons : public elements::IconLoader {
+public:
+    bool load(const std::string& path) override
+    {
+        try {
+            return elements::defaultIconLoader().load(platform::current().mapPath(path).string());
+        } catch (...) {
+            // A path the platform cannot map (another drive) names no file we can read.
+            return false;
+        }
+    }
+};
+
+elements::IconLoader& installationIcons()
+{
+    static InstallationIcons loader;
+    return loader;
+}
+
+}  // namespace
+
 QuvDiagDisplay::QuvDiagDisplay(form::UiLoop& loop, DisplayServices services)
-    : services_(std::move(services)), ctx_(loop, services_.icons ? *services_.icons : elements::defaultIconLoader())
+    : services_(std::move(services)), ctx_(loop, services_.icons ? *services_.icons : installationIcons())
 {
     ctx_.errorChannel = this;
     ctx_.bIsRun = false;

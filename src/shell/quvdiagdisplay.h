@@ -32,8 +32,8 @@ namespace quv::shell {
 struct DisplayServices {
     // Every model InitQuv builds gets these: the driver, the sleeper, the simulation file.
     CircuitServices circuit;
-    // Checks the node elements' icon files; nullptr: the ICO file check. Must outlive the
-    // control.
+    // Checks the node elements' icon files; nullptr: the ICO file check of the file a Windows
+    // path names in the installation (native paths pass unchanged). Must outlive the control.
     elements::IconLoader* icons = nullptr;
 };
 
@@ -151,7 +151,8 @@ private:
     void keepDesignSize();
     void Timer1_Timer();
     void legendCaptions();
-    void createStateLeds();
+    // Loads the twelve state lamps; true when this call made all of them.
+    bool createStateLeds();
     void startupFailed();
 
     DisplayServices services_;

@@ -90,9 +90,9 @@ void QuvDiagDisplay::InitQuv(bool SimData)
         step([&] {
             ctx_.bCircuitBuilt = ctx_.circuit().cNodes.Count() > 6 ? ctx_.seams.SetCircuitCompact() : SetCircuit();
         });
-        createStateLeds();
-        // Tells the host that this start made the lamps, also when a load failed (logged).
-        k = kLedsCreated;
+        // Tells the host that this start made the lamps. A start that lays out again after a
+        // layout that failed finds them loaded already: it made none, and says so.
+        if (createStateLeds()) k = kLedsCreated;
     }
     step([&] { ctx_.setiViewType(0); });
     // Only now: ticks that arrived while the layout let events run found polling off.
@@ -130,17 +130,19 @@ void QuvDiagDisplay::legendCaptions()
     for (form::Label& l : ctx_.form.lblStateDesc) translate(l);
 }
 
-void QuvDiagDisplay::createStateLeds()
+bool QuvDiagDisplay::createStateLeds()
 {
     const LogSink sink = quietSink();
     auto& leds = ctx_.form.shpErrLed;
+    bool all = true;
     for (int16_t i = 1; i <= kLedCount; ++i) {
-        guardedStep(kInitLabel, sink, [&] {
+        all = guardedStep(kInitLabel, sink, [&] {
             form::Shape& led = leds.Load(i);
             // Lamp 1 lies exactly on the template; the others follow downwards.
             led.setTop(leds(0).Top() + (i - 1) * kLedSpacing);
-        });
+        }) && all;
     }
+    return all;
 }
 
 void QuvDiagDisplay::startupFailed()

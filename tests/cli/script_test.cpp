@@ -91,9 +91,10 @@ TEST_F(Script, TicksRunOnlyWhileTheTimerIsOnAndReportsReachTheErrorList)
     EXPECT_EQ(r.lines[1], R"j({"result":{"op":"ResetQuv","value":3}})j");
     // No tick after the reset: nothing was read.
     EXPECT_EQ(r.lines[2], R"j({"cErrColl":[]})j");
-    // The new start meets the time-out in its first poll; start-up goes on.
+    // The new start meets the time-out in its first poll; start-up goes on. Nothing was laid
+    // out the first time, so it lays out again, but the lamps are there already: code 10000.
     EXPECT_EQ(r.lines[3], R"j({"event":"QuvDiagError"})j");
-    EXPECT_EQ(r.lines[4], R"j({"event":"CloseView","ViewType":10013})j");
+    EXPECT_EQ(r.lines[4], R"j({"event":"CloseView","ViewType":10000})j");
     EXPECT_EQ(r.lines[5], R"j({"cErrColl":["QuvFatalERR","QuvInternalERR14","QuvDiagTimeOutInfo"]})j");
     // The next changed read halts the display.
     EXPECT_EQ(r.lines[6], R"j({"event":"QuvDiagError"})j");

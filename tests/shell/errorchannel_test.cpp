@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,6 +148,39 @@ TEST_F(ErrorChannel, AFailingLookupEndsTheModelReportButKeepsItsEntriesAndItsEve
     EXPECT_EQ(messages.back(), " QuvDisplayOCX.QuvClassErr, Fehler Nummer :104");
 }
 
+TEST_F(ErrorChannel, AFailingModelReportLogsTheFirstLookupThatFailed)
+{
+    struct Case {
+        const char* what;
+        std::set<std::string> failing;
+        int16_t errNo;
+        int16_t index;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"node and text both fail", {"QuvConfNodeERR|4", "QuvInternalERR4"}, 4, 4, "no text for QuvConfNodeERR|4"},
+        {"only the text fails", {"QuvInternalERR4"}, 4, 4, "no text for QuvInternalERR4"},
+        {"fatal: the heading fails first", {"QuvFatalERR", "QuvInternalERR14"}, 104, -1, "no text for QuvFatalERR"},
+    };
+    for (const auto& c : cases) {
+        logOn();
+        running();
+        auto language = std::make_shared<test::TableLanguage>();
+        language->failing = c.failing;
+        setLanguageLibrary(language);
+        int16_t no = c.errNo;
+        int16_t index = c.index;
+        display->c_QuvCircuit_QuvClassError(no, index);
+        const auto messages = logMessages();
+        ASSERT_GE(messages.size(), 2u) << c.what;
+        EXPECT_EQ(messages[messages.size() - 2], " QuvDisplayOCX.QuvClassErr :" + c.logged) << c.what;
+        EXPECT_EQ(messages.back(), " QuvDisplayOCX.QuvClassErr, Fehler Nummer :" + std::to_string(c.errNo)) << c.what;
+        EXPECT_TRUE(entries().empty()) << c.what;
+        EXPECT_EQ(host.listSizes, std::vector<int32_t>{0}) << c.what;
+        inst.removeLogFile();
+    }
+}
+
 TEST_F(ErrorChannel, TheNodeHandlerPassesItsFailuresOnAndLogsItsEntries)
 {
     logOn();
@@ -191,6 +228,44 @@ TEST_F(ErrorChannel, NodeElementsReportTheirMissingIcons)
     EXPECT_FALSE(node.SetIcon());
     EXPECT_EQ(entries(), std::vector<std::string>{"T(QuvConfNodeERR) 3: T(QuvInternalERR1)"});
     EXPECT_EQ(host.listSizes, std::vector<int32_t>{1});
+}
+
+TEST_F(ErrorChannel, NodeElementsFindTheirIconsWhereTheInstallationKeepsThem)
+{
+    // The smallest icon file: one image of four bytes behind its directory entry.
+    std::string ico = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 22, 0, 0, 0};
+    ico += "DATA";
+    const std::filesystem::path folder = inst.driveC() / "DOV" / "Roboter" / "Icons";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "TPXSM.ICO", std::ios::binary) << ico;
+
+    struct Case {
+        std::string path;
+        bool found;
+    };
+    const Case cases[] = {
+        {"C:\\DOV\\Roboter\\Icons\\TPXSM.ICO", true},
+        {"c:\\dov\\ROBOTER\\icons\\tpxsm.ico", true},
+        {(folder / "TPXSM.ICO").string(), true},
+        {"C:\\DOV\\Roboter\\Icons\\MISSINGSM.ICO", false},
+        {"D:\\Icons\\TPXSM.ICO", false},
+    };
+    for (const auto& c : cases) {
+        // The production icon check, not the test's.
+        shell::DisplayServices s = services();
+        s.icons = nullptr;
+        display = std::make_unique<shell::QuvDiagDisplay>(loop, s);
+        display->setListener(&host);
+        host.display = display.get();
+        host.listSizes.clear();
+
+        auto& node = display->form().QuvDiagNode.Load(3);
+        node.setiSize(2);
+        node.sIconS = c.path;
+        EXPECT_EQ(node.SetIcon(), c.found) << c.path;
+        EXPECT_EQ(node.icoViewIcon.source(), c.found ? c.path : std::string(elements::QuvDiagNode::builtinSmall)) << c.path;
+        EXPECT_EQ(display->cErrColl()->Count(), c.found ? 0 : 1) << c.path;
+    }
 }
 
 }  // namespace

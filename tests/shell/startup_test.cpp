@@ -205,9 +205,11 @@ TEST_F(Startup, AGraphNotLaidOutIsTriedAgainByTheNextStart)
     display->InitQuv(true);
 
     EXPECT_EQ(calls, (std::vector<std::string>{"ReadConfDat", "SetCircuit", "MarkNode 1"}));
-    // The lamps exist already: each load fails and is logged, and start-up goes on.
+    // The lamps exist already: each load fails and is logged, and start-up goes on. This start
+    // made no lamps, so its code is 10000.
     EXPECT_EQ(logCount(" QuvDisplayOCX.InitQuv :" + standardDescription(errAlreadyLoaded)), 12u);
-    EXPECT_EQ(host.events, (std::vector<std::string>{"CloseView 10013", "CloseView 10013"}));
+    EXPECT_EQ(host.events, (std::vector<std::string>{"CloseView 10013", "CloseView 10000"}));
+    EXPECT_EQ(display->form().shpErrLed.Count(), 13);
 }
 
 TEST_F(Startup, AFailedStartReportsThroughTheErrorViewOrTheErrorChannel)
