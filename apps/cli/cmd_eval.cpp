@@ -64,7 +64,7 @@ int cmdEval(const Args& args, std::ostream& out)
     counting.fill(-1);
     if (hide) {
         // Read exactly as a node element reads its configured hide list.
-        elements::QuvDiagNode reader("QuvDiagNode", false, elements::defaultIconLoader());
+        elements::QuvDiagNode reader("QuvDiagNode", nullptr, elements::defaultIconLoader());
         reader.setiNodeEntry(*hide);
         std::copy(reader.iNodeEntry().begin(), reader.iNodeEntry().end(), counting.begin());
     }

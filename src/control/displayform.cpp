@@ -81,7 +81,7 @@ DisplayForm::DisplayForm(elements::IconLoader& icons)
       lblRobot("lblRobot", &picRobot),
       picNodeNr("picNodeNr", PanelKind::PictureBox, &picture1),
       LblNodeNr("LblNodeNr", &picNodeNr),
-      QuvDiagNode(std::make_unique<elements::QuvDiagNode>("QuvDiagNode", false, icons),
+      QuvDiagNode(std::make_unique<elements::QuvDiagNode>("QuvDiagNode", nullptr, icons),
                   [this](const elements::QuvDiagNode& e0) { return makeNode(e0); }),
       LineH(lineTemplate("LineH", picture1)),
       LineV(lineTemplate("LineV", picture1)),
@@ -250,7 +250,8 @@ void DisplayForm::setNodeListener(elements::NodeListener* listener)
 std::unique_ptr<elements::QuvDiagNode> DisplayForm::makeNode(const elements::QuvDiagNode& e0)
 {
     // A loaded node starts in its initial state, with the template's place and size only.
-    auto n = std::make_unique<elements::QuvDiagNode>(e0.name(), graphState_ && graphState_(), icons_, nodeListener_);
+    // The element asks the form for the switch, so a later start's GraphState reaches it.
+    auto n = std::make_unique<elements::QuvDiagNode>(e0.name(), [this] { return graphState_ && graphState_(); }, icons_, nodeListener_);
     n->setGeometry(e0.Left(), e0.Top(), e0.Width(), e0.Height());
     return n;
 }

@@ -42,8 +42,9 @@ public:
     explicit DisplayForm(elements::IconLoader& icons);
     DisplayForm();
 
-    // Node elements take the state-lamp switch from here at the moment they are loaded (the
-    // switch is fixed for an element's life). Without a source they are loaded without lamps.
+    // Node elements ask this for the state-lamp switch: when they are loaded (it fixes whether
+    // their indicator is shown) and whenever they refresh or create lamps. Without a source the
+    // switch is off.
     void setGraphStateSource(std::function<bool()> source) { graphState_ = std::move(source); }
     // Hears the events of every node element, loaded now or later.
     void setNodeListener(elements::NodeListener* listener);

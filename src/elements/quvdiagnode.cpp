@@ -12,7 +12,7 @@
 
 namespace quv::elements {
 
-QuvDiagNode::QuvDiagNode(std::string name, bool graphState, IconLoader& icons, NodeListener* listener)
+QuvDiagNode::QuvDiagNode(std::string name, std::function<bool()> graphState, IconLoader& icons, NodeListener* listener)
     : form::Panel(std::move(name), form::PanelKind::UserControl),
       Shape1("Shape1", this),
       Label1("Label1", this),
@@ -21,7 +21,7 @@ QuvDiagNode::QuvDiagNode(std::string name, bool graphState, IconLoader& icons, N
       Line1("Line1", this),
       StandardSm("StandardSm", this),
       StandardBg("StandardBg", this),
-      graphState_(graphState),
+      graphState_(std::move(graphState)),
       icons_(icons),
       listener_(listener),
       indicator_("QuvDiagState", this)
@@ -61,7 +61,7 @@ QuvDiagNode::QuvDiagNode(std::string name, bool graphState, IconLoader& icons, N
     StandardBg.setVisible(false);
 
     indicator_.setGeometry(225, 735, 210, 345);
-    indicator_.setVisible(graphState_);
+    indicator_.setVisible(this->graphState());  // the parameter is moved from by now
 }
 
 std::shared_ptr<Collection<std::string>> QuvDiagNode::VisStates()
@@ -184,7 +184,7 @@ bool QuvDiagNode::RefreshNode(int32_t color)
     // Until the first data change has filled NodeStates there is nothing to show in the lamps;
     // reading its items then would fail every marking made while the circuit is laid out, so
     // the lamps keep their look until data arrives.
-    if (graphState_ && !NodeStates()->empty()) {
+    if (graphState() && !NodeStates()->empty()) {
         const Collection<bool>& ns = *nodeStates_;
         // Both sides of each "or" are read, so that a short collection fails whatever the values.
         const auto either = [&](int32_t a, int32_t b) {
@@ -210,7 +210,7 @@ bool QuvDiagNode::RefreshNode(int32_t color)
 
 void QuvDiagNode::SetVisState()
 {
-    if (!graphState_) return;
+    if (!graphState()) return;
     const auto vis = VisStates();
     for (int32_t i = 1; i <= vis->Count(); ++i) indicator_.CreateGr(static_cast<int16_t>(i), vis->Item(i));
 }

@@ -4,6 +4,7 @@
 // indicator) and the record of per-node data that layout, refresh and navigation set and read.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,14 +33,15 @@ public:
     static constexpr std::string_view builtinSmall = "builtin:StandardSm";
     static constexpr std::string_view builtinLarge = "builtin:StandardBg";
 
-    // graphState is the process-wide switch of the state lamps as it stands when the element is
-    // created; it stays fixed for the element's life. icons checks icon files; it must outlive
-    // the element.
-    QuvDiagNode(std::string name, bool graphState, IconLoader& icons, NodeListener* listener = nullptr);
+    // graphState answers the process-wide switch of the state lamps: its value at creation
+    // decides once whether the indicator is shown; refreshing and creating lamps ask it anew,
+    // as the switch is taken over again at every start. An empty source means off. icons checks
+    // icon files; it must outlive the element.
+    QuvDiagNode(std::string name, std::function<bool()> graphState, IconLoader& icons, NodeListener* listener = nullptr);
     QuvDiagNode(const QuvDiagNode&) = delete;
 
     bool isNamingScope() const override { return true; }
-    bool graphState() const noexcept { return graphState_; }
+    bool graphState() const { return graphState_ && graphState_(); }
     void setListener(NodeListener* l) noexcept { listener_ = l; }
 
     // Keys of the states shown as lamps, in display order; read before any write: a new empty
@@ -128,7 +130,7 @@ private:
     void paint(form::Color c);
     void raiseNewRobot();
 
-    bool graphState_;
+    std::function<bool()> graphState_;
     IconLoader& icons_;
     NodeListener* listener_;
     QuvDiagState indicator_;

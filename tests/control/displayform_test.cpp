@@ -148,7 +148,7 @@ TEST(DisplayForm, DesignValuesTheViewsRelyOn)
     EXPECT_EQ(DisplayForm::colorlist[15], 0x808000) << "swatch 16 is teal";
 }
 
-TEST(DisplayForm, LoadedNodesTakeTheLampSwitchOfTheirMomentAndReportToTheListener)
+TEST(DisplayForm, LoadedNodesShowTheirIndicatorAsTheSwitchStoodAndReportToTheListener)
 {
     Fixture f;
     DisplayForm& d = f.form;
@@ -159,9 +159,13 @@ TEST(DisplayForm, LoadedNodesTakeTheLampSwitchOfTheirMomentAndReportToTheListene
     elements::QuvDiagNode& one = d.QuvDiagNode.Load(1);
     graphState = false;
     elements::QuvDiagNode& two = d.QuvDiagNode.Load(2);
-    EXPECT_TRUE(one.graphState());
+    // Whether the indicator shows is fixed at loading; the switch itself is asked at every use.
     EXPECT_TRUE(one.stateIndicator().Visible());
-    EXPECT_FALSE(two.graphState());
+    EXPECT_FALSE(two.stateIndicator().Visible());
+    EXPECT_FALSE(one.graphState());
+    graphState = true;
+    EXPECT_TRUE(two.graphState());
+    graphState = false;
     EXPECT_EQ(two.Height(), 1830) << "the template's size";
     EXPECT_EQ(two.Shape1.BackColor(), 0xFFFF00) << "otherwise the initial state";
     EXPECT_FALSE(two.Visible());

@@ -43,7 +43,7 @@ struct Fixture {
     FakeIcons icons;
     Recorder events;
     QuvDiagNode node;
-    explicit Fixture(bool graphState = false) : node("QuvDiagNode", graphState, icons, &events)
+    explicit Fixture(bool graphState = false) : node("QuvDiagNode", [graphState] { return graphState; }, icons, &events)
     {
         node.setiErrColor(errColour);
         node.iOKColor = okColour;

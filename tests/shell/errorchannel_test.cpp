@@ -107,12 +107,10 @@ TEST_F(ErrorChannel, AFatalReportPaintsEveryNodeElementThatCanBePainted)
     running();
     auto& nodes = display->form().QuvDiagNode;
     const form::Color template0 = nodes(0).Shape1.BackColor();
-    for (int16_t i = 1; i <= 3; ++i) {
-        // Node 2 carries lamps but too few states to show them: its repaint fails.
-        QuvGlobal().bGraphState = i == 2;
-        auto& n = nodes.Load(i);
-        n.setiErrColor(0x10 * i);
-    }
+    // With lamps on, node 2 carries too few states to show them: its repaint fails. Nodes 1
+    // and 3 have no data yet, so their lamps are left alone and they are painted.
+    QuvGlobal().bGraphState = true;
+    for (int16_t i = 1; i <= 3; ++i) nodes.Load(i).setiErrColor(0x10 * i);
     nodes(2).setNodeStates(std::make_shared<Collection<bool>>(Collection<bool>{true}));
 
     int16_t no = 104;
