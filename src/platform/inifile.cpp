@@ -264,10 +264,12 @@ std::optional<std::string> profileValue(std::string_view fileBytes, std::string_
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     std::size_t bufferSize, const fs::path& file)
 {
-    std::string result(defaultValue);
+    // As for writing: the names and the default arrive as C strings, cut at their first NUL.
+    std::string result = CutAtNul(defaultValue);
     std::string bytes;
     if (detail::readWholeFile(file, bytes) == detail::ReadResult::Ok) {
-        if (auto v = detail::profileValue(bytes, section, key, current().codec())) result = std::move(*v);
+        if (auto v = detail::profileValue(bytes, CutAtNul(section), CutAtNul(key), current().codec()))
+            result = std::move(*v);
     }
     // The caller's buffer holds bufferSize characters including the terminating NUL.
     return bufferSize == 0 ? std::string() : utf8Left(result, bufferSize - 1);

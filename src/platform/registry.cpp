@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/codec.h"
 #include "platform/fileio_p.h"
 #include "platform/platform.h"
 #include "platform/unicode_p.h"
@@ -55,7 +56,9 @@ std::string utf16leToUtf8(std::string_view bytes)
 std::string decode(std::string_view bytes)
 {
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return utf16leToUtf8(bytes.substr(2));
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+    // Malformed sequences after a UTF-8 mark are replaced, as every other reader does.
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return platform::Codec::byName("utf-8").toUtf8(bytes.substr(3));
     return platform::current().codec().toUtf8(bytes);
 }
 

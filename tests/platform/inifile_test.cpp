@@ -208,6 +208,17 @@ TEST_F(IniFile, WriteChangesOneLineAndKeepsEveryOtherByte)
     }
 }
 
+// Found by fuzzing: a write cut the names at NUL, the read of the same names did not find the entry.
+TEST_F(IniFile, ReadCutsNamesAndDefaultAtNulAsWriteDoes)
+{
+    const std::string section("S\0x", 3);
+    const std::string key("k\0y", 3);
+    EXPECT_TRUE(WritePrivateProfileString(section, key, "v", file));
+    EXPECT_EQ(bytesOf(file), "[S]\nk=v\n");
+    EXPECT_EQ(GetPrivateProfileString(section, key, "", 50, file), "v");
+    EXPECT_EQ(GetPrivateProfileString("S", "missing", std::string("de\0f", 4), 50, file), "de");
+}
+
 TEST_F(IniFile, WriteCreatesAMissingFileButNoFolder)
 {
     EXPECT_TRUE(WritePrivateProfileString("S", "K", "Gr\u00F6\u00DFe", file));

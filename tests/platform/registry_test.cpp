@@ -112,6 +112,14 @@ TEST_F(Registry, ReadsUnicodeExports)
     }
 }
 
+// Found by fuzzing: bytes after a UTF-8 mark reached the caller unchecked.
+TEST_F(Registry, MalformedUtf8AfterAMarkIsReplaced)
+{
+    putBytes("\xEF\xBB\xBFREGEDIT4\n[HKLM\\SOFTWARE\\Jormwerk\\Version]\n"
+             "\"InstallationDir\"=\"C:\\\\\x83\xC3\xA4\xC3\"\n");
+    EXPECT_EQ(GetInstallDir(), "C:\\\uFFFD\u00E4\uFFFD");
+}
+
 TEST_F(Registry, FilesThatAreNoExportHoldNothing)
 {
     for (const std::string& bytes : {std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version]\n"

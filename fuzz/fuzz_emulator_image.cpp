@@ -1,0 +1,35 @@
+// The emulator's image reader on arbitrary files: at most 256 values after the node count,
+// one per field from the third on, fields that never hold a line end, and reading fewer
+// fields gives the first ones of all. The emulator stands in for a driver that replays the
+// simulation file, so it must split a file exactly as the simulation reader does.
+#include <algorithm>
+
+#include "diagnosis/simulationfile.h"
+#include "fuzz_support.h"
+#include "scenario.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    using namespace quv;
+    const std::string_view text = fuzzInput(data, size);
+    static const std::filesystem::path file = fuzz::scratchDir() / "image.dat";
+    fuzz::writeBytes(file, text);
+
+    const std::vector<std::string> fields = emu::splitFields(text, SIZE_MAX);
+    for (const auto& f : fields) FUZZ_CHECK(f.find_first_of("\r\n") == std::string::npos);
+    FUZZ_CHECK_MSG(fields == splitSimulationFields(text), "the emulator and the simulation reader split differently");
+    for (const std::size_t n : {0u, 1u, 2u, 258u}) {
+        const std::vector<std::string> first = emu::splitFields(text, n);
+        FUZZ_CHECK(first.size() == std::min(fields.size(), static_cast<std::size_t>(n)));
+        FUZZ_CHECK(std::equal(first.begin(), first.end(), fields.begin()));
+    }
+
+    const emu::Image image = emu::loadImage(file);
+    FUZZ_CHECK(image.values.size() <= 256);
+    if (size <= (1u << 20)) {
+        const std::size_t expected = fields.size() < 2 ? 0 : std::min<std::size_t>(fields.size() - 2, 256);
+        FUZZ_CHECK(image.values.size() == expected);
+        if (fields.size() < 2 || fields[1].find('=') == std::string::npos) FUZZ_CHECK(image.nodeCount == 0);
+    }
+    return 0;
+}
