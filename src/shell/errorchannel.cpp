@@ -13,11 +13,8 @@ namespace quv::shell {
 
 namespace {
 
-constexpr int16_t kErrProtocol = 8;
 constexpr int16_t kFatalAbove = 100;
 constexpr int16_t kFatalKeyOffset = 90;  // 101 to 104 have the texts of 11 to 14
-constexpr int16_t kInitFailed = 103;
-constexpr int16_t kNodeTimeout = 104;
 
 std::string internalErr(int32_t number) { return GetDBString("QuvInternalERR" + std::to_string(number)); }
 
@@ -29,7 +26,7 @@ void QuvDiagDisplay::c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index)
     tryStep(
         [&] {
             const std::shared_ptr<Collection<std::string>> list = ctx_.cErrColl();
-            if (ErrNo == kErrProtocol) {
+            if (ErrNo == QuvCircuit::kErrProtocol) {
                 ctx_.bErrProt = true;
                 // While running normally the error view shows the protocol; no entry for it.
                 if (ctx_.circuit().iInitOk == 0) {
@@ -48,8 +45,8 @@ void QuvDiagDisplay::c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index)
                     }
                 }
                 list->Add(internalErr(ErrNo - kFatalKeyOffset));
-                if (ErrNo == kInitFailed) list->Add(GetDBString("QuvDiagInitFailedInfo"));
-                if (ErrNo == kNodeTimeout) list->Add(GetDBString("QuvDiagTimeOutInfo"));
+                if (ErrNo == QuvCircuit::kInitTooManyNodes) list->Add(GetDBString("QuvDiagInitFailedInfo"));
+                if (ErrNo == QuvCircuit::kErrNodeTimeout) list->Add(GetDBString("QuvDiagTimeOutInfo"));
                 ctx_.seams.MarkNode(1);
                 ctx_.bIsRun = false;
             } else if (Index >= 0) {
