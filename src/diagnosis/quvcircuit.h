@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "diagnosis/diagdata.h"
 #include "diagnosis/nodestates.h"
@@ -40,6 +41,10 @@ struct CircuitServices {
     platform::Sleeper* sleeper = nullptr;  // nullptr: platform::realSleeper()
     std::string simulationFile;            // empty: GetInstallDir() & "\util\data.dat", at every read
 };
+
+// One node type's configuration record: ICON, LABEL1, LABEL2, NOTE, HIDE, VISSTATE at positions
+// 1 to 6 (array index 0 to 5), exactly as read (a missing key leaves the missing-value marker).
+using NodeIniRecord = std::array<std::string, 6>;
 
 class QuvCircuit {
 public:
@@ -88,6 +93,33 @@ public:
     // the marked node; its number is written back.
     int16_t GetGlobErr(int16_t& NodeNr) const;
 
+    // --- Configuration file (quvcircuit_config.cpp) ---------------------------------------------
+
+    // Reads the global section and the section of every node's type into the model. False when
+    // the file is missing or a node's section was incomplete; problems are reported as
+    // QuvClassError 3, 4 and 7.
+    bool ReadConfDat();
+    // One setting of the global section or of one node type, from what ReadConfDat read. Section
+    // and DataType compare without regard to letter case; "" when there is none. Never fails.
+    std::string GetConfData(std::string_view Section, std::string_view DataType, std::string_view NodeType = {}) const;
+    // A colour number 0 to 15 as 0x00BBGGRR; any other number is returned unchanged.
+    static int32_t GetColor(int32_t color);
+
+    bool bShowHideState = false;
+    int16_t iConfNode = 0;
+    // Colour numbers as text, stored by the layout for the node elements.
+    std::string sErrColorView;
+    std::string sOkColorView;
+    std::string sNRColorView;
+    std::string sRobColorView;
+    // One record per distinct ICON value, keyed by it, in the order of the first node carrying it.
+    Collection<NodeIniRecord> cNodeIniData;
+
+    // --- Error descriptions (quvcircuit_errdescr.cpp) ------------------------------------------
+
+    // The description lines of an error row text ("class text" + " " + number).
+    Collection<std::string> GetErrDescr(const std::string& strval) const;
+
     int16_t iCustomer() const noexcept { return iCustomer_; }
     // The host cannot change the customer; tools evaluating an image for another one can.
     void setCustomerForTools(int16_t customer) noexcept { iCustomer_ = customer; }
@@ -123,6 +155,17 @@ private:
     void raiseQuvClassError(int16_t ErrNo, int16_t Index);
     void log(const std::string& message) const;
     LogSink logSink() const;
+
+    // What ReadConfDat keeps besides the public members: the colour numbers and the icon
+    // directory of the global section.
+    struct ConfigState {
+        int16_t okColor = 0;
+        int16_t errColor = 0;
+        int16_t nrColor = 0;
+        int16_t robGroupColor = 0;
+        std::string iconPath;
+    };
+    ConfigState config_;
 
     CircuitServices services_;
     QuvCircuitListener* listener_ = nullptr;
