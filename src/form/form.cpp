@@ -67,6 +67,13 @@ Element* Form::focusNext(bool backwards)
     return focus_;
 }
 
+void Form::pressKey(int16_t keyCode, int16_t shift)
+{
+    keyPreview.emit(keyCode, shift);
+    if (keyCode == 0 || !focus_) return;
+    focus_->keyDown.emit(keyCode, shift);
+}
+
 void Form::elementGone(const Element& e) noexcept
 {
     if (focus_ == &e) {

@@ -1,6 +1,7 @@
 #pragma once
 // A form: the root widget (the control itself) with the widget tree below it, the keyboard
 // focus and the tab order, and one notification for every property change anywhere in the tree.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ public:
     // could take the focus now, by TabIndex, ties in the order of the tree. Returns the new
     // focus, or nullptr when no widget qualifies (the focus then stays).
     Element* focusNext(bool backwards = false);
+
+    // The one entry point for a key press on the form: the preview handlers hear it first (the
+    // control's own key handler, as a user control with key preview receives every key), then the
+    // widget holding the focus (its keyDown). A handler may set the code to 0 to swallow the key.
+    void pressKey(int16_t keyCode, int16_t shift = 0);
+    Signal<int16_t&, int16_t> keyPreview;
 
     // Any property of any widget on the form changed.
     Signal<const Element&, std::string_view> elementChanged;
