@@ -130,8 +130,8 @@ DisplayForm::DisplayForm(elements::IconLoader& icons)
     picture1.setGeometry(0, 0, 7800, 5415);
     picture1.setBorderStyle(0);
     picture1.setBackColor(white);
-    for (auto [strip, label, left] : {std::tuple{&picRobot, &lblRobot, 2500.0}, std::tuple{&picNodeNr, &LblNodeNr, 4000.0}}) {
-        strip->setGeometry(left, 40, 1400, 285);
+    for (auto [strip, label, left] : {std::tuple{&picRobot, &lblRobot, robotStripLeft}, std::tuple{&picNodeNr, &LblNodeNr, nodeNrStripLeft}}) {
+        strip->setGeometry(left, stripTop, 1400, 285);
         strip->setBackColor(white);
         label->setGeometry(30, 15, 1320, 225);
         label->setBackStyle(0);
@@ -170,7 +170,7 @@ DisplayForm::DisplayForm(elements::IconLoader& icons)
     Label1.setVisible(false);
 
     // Detail panel.
-    Picture2.setGeometry(0, 7800, 7800, 5400);
+    Picture2.setGeometry(0, detailParkedTop, 7800, 5400);
     Picture2.setBorderStyle(0);
     txtDesc.setGeometry(150, 300, 3800, 2500);
     txtDesc.setMultiLine(true);
@@ -239,6 +239,14 @@ DisplayForm::DisplayForm(elements::IconLoader& icons)
 
     Timer1.setInterval(200);
     Timer1.setEnabled(false);
+}
+
+void DisplayForm::homeStrips()
+{
+    picRobot.setLeft(robotStripLeft);
+    picRobot.setTop(stripTop);
+    picNodeNr.setLeft(nodeNrStripLeft);
+    picNodeNr.setTop(stripTop);
 }
 
 void DisplayForm::setNodeListener(elements::NodeListener* listener)

@@ -35,6 +35,17 @@ class DisplayForm : public form::Form {
 public:
     static constexpr double designWidth = 7800;
     static constexpr double designHeight = 5850;
+    // Home positions of the two strips on the canvas (the large layout's scrolling moves them
+    // along with the canvas, so that they stay in place on screen).
+    static constexpr double robotStripLeft = 2500;
+    static constexpr double nodeNrStripLeft = 4000;
+    static constexpr double stripTop = 40;
+    // The top edge that parks the detail panel below the visible area.
+    static constexpr double detailParkedTop = designWidth;
+
+    // Puts picRobot and picNodeNr back at their home positions.
+    void homeStrips();
+
     // The tree's image list: swatch k (1-based) shows colour number k - 1.
     static const std::array<form::Color, 16> colorlist;
 
