@@ -214,37 +214,46 @@ TEST_F(Startup, AGraphNotLaidOutIsTriedAgainByTheNextStart)
 
 TEST_F(Startup, AFailedStartReportsThroughTheErrorViewOrTheErrorChannel)
 {
+    const std::vector<std::string> noDriver = {"T(QuvFatalERR)", "T(QuvInternalERR12)"};
     struct Case {
         const char* what;
         std::map<int32_t, int32_t> initResults;  // empty: no base address answers
         int nodes;
+        int earlierCode;  // before: a start without driver whose poll brings this protocol code; -1: none
         int protocolCode;
         std::vector<std::string> entries;
         std::vector<std::string> events;
         int16_t viewType;
     };
     const Case cases[] = {
-        {"no driver, protocol 5", {}, 1, 5, {"T(QuvConfNodeERR|5) T(QuvInternalERR8)"}, {"QuvDiagError", "CloseView 10005"}, 3},
-        {"no driver, protocol 32", {}, 1, 32, {"T(QuvConfNodeERR|32) T(QuvInternalERR8)"}, {"QuvDiagError", "CloseView 10032"}, 3},
-        {"no driver, protocol 40",
-         {},
-         1,
-         40,
-         {"T(QuvConfNodeERR|40) T(QuvInternalERR8)", "T(QuvFatalERR)", "T(QuvInternalERR12)"},
-         {"QuvDiagError", "QuvDiagError"},
-         0},
-        {"no driver, no protocol", {}, 1, 0, {"T(QuvFatalERR)", "T(QuvInternalERR12)"}, {"QuvDiagError"}, 0},
-        {"40 nodes", {{QuvCircuit::kBaseAddress1, 1}}, 40, 0,
+        {"bErrProt false: no driver, no protocol", {}, 1, -1, 0, noDriver, {"QuvDiagError"}, 0},
+        // The earlier start opened the error view; this one is reported all the same, not as the
+        // CloseView(10000) of a good start. The view type stays as the earlier start left it.
+        {"bErrProt true, code 0: no driver", {}, 1, 5, 0, noDriver, {"QuvDiagError"}, 3},
+        {"bErrProt true, code 5: no driver", {}, 1, -1, 5, {"T(QuvConfNodeERR|5) T(QuvInternalERR8)"},
+         {"QuvDiagError", "CloseView 10005"}, 3},
+        {"bErrProt true, code 32: no driver", {}, 1, -1, 32, {"T(QuvConfNodeERR|32) T(QuvInternalERR8)"},
+         {"QuvDiagError", "CloseView 10032"}, 3},
+        {"bErrProt true, code 40: no driver", {}, 1, -1, 40,
+         {"T(QuvConfNodeERR|40) T(QuvInternalERR8)", noDriver[0], noDriver[1]}, {"QuvDiagError", "QuvDiagError"}, 0},
+        {"bErrProt false: 40 nodes", {{QuvCircuit::kBaseAddress1, 1}}, 40, -1, 0,
          {"T(QuvFatalERR)", "T(QuvInternalERR13)", "T(QuvDiagInitFailedInfo)"}, {"QuvDiagError"}, 0},
+        {"bErrProt true, code 0: 40 nodes", {{QuvCircuit::kBaseAddress1, 1}}, 40, 7, 0,
+         {"T(QuvFatalERR)", "T(QuvInternalERR13)", "T(QuvDiagInitFailedInfo)"}, {"QuvDiagError"}, 3},
     };
     for (const auto& c : cases) {
         display.reset();
         resetQuvGlobal();
         driver = test::FakeDriver();
+        make();
+        if (c.earlierCode >= 0) {
+            driver.image = test::driverImage(test::readyNodes(1), {c.earlierCode, 0, 0, 0, 0, 0});
+            display->InitQuv(false);
+            ASSERT_TRUE(display->bErrProt()) << c.what;
+        }
         driver.initResults = c.initResults;
         driver.setNodeCounts({c.nodes});
         driver.image = test::driverImage(test::readyNodes(std::min(c.nodes, 32)), {c.protocolCode, 0, 0, 0, 0, 0});
-        make();
         host.events.clear();
         calls.clear();
         watchSeams();
@@ -253,7 +262,8 @@ TEST_F(Startup, AFailedStartReportsThroughTheErrorViewOrTheErrorChannel)
         EXPECT_EQ(entries(), c.entries) << c.what;
         EXPECT_EQ(host.events, c.events) << c.what;
         EXPECT_EQ(display->iViewType(), c.viewType) << c.what;
-        EXPECT_EQ(display->bErrProt(), c.protocolCode != 0) << c.what;
+        // Only the error view clears bErrProt; a start leaves it as it was.
+        EXPECT_EQ(display->bErrProt(), c.protocolCode != 0 || c.earlierCode >= 0) << c.what;
         EXPECT_FALSE(timer().Enabled()) << c.what;
         EXPECT_FALSE(display->bIsRun()) << c.what;
         // Nothing is laid out or marked; the fatal report marks node 1 only.
