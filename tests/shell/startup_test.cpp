@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/catalogue.h"
 #include "shell_fixture.h"
 #include "support/failure.h"
 
@@ -268,6 +269,52 @@ TEST_F(Startup, AFailedStartReportsThroughTheErrorViewOrTheErrorChannel)
         EXPECT_FALSE(display->bIsRun()) << c.what;
         // Nothing is laid out or marked; the fatal report marks node 1 only.
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetCircuit"), 0) << c.what;
+    }
+}
+
+TEST_F(Startup, NoNodesAndMoreThan32NodesShare103ButNotTheirText)
+{
+    struct Texts {
+        const char* language;
+        const char* fatal;
+        const char* readFailed;
+        const char* moreThan32;
+        const char* noNodes;
+        const char* notStarted;
+    };
+    const Texts languages[] = {
+        {"en", "Fatal error", "Reading the safety circuit failed", "Safety circuit reports more than 32 nodes",
+         "Safety circuit reports no nodes", "Diagnosis not started: check the safety circuit, then restart."},
+        {"de", "Schwerer Fehler", "Lesen des Sicherheitskreises fehlgeschlagen", "Sicherheitskreis meldet mehr als 32 Knoten",
+         "Sicherheitskreis meldet keine Knoten", "Diagnose nicht gestartet: Sicherheitskreis prüfen, dann neu starten."},
+    };
+    for (const auto& t : languages) {
+        setLanguageLibrary(std::make_shared<platform::PoCatalogue>(QUVDIAG_SOURCE_DIR "/data/lang", t.language));
+        const auto start = [&](int32_t count) {
+            display.reset();
+            resetQuvGlobal();
+            driver = test::FakeDriver();
+            driver.initResults[QuvCircuit::kBaseAddress1] = 1;
+            driver.setNodeCounts({count});
+            driver.image = test::driverImage({});
+            make();
+            host.events.clear();
+            display->InitQuv(false);
+            EXPECT_EQ(display->circuit()->iInitOk, QuvCircuit::kInitTooManyNodes) << t.language << " " << count;
+            EXPECT_FALSE(display->bIsRun()) << t.language << " " << count;
+            EXPECT_FALSE(timer().Enabled()) << t.language << " " << count;
+        };
+
+        start(40);
+        EXPECT_EQ(entries(), (std::vector<std::string>{t.fatal, t.moreThan32, t.notStarted})) << t.language;
+        EXPECT_EQ(host.events, std::vector<std::string>{"QuvDiagError"}) << t.language;
+
+        // The count 255 makes the first poll fail before (101), as it always did; the start's own
+        // report then has the same number and event as above, and names what the driver said.
+        start(0);
+        EXPECT_EQ(entries(), (std::vector<std::string>{t.fatal, t.readFailed, t.fatal, t.noNodes, t.notStarted}))
+            << t.language;
+        EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "QuvDiagError"})) << t.language;
     }
 }
 
