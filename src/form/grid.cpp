@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "form/formfailures.h"
+#include "form/properties.h"
 #include "support/json.h"
 
 namespace quv::form {
@@ -33,7 +34,7 @@ void Grid::setRows(int32_t n)
     if (n == Rows()) return;
     cells_.resize(static_cast<std::size_t>(n), std::vector<Cell>(static_cast<std::size_t>(cols_)));
     rowHeights_.resize(static_cast<std::size_t>(n), defaultRowHeight);
-    notify("Rows");
+    notify(prop::Rows);
     if (row_ >= n) moveTo(n - 1, col_);
 }
 
@@ -44,20 +45,18 @@ void Grid::setCols(int32_t n)
     cols_ = n;
     for (auto& row : cells_) row.resize(static_cast<std::size_t>(n));
     colWidths_.resize(static_cast<std::size_t>(n), defaultColWidth);
-    notify("Cols");
+    notify(prop::Cols);
     if (col_ >= n) moveTo(row_, n - 1);
 }
 
 void Grid::setFixedRows(int32_t n)
 {
-    if (n < 0 || n > Rows()) fail(errInvalidProperty);
-    assign(fixedRows_, n, "FixedRows");
+    assignInRange(fixedRows_, n, 0, Rows(), prop::FixedRows);
 }
 
 void Grid::setFixedCols(int32_t n)
 {
-    if (n < 0 || n > cols_) fail(errInvalidProperty);
-    assign(fixedCols_, n, "FixedCols");
+    assignInRange(fixedCols_, n, 0, cols_, prop::FixedCols);
 }
 
 void Grid::AddItem(std::string_view text)
@@ -72,7 +71,7 @@ void Grid::AddItem(std::string_view text)
     }
     cells_.push_back(std::move(row));
     rowHeights_.push_back(defaultRowHeight);
-    notify("Rows");
+    notify(prop::Rows);
 }
 
 void Grid::setRow(int32_t r)
@@ -100,8 +99,8 @@ void Grid::moveTo(int32_t r, int32_t c)
     const bool colMoved = c != col_;
     row_ = r;
     col_ = c;
-    if (rowMoved) notify("Row");
-    if (colMoved) notify("Col");
+    if (rowMoved) notify(prop::Row);
+    if (colMoved) notify(prop::Col);
     enterCell.emit();
     rowColChange.emit();
 }
@@ -111,7 +110,7 @@ void Grid::setTextMatrix(int32_t r, int32_t c, std::string t)
     Cell& cl = cell(r, c);
     if (cl.text == t) return;
     cl.text = std::move(t);
-    notify("TextMatrix");
+    notify(prop::TextMatrix);
 }
 
 Color Grid::cellBackColor(int32_t r, int32_t c) const
@@ -131,7 +130,7 @@ void Grid::setCellBackColorAt(int32_t r, int32_t c, Color color)
     Cell& cl = cell(r, c);
     if (cl.back == color) return;
     cl.back = color;
-    notify("CellBackColor");
+    notify(prop::CellBackColor);
 }
 
 void Grid::setCellForeColorAt(int32_t r, int32_t c, Color color)
@@ -139,7 +138,7 @@ void Grid::setCellForeColorAt(int32_t r, int32_t c, Color color)
     Cell& cl = cell(r, c);
     if (cl.fore == color) return;
     cl.fore = color;
-    notify("CellForeColor");
+    notify(prop::CellForeColor);
 }
 
 double Grid::ColWidth(int32_t c) const
@@ -152,7 +151,7 @@ void Grid::setColWidth(int32_t c, double w)
 {
     if (c < 0 || c >= cols_) fail(errInvalidPropertyIndex);
     if (w < 0) fail(errInvalidProperty);
-    assign(colWidths_[static_cast<std::size_t>(c)], w, "ColWidth");
+    assign(colWidths_[static_cast<std::size_t>(c)], w, prop::ColWidth);
 }
 
 double Grid::RowHeight(int32_t r) const
@@ -165,37 +164,31 @@ void Grid::setRowHeight(int32_t r, double h)
 {
     if (r < 0 || r >= Rows()) fail(errInvalidPropertyIndex);
     if (h < 0) fail(errInvalidProperty);
-    assign(rowHeights_[static_cast<std::size_t>(r)], h, "RowHeight");
-}
-
-void Grid::setScrollBars(int16_t v)
-{
-    if (v < 0 || v > 3) fail(errInvalidProperty);
-    assign(scrollBars_, v, "ScrollBars");
+    assign(rowHeights_[static_cast<std::size_t>(r)], h, prop::RowHeight);
 }
 
 void Grid::writeProperties(JsonWriter& w) const
 {
     writeCommon(w, true);
-    w.key("Rows").value(Rows());
-    w.key("Cols").value(cols_);
-    w.key("FixedRows").value(fixedRows_);
-    w.key("FixedCols").value(fixedCols_);
-    w.key("Row").value(row_);
-    w.key("Col").value(col_);
-    w.key("ColWidth").beginArray();
+    w.key(prop::Rows).value(Rows());
+    w.key(prop::Cols).value(cols_);
+    w.key(prop::FixedRows).value(fixedRows_);
+    w.key(prop::FixedCols).value(fixedCols_);
+    w.key(prop::Row).value(row_);
+    w.key(prop::Col).value(col_);
+    w.key(prop::ColWidth).beginArray();
     for (double cw : colWidths_) w.value(cw);
     w.endArray();
-    w.key("RowHeight").beginArray();
+    w.key(prop::RowHeight).beginArray();
     for (double rh : rowHeights_) w.value(rh);
     w.endArray();
-    w.key("BackColor").value(colorValue(backColor_));
-    w.key("ForeColor").value(colorValue(foreColor_));
-    w.key("BackColorFixed").value(colorValue(backColorFixed_));
-    w.key("ForeColorFixed").value(colorValue(foreColorFixed_));
-    w.key("BackColorSel").value(colorValue(backColorSel_));
-    w.key("ForeColorSel").value(colorValue(foreColorSel_));
-    w.key("ScrollBars").value(scrollBars_);
+    w.key(prop::BackColor).value(colorValue(backColor_));
+    w.key(prop::ForeColor).value(colorValue(foreColor_));
+    w.key(prop::BackColorFixed).value(colorValue(backColorFixed_));
+    w.key(prop::ForeColorFixed).value(colorValue(foreColorFixed_));
+    w.key(prop::BackColorSel).value(colorValue(backColorSel_));
+    w.key(prop::ForeColorSel).value(colorValue(foreColorSel_));
+    w.key(prop::ScrollBars).value(scrollBars_);
     const auto matrix = [&](std::string_view name, auto&& valueOf) {
         w.key(name).beginArray();
         for (int32_t r = 0; r < Rows(); ++r) {
@@ -205,9 +198,9 @@ void Grid::writeProperties(JsonWriter& w) const
         }
         w.endArray();
     };
-    matrix("TextMatrix", [&](int32_t r, int32_t c) { w.value(TextMatrix(r, c)); });
-    matrix("CellBackColor", [&](int32_t r, int32_t c) { w.value(colorValue(cellBackColor(r, c))); });
-    matrix("CellForeColor", [&](int32_t r, int32_t c) { w.value(colorValue(cellForeColor(r, c))); });
+    matrix(prop::TextMatrix, [&](int32_t r, int32_t c) { w.value(TextMatrix(r, c)); });
+    matrix(prop::CellBackColor, [&](int32_t r, int32_t c) { w.value(colorValue(cellBackColor(r, c))); });
+    matrix(prop::CellForeColor, [&](int32_t r, int32_t c) { w.value(colorValue(cellForeColor(r, c))); });
 }
 
 }  // namespace quv::form

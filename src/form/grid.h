@@ -10,6 +10,8 @@
 
 #include "form/color.h"
 #include "form/element.h"
+#include "form/styles.h"
+#include "form/properties.h"
 
 namespace quv::form {
 
@@ -65,21 +67,22 @@ public:
     void setRowHeight(int32_t r, double h);
 
     Color BackColor() const noexcept { return backColor_; }
-    void setBackColor(Color c) { assign(backColor_, c, "BackColor"); }
+    void setBackColor(Color c) { assign(backColor_, c, prop::BackColor); }
     Color ForeColor() const noexcept { return foreColor_; }
-    void setForeColor(Color c) { assign(foreColor_, c, "ForeColor"); }
+    void setForeColor(Color c) { assign(foreColor_, c, prop::ForeColor); }
     Color BackColorFixed() const noexcept { return backColorFixed_; }
-    void setBackColorFixed(Color c) { assign(backColorFixed_, c, "BackColorFixed"); }
+    void setBackColorFixed(Color c) { assign(backColorFixed_, c, prop::BackColorFixed); }
     Color ForeColorFixed() const noexcept { return foreColorFixed_; }
-    void setForeColorFixed(Color c) { assign(foreColorFixed_, c, "ForeColorFixed"); }
+    void setForeColorFixed(Color c) { assign(foreColorFixed_, c, prop::ForeColorFixed); }
     // The colours of the current cell's highlight.
     Color BackColorSel() const noexcept { return backColorSel_; }
-    void setBackColorSel(Color c) { assign(backColorSel_, c, "BackColorSel"); }
+    void setBackColorSel(Color c) { assign(backColorSel_, c, prop::BackColorSel); }
     Color ForeColorSel() const noexcept { return foreColorSel_; }
-    void setForeColorSel(Color c) { assign(foreColorSel_, c, "ForeColorSel"); }
-    // 0 none, 1 horizontal, 2 vertical, 3 both.
+    void setForeColorSel(Color c) { assign(foreColorSel_, c, prop::ForeColorSel); }
+    // ScrollBarsCode: 0 none, 1 horizontal, 2 vertical, 3 both.
     int16_t ScrollBars() const noexcept { return scrollBars_; }
-    void setScrollBars(int16_t v);
+    void setScrollBars(int16_t v) { assignInRange(scrollBars_, v, int16_t{0}, int16_t{3}, prop::ScrollBars); }
+    void setScrollBars(ScrollBarsCode v) { setScrollBars(code(v)); }
 
     // Fired after the current row or column changed.
     Signal<> rowColChange;
@@ -116,7 +119,7 @@ private:
     Color foreColorFixed_ = sysButtonText;
     Color backColorSel_ = sysHighlight;
     Color foreColorSel_ = sysHighlightText;
-    int16_t scrollBars_ = 3;
+    int16_t scrollBars_ = code(ScrollBarsCode::Both);
 };
 
 }  // namespace quv::form

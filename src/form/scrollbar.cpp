@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "form/formfailures.h"
+#include "form/properties.h"
 #include "support/json.h"
 
 namespace quv::form {
@@ -15,12 +16,12 @@ ScrollBar::ScrollBar(std::string name, Orientation o, Element* parent)
 
 void ScrollBar::setMin(int16_t v)
 {
-    if (assign(min_, v, "Min")) clampValue();
+    if (assign(min_, v, prop::Min)) clampValue();
 }
 
 void ScrollBar::setMax(int16_t v)
 {
-    if (assign(max_, v, "Max")) clampValue();
+    if (assign(max_, v, prop::Max)) clampValue();
 }
 
 void ScrollBar::clampValue()
@@ -33,19 +34,7 @@ void ScrollBar::setValue(int16_t v)
 {
     if (v < low() || v > high()) fail(errInvalidProperty);
     // Store before firing: a handler that sets Value again sees its own value.
-    if (assign(value_, v, "Value")) change.emit();
-}
-
-void ScrollBar::setSmallChange(int16_t v)
-{
-    if (v < 1) fail(errInvalidProperty);
-    assign(smallChange_, v, "SmallChange");
-}
-
-void ScrollBar::setLargeChange(int16_t v)
-{
-    if (v < 1) fail(errInvalidProperty);
-    assign(largeChange_, v, "LargeChange");
+    if (assign(value_, v, prop::Value)) change.emit();
 }
 
 void ScrollBar::step(int direction, int16_t amount)
@@ -58,11 +47,11 @@ void ScrollBar::step(int direction, int16_t amount)
 void ScrollBar::writeProperties(JsonWriter& w) const
 {
     writeCommon(w, true);
-    w.key("Min").value(min_);
-    w.key("Max").value(max_);
-    w.key("Value").value(value_);
-    w.key("SmallChange").value(smallChange_);
-    w.key("LargeChange").value(largeChange_);
+    w.key(prop::Min).value(min_);
+    w.key(prop::Max).value(max_);
+    w.key(prop::Value).value(value_);
+    w.key(prop::SmallChange).value(smallChange_);
+    w.key(prop::LargeChange).value(largeChange_);
 }
 
 }  // namespace quv::form

@@ -29,8 +29,8 @@ public:
     // Outside the range: failure 380 (invalid property value) and Value stays.
     void setValue(int16_t v);
     // 1 to 32767, else failure 380.
-    void setSmallChange(int16_t v);
-    void setLargeChange(int16_t v);
+    void setSmallChange(int16_t v) { assignInRange(smallChange_, v, int16_t{1}, int16_t{32767}, prop::SmallChange); }
+    void setLargeChange(int16_t v) { assignInRange(largeChange_, v, int16_t{1}, int16_t{32767}, prop::LargeChange); }
 
     // User input: the arrows move by SmallChange, the trough by LargeChange, stopping at the
     // ends; direction is -1 or +1 in the direction from Min to Max.

@@ -4,6 +4,7 @@
 
 #include "form/color.h"
 #include "form/element.h"
+#include "form/properties.h"
 
 namespace quv::form {
 
@@ -15,16 +16,16 @@ public:
     bool canTakeFocus() const override { return true; }
 
     const std::string& Text() const noexcept { return text_; }
-    void setText(std::string t) { assign(text_, t, "Text"); }
+    void setText(std::string t) { assign(text_, t, prop::Text); }
     bool MultiLine() const noexcept { return multiLine_; }
-    void setMultiLine(bool b) { assign(multiLine_, b, "MultiLine"); }
+    void setMultiLine(bool b) { assign(multiLine_, b, prop::MultiLine); }
     // Read-only for the user; code still writes Text.
     bool Locked() const noexcept { return locked_; }
-    void setLocked(bool b) { assign(locked_, b, "Locked"); }
+    void setLocked(bool b) { assign(locked_, b, prop::Locked); }
     Color BackColor() const noexcept { return backColor_; }
-    void setBackColor(Color c) { assign(backColor_, c, "BackColor"); }
+    void setBackColor(Color c) { assign(backColor_, c, prop::BackColor); }
     Color ForeColor() const noexcept { return foreColor_; }
-    void setForeColor(Color c) { assign(foreColor_, c, "ForeColor"); }
+    void setForeColor(Color c) { assign(foreColor_, c, prop::ForeColor); }
 
     void writeProperties(JsonWriter& w) const override;
 

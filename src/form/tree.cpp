@@ -1,6 +1,7 @@
 #include "form/tree.h"
 
 #include "form/formfailures.h"
+#include "form/properties.h"
 #include "support/json.h"
 #include "support/text.h"
 
@@ -37,7 +38,7 @@ int32_t Tree::Add(std::string_view parentKey, std::string key, std::string text,
     if (find(key) != 0) fail(errDuplicateKey);
     if (image < 0) fail(errInvalidProperty);
     entries_.push_back({std::move(key), std::move(text), parent, image, false});
-    notify("Nodes");
+    notify(prop::Nodes);
     return Count();
 }
 
@@ -46,7 +47,7 @@ void Tree::Clear()
     if (entries_.empty()) return;
     editing_ = 0;
     entries_.clear();
-    notify("Nodes");
+    notify(prop::Nodes);
     setSelectedItem(0);
 }
 
@@ -55,7 +56,7 @@ void Tree::setText(int32_t i, std::string text)
     TreeEntry& e = entryRef(i);
     if (e.Text == text) return;
     e.Text = std::move(text);
-    notify("Nodes");
+    notify(prop::Nodes);
 }
 
 void Tree::setImage(int32_t i, int16_t image)
@@ -64,7 +65,7 @@ void Tree::setImage(int32_t i, int16_t image)
     TreeEntry& e = entryRef(i);
     if (e.Image == image) return;
     e.Image = image;
-    notify("Nodes");
+    notify(prop::Nodes);
 }
 
 void Tree::setExpanded(int32_t i, bool expanded)
@@ -72,7 +73,7 @@ void Tree::setExpanded(int32_t i, bool expanded)
     TreeEntry& e = entryRef(i);
     if (e.Expanded == expanded) return;
     e.Expanded = expanded;
-    notify("Nodes");
+    notify(prop::Nodes);
 }
 
 void Tree::EnsureVisible(int32_t i)
@@ -134,14 +135,8 @@ void Tree::setSelectedItem(int32_t i)
     if (i == selected_) return;
     if (editing_ != 0) CancelLabelEdit();
     selected_ = i;
-    notify("SelectedItem");
+    notify(prop::SelectedItem);
     selectionChanged.emit();
-}
-
-void Tree::setLabelEdit(int16_t v)
-{
-    if (v < 0 || v > 1) fail(errInvalidProperty);
-    assign(labelEdit_, v, "LabelEdit");
 }
 
 bool Tree::StartLabelEdit()
@@ -151,7 +146,7 @@ bool Tree::StartLabelEdit()
     beforeLabelEdit.emit(cancel);
     if (cancel != 0) return false;
     editing_ = selected_;
-    notify("Editing");
+    notify(prop::Editing);
     return true;
 }
 
@@ -164,7 +159,7 @@ void Tree::EndLabelEdit(std::string text)
     // A handler may have cleared the tree or moved on to another edit.
     if (editing_ != i) return;
     editing_ = 0;
-    notify("Editing");
+    notify(prop::Editing);
     if (cancel == 0) setText(i, std::move(text));
 }
 
@@ -172,7 +167,7 @@ void Tree::CancelLabelEdit()
 {
     if (editing_ == 0) return;
     editing_ = 0;
-    notify("Editing");
+    notify(prop::Editing);
 }
 
 void Tree::focusReceived()
@@ -185,24 +180,24 @@ void Tree::focusReceived()
 void Tree::writeProperties(JsonWriter& w) const
 {
     writeCommon(w, true);
-    w.key("ImageList").value(imageList_);
-    w.key("LabelEdit").value(labelEdit_);
-    w.key("SelectedItem");
+    w.key(prop::ImageList).value(imageList_);
+    w.key(prop::LabelEdit).value(labelEdit_);
+    w.key(prop::SelectedItem);
     if (selected_ == 0) w.null();
     else w.value(entries_[static_cast<std::size_t>(selected_ - 1)].Key);
-    w.key("Editing");
+    w.key(prop::Editing);
     if (editing_ == 0) w.null();
     else w.value(entries_[static_cast<std::size_t>(editing_ - 1)].Key);
-    w.key("Nodes").beginArray();
+    w.key(prop::Nodes).beginArray();
     for (const auto& e : entries_) {
         w.beginObject();
-        w.key("Key").value(e.Key);
-        w.key("Text").value(e.Text);
-        w.key("Parent");
+        w.key(prop::Key).value(e.Key);
+        w.key(prop::Text).value(e.Text);
+        w.key(prop::Parent);
         if (e.parent == 0) w.null();
         else w.value(entries_[static_cast<std::size_t>(e.parent - 1)].Key);
-        w.key("Image").value(e.Image);
-        w.key("Expanded").value(e.Expanded);
+        w.key(prop::Image).value(e.Image);
+        w.key(prop::Expanded).value(e.Expanded);
         w.endObject();
     }
     w.endArray();

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "form/element.h"
+#include "form/styles.h"
+#include "form/properties.h"
 
 namespace quv::form {
 
@@ -61,10 +63,11 @@ public:
 
     // The name of the image list the entries' images index.
     const std::string& ImageList() const noexcept { return imageList_; }
-    void setImageList(std::string name) { assign(imageList_, name, "ImageList"); }
+    void setImageList(std::string name) { assign(imageList_, name, prop::ImageList); }
     // 0 automatic (the user may start editing the selected entry), 1 manual (code only).
     int16_t LabelEdit() const noexcept { return labelEdit_; }
-    void setLabelEdit(int16_t v);
+    void setLabelEdit(int16_t v) { assignInRange(labelEdit_, v, int16_t{0}, int16_t{1}, prop::LabelEdit); }
+    void setLabelEdit(LabelEditCode v) { setLabelEdit(code(v)); }
 
     // Begins editing the selected entry's text. beforeLabelEdit may cancel (set its argument
     // non-zero). Returns whether editing began; false when nothing is selected.
