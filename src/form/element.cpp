@@ -91,7 +91,17 @@ void Element::setGeometry(double left, double top, double width, double height)
 
 void Element::setEnabled(bool v)
 {
-    if (assign(enabled_, v, prop::Enabled)) onEnabledChanged();
+    if (!assign(enabled_, v, prop::Enabled)) return;
+    onEnabledChanged();
+    if (!v)
+        if (Form* f = form()) f->reachabilityChanged(*this);
+}
+
+void Element::setVisible(bool v)
+{
+    if (!assign(visible_, v, prop::Visible)) return;
+    if (!v)
+        if (Form* f = form()) f->reachabilityChanged(*this);
 }
 
 bool Element::isShown() const noexcept

@@ -58,11 +58,14 @@ public:
     void setLeft(double v) { assign(left_, v, prop::Left); }
     void setTop(double v) { assign(top_, v, prop::Top); }
     void setWidth(double v) { assign(width_, v, prop::Width); }
-    void setHeight(double v) { assign(height_, v, prop::Height); }
+    void setHeight(double v)
+    {
+        if (assign(height_, v, prop::Height)) onBoxChanged();
+    }
     void setGeometry(double left, double top, double width, double height);
 
     bool Visible() const noexcept { return visible_; }
-    void setVisible(bool v) { assign(visible_, v, prop::Visible); }
+    void setVisible(bool v);
     bool Enabled() const noexcept { return enabled_; }
     void setEnabled(bool v);
     bool TabStop() const noexcept { return tabStop_; }
@@ -119,8 +122,12 @@ protected:
     // Kind, and geometry when the kind has a box (lines have end points instead).
     void writeCommon(JsonWriter& w, bool withBox) const;
     virtual void onEnabledChanged() {}
+    // Called after the height changed (kinds that lay out their contents by it).
+    virtual void onBoxChanged() {}
     // Called by the form when this widget receives the focus, before gotFocus fires.
     virtual void focusReceived() {}
+    // The widget's own handling of a key that no handler swallowed while it has the focus.
+    virtual void defaultKey(int16_t /*keyCode*/, int16_t /*shift*/) {}
 
 private:
     friend class Form;
@@ -139,6 +146,7 @@ private:
     bool tabStop_ = false;
     int16_t tabIndex_ = 0;
     Form* rootOf_ = nullptr;  // set on the root widget of a form only
+    bool removalAnnounced_ = false;
 };
 
 }  // namespace quv::form

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "form/form.h"
 #include "form/formfailures.h"
+#include "form/keycodes.h"
 #include "form/properties.h"
 #include "support/json.h"
 
@@ -34,7 +36,7 @@ void Grid::setRows(int32_t n)
     if (n == Rows()) return;
     cells_.resize(static_cast<std::size_t>(n), std::vector<Cell>(static_cast<std::size_t>(cols_)));
     rowHeights_.resize(static_cast<std::size_t>(n), defaultRowHeight);
-    notify(prop::Rows);
+    structure(prop::Rows);
     if (row_ >= n) moveTo(n - 1, col_);
 }
 
@@ -45,18 +47,18 @@ void Grid::setCols(int32_t n)
     cols_ = n;
     for (auto& row : cells_) row.resize(static_cast<std::size_t>(n));
     colWidths_.resize(static_cast<std::size_t>(n), defaultColWidth);
-    notify(prop::Cols);
+    structure(prop::Cols);
     if (col_ >= n) moveTo(row_, n - 1);
 }
 
 void Grid::setFixedRows(int32_t n)
 {
-    assignInRange(fixedRows_, n, 0, Rows(), prop::FixedRows);
+    if (assignInRange(fixedRows_, n, 0, Rows(), prop::FixedRows)) structure({});
 }
 
 void Grid::setFixedCols(int32_t n)
 {
-    assignInRange(fixedCols_, n, 0, cols_, prop::FixedCols);
+    if (assignInRange(fixedCols_, n, 0, cols_, prop::FixedCols)) structure({});
 }
 
 void Grid::AddItem(std::string_view text)
@@ -71,24 +73,25 @@ void Grid::AddItem(std::string_view text)
     }
     cells_.push_back(std::move(row));
     rowHeights_.push_back(defaultRowHeight);
-    notify(prop::Rows);
+    structure(prop::Rows);
 }
 
 void Grid::setRow(int32_t r)
 {
-    if (r < 0 || r >= Rows()) fail(errInvalidProperty);
+    if (r < 0 || r >= Rows()) fail(errGridInvalidRow);
     moveTo(r, col_);
 }
 
 void Grid::setCol(int32_t c)
 {
-    if (c < 0 || c >= cols_) fail(errInvalidProperty);
+    if (c < 0 || c >= cols_) fail(errGridInvalidCol);
     moveTo(row_, c);
 }
 
 void Grid::setRowCol(int32_t r, int32_t c)
 {
-    if (r < 0 || r >= Rows() || c < 0 || c >= cols_) fail(errInvalidProperty);
+    if (r < 0 || r >= Rows()) fail(errGridInvalidRow);
+    if (c < 0 || c >= cols_) fail(errGridInvalidCol);
     moveTo(r, c);
 }
 
@@ -101,6 +104,7 @@ void Grid::moveTo(int32_t r, int32_t c)
     col_ = c;
     if (rowMoved) notify(prop::Row);
     if (colMoved) notify(prop::Col);
+    keepTopRow();
     enterCell.emit();
     rowColChange.emit();
 }
@@ -110,7 +114,7 @@ void Grid::setTextMatrix(int32_t r, int32_t c, std::string t)
     Cell& cl = cell(r, c);
     if (cl.text == t) return;
     cl.text = std::move(t);
-    notify(prop::TextMatrix);
+    content(r, c, prop::TextMatrix);
 }
 
 Color Grid::cellBackColor(int32_t r, int32_t c) const
@@ -130,7 +134,7 @@ void Grid::setCellBackColorAt(int32_t r, int32_t c, Color color)
     Cell& cl = cell(r, c);
     if (cl.back == color) return;
     cl.back = color;
-    notify(prop::CellBackColor);
+    content(r, c, prop::CellBackColor);
 }
 
 void Grid::setCellForeColorAt(int32_t r, int32_t c, Color color)
@@ -138,7 +142,7 @@ void Grid::setCellForeColorAt(int32_t r, int32_t c, Color color)
     Cell& cl = cell(r, c);
     if (cl.fore == color) return;
     cl.fore = color;
-    notify(prop::CellForeColor);
+    content(r, c, prop::CellForeColor);
 }
 
 double Grid::ColWidth(int32_t c) const
@@ -151,7 +155,7 @@ void Grid::setColWidth(int32_t c, double w)
 {
     if (c < 0 || c >= cols_) fail(errInvalidPropertyIndex);
     if (w < 0) fail(errInvalidProperty);
-    assign(colWidths_[static_cast<std::size_t>(c)], w, prop::ColWidth);
+    if (assign(colWidths_[static_cast<std::size_t>(c)], w, prop::ColWidth)) structure({});
 }
 
 double Grid::RowHeight(int32_t r) const
@@ -164,8 +168,85 @@ void Grid::setRowHeight(int32_t r, double h)
 {
     if (r < 0 || r >= Rows()) fail(errInvalidPropertyIndex);
     if (h < 0) fail(errInvalidProperty);
-    assign(rowHeights_[static_cast<std::size_t>(r)], h, prop::RowHeight);
+    if (assign(rowHeights_[static_cast<std::size_t>(r)], h, prop::RowHeight)) structure({});
 }
+
+void Grid::structure(std::string_view property)
+{
+    if (!property.empty()) notify(property);
+    keepTopRow();
+    structureChanged.emit();
+}
+
+void Grid::content(int32_t r, int32_t c, std::string_view property)
+{
+    notify(property);
+    cellChanged.emit(r, c);
+}
+
+int32_t Grid::firstScrollableRow() const noexcept { return std::min(fixedRows_, Rows() - 1); }
+
+void Grid::setTopRow(int32_t r)
+{
+    if (r < firstScrollableRow() || r >= Rows()) fail(errGridInvalidRow);
+    assign(topRow_, r, prop::TopRow);
+}
+
+void Grid::keepTopRow()
+{
+    int32_t top = std::clamp(topRow_, firstScrollableRow(), Rows() - 1);
+    if (row_ >= fixedRows_) {
+        // The scrolling rows share what the fixed rows leave of the height; the current row
+        // must fit in it, as the last visible row at the lowest.
+        double room = Height();
+        for (int32_t r = 0; r < fixedRows_; ++r) room -= rowHeights_[static_cast<std::size_t>(r)];
+        if (row_ < top) top = row_;
+        double used = 0;
+        for (int32_t r = top; r <= row_; ++r) used += rowHeights_[static_cast<std::size_t>(r)];
+        while (top < row_ && used > room) used -= rowHeights_[static_cast<std::size_t>(top++)];
+    }
+    assign(topRow_, top, prop::TopRow);
+}
+
+void Grid::onBoxChanged() { keepTopRow(); }
+
+void Grid::userClick(int32_t r, int32_t c)
+{
+    Form* f = form();
+    if (!f) fail(errInvalidCall);
+    f->userClick(*this);
+    if (r < 0 || r >= Rows() || c < 0 || c >= cols_) fail(errInvalidProperty);
+    // Heading cells are not picked by a click.
+    if (isFixed(r, c))
+        throw Failure(errInvalidProperty, formFailureDescription(errInvalidProperty) + ": cell " + std::to_string(r) + "," +
+                                              std::to_string(c) + " of " + qualifiedName() + " is a heading");
+    setRowCol(r, c);
+}
+
+void Grid::defaultKey(int16_t keyCode, int16_t /*shift*/)
+{
+    // The arrow keys, Home and End move the current cell within the scrolling cells, stopping
+    // at the edges; PageUp and PageDown go to the first and last scrolling row.
+    if (fixedRows_ >= Rows() || fixedCols_ >= cols_) return;
+    const auto inRows = [&](int32_t r) { return std::clamp(r, fixedRows_, Rows() - 1); };
+    const auto inCols = [&](int32_t c) { return std::clamp(c, fixedCols_, cols_ - 1); };
+    int32_t r = row_;
+    int32_t c = col_;
+    switch (keyCode) {
+    case key::Up: r = inRows(r - 1); c = inCols(c); break;
+    case key::Down: r = inRows(r + 1); c = inCols(c); break;
+    case key::Left: c = inCols(c - 1); r = inRows(r); break;
+    case key::Right: c = inCols(c + 1); r = inRows(r); break;
+    case key::Home: c = fixedCols_; r = inRows(r); break;
+    case key::End: c = cols_ - 1; r = inRows(r); break;
+    case key::PageUp: r = fixedRows_; c = inCols(c); break;
+    case key::PageDown: r = Rows() - 1; c = inCols(c); break;
+    default: return;
+    }
+    moveTo(r, c);
+}
+
+bool Grid::isSelectedCell(int32_t r, int32_t c) const noexcept { return r == row_ && c == col_ && !isFixed(r, c); }
 
 void Grid::writeProperties(JsonWriter& w) const
 {
@@ -201,6 +282,11 @@ void Grid::writeProperties(JsonWriter& w) const
     matrix(prop::TextMatrix, [&](int32_t r, int32_t c) { w.value(TextMatrix(r, c)); });
     matrix(prop::CellBackColor, [&](int32_t r, int32_t c) { w.value(colorValue(cellBackColor(r, c))); });
     matrix(prop::CellForeColor, [&](int32_t r, int32_t c) { w.value(colorValue(cellForeColor(r, c))); });
+    w.key(prop::TopRow).value(topRow_);
+    w.key(prop::SelectedCells).beginArray();
+    if (isSelectedCell(row_, col_)) w.beginArray().value(row_).value(col_).endArray();
+    w.endArray();
+    writeFont(w, font_);
 }
 
 }  // namespace quv::form

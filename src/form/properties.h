@@ -62,6 +62,7 @@ inline constexpr std::string_view ScrollBars = "ScrollBars";
 inline constexpr std::string_view TextMatrix = "TextMatrix";
 inline constexpr std::string_view CellBackColor = "CellBackColor";
 inline constexpr std::string_view CellForeColor = "CellForeColor";
+inline constexpr std::string_view SelectedCells = "SelectedCells";
 
 // Trees (Nodes: the entries; Key ... Expanded: the members of one entry in the dump).
 inline constexpr std::string_view ImageList = "ImageList";

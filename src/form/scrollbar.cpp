@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "form/form.h"
 #include "form/formfailures.h"
 #include "form/properties.h"
 #include "support/json.h"
@@ -42,6 +43,31 @@ void ScrollBar::step(int direction, int16_t amount)
     const int sign = (max_ >= min_) ? 1 : -1;
     const int target = value_ + sign * (direction < 0 ? -1 : 1) * amount;
     setValue(static_cast<int16_t>(std::clamp(target, static_cast<int>(low()), static_cast<int>(high()))));
+}
+
+void ScrollBar::userReach()
+{
+    Form* f = form();
+    if (!f) fail(errInvalidCall);
+    f->userClick(*this);
+}
+
+void ScrollBar::userArrow(int direction)
+{
+    userReach();
+    stepSmall(direction);
+}
+
+void ScrollBar::userTrough(int direction)
+{
+    userReach();
+    stepLarge(direction);
+}
+
+void ScrollBar::userThumbRelease(int16_t value)
+{
+    userReach();
+    setValue(value);
 }
 
 void ScrollBar::writeProperties(JsonWriter& w) const

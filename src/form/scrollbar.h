@@ -37,6 +37,15 @@ public:
     void stepSmall(int direction) { step(direction, smallChange_); }
     void stepLarge(int direction) { step(direction, largeChange_); }
 
+    // The user's gestures, each refused with 5 while the bar is hidden or disabled (see
+    // Form::userClick) and giving the bar the focus first: an arrow (SmallChange), a click into
+    // the trough (LargeChange), in direction -1 or +1; the release of the dragged thumb at value
+    // (a value outside the range fails with 380). Each gesture changes Value once at most, so it
+    // fires change once at most: a renderer reports a drag only when the thumb is released.
+    void userArrow(int direction);
+    void userTrough(int direction);
+    void userThumbRelease(int16_t value);
+
     // Fired after Value changed; handlers may set Value again.
     Signal<> change;
 
@@ -47,6 +56,7 @@ private:
     int16_t high() const noexcept { return min_ < max_ ? max_ : min_; }
     void clampValue();
     void step(int direction, int16_t amount);
+    void userReach();
 
     Orientation orientation_;
     int16_t min_ = 0;

@@ -15,6 +15,7 @@ void TextBox::writeProperties(JsonWriter& w) const
     w.key(prop::Locked).value(locked_);
     w.key(prop::BackColor).value(colorValue(backColor_));
     w.key(prop::ForeColor).value(colorValue(foreColor_));
+    writeFont(w, font_);
 }
 
 }  // namespace quv::form

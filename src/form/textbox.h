@@ -26,6 +26,13 @@ public:
     void setBackColor(Color c) { assign(backColor_, c, prop::BackColor); }
     Color ForeColor() const noexcept { return foreColor_; }
     void setForeColor(Color c) { assign(foreColor_, c, prop::ForeColor); }
+    // The font of the text (default Arial 8.25 pt, as labels).
+    const std::string& FontName() const noexcept { return font_.name; }
+    void setFontName(std::string n) { setFontNameOf(font_, std::move(n)); }
+    double FontSize() const noexcept { return font_.size; }
+    void setFontSize(double pt) { setFontSizeOf(font_, pt); }
+    bool FontBold() const noexcept { return font_.bold; }
+    void setFontBold(bool b) { setFontBoldOf(font_, b); }
 
     void writeProperties(JsonWriter& w) const override;
 
@@ -35,6 +42,7 @@ private:
     bool locked_ = false;
     Color backColor_ = sysWindowBackground;
     Color foreColor_ = sysWindowText;
+    Font font_;
 };
 
 }  // namespace quv::form

@@ -1,6 +1,10 @@
 #include "form/tree.h"
 
+#include <algorithm>
+
+#include "form/form.h"
 #include "form/formfailures.h"
+#include "form/keycodes.h"
 #include "form/properties.h"
 #include "support/json.h"
 #include "support/text.h"
@@ -11,7 +15,7 @@ Tree::Tree(std::string name, Element* parent) : Element(std::move(name), parent)
 
 const TreeEntry& Tree::entry(int32_t i) const
 {
-    if (i < 1 || i > Count()) fail(errSubscript);
+    if (i < 1 || i > Count()) fail(errTreeIndexOutOfBounds);
     return entries_[static_cast<std::size_t>(i - 1)];
 }
 
@@ -28,17 +32,18 @@ int32_t Tree::find(std::string_view key) const
 int32_t Tree::indexOf(std::string_view key) const
 {
     const int32_t i = find(key);
-    if (i == 0) fail(errInvalidCall);
+    if (i == 0) fail(errTreeElementNotFound);
     return i;
 }
 
 int32_t Tree::Add(std::string_view parentKey, std::string key, std::string text, int16_t image)
 {
     const int32_t parent = parentKey.empty() ? 0 : indexOf(parentKey);
-    if (find(key) != 0) fail(errDuplicateKey);
+    if (find(key) != 0) fail(errTreeKeyNotUnique);
     if (image < 0) fail(errInvalidProperty);
     entries_.push_back({std::move(key), std::move(text), parent, image, false});
     notify(prop::Nodes);
+    entryAdded.emit(Count());
     return Count();
 }
 
@@ -48,6 +53,7 @@ void Tree::Clear()
     editing_ = 0;
     entries_.clear();
     notify(prop::Nodes);
+    entriesReset.emit();
     setSelectedItem(0);
 }
 
@@ -56,7 +62,7 @@ void Tree::setText(int32_t i, std::string text)
     TreeEntry& e = entryRef(i);
     if (e.Text == text) return;
     e.Text = std::move(text);
-    notify(prop::Nodes);
+    changedEntry(i);
 }
 
 void Tree::setImage(int32_t i, int16_t image)
@@ -65,7 +71,7 @@ void Tree::setImage(int32_t i, int16_t image)
     TreeEntry& e = entryRef(i);
     if (e.Image == image) return;
     e.Image = image;
-    notify(prop::Nodes);
+    changedEntry(i);
 }
 
 void Tree::setExpanded(int32_t i, bool expanded)
@@ -73,7 +79,13 @@ void Tree::setExpanded(int32_t i, bool expanded)
     TreeEntry& e = entryRef(i);
     if (e.Expanded == expanded) return;
     e.Expanded = expanded;
+    changedEntry(i);
+}
+
+void Tree::changedEntry(int32_t i)
+{
     notify(prop::Nodes);
+    entryChanged.emit(i);
 }
 
 void Tree::EnsureVisible(int32_t i)
@@ -168,6 +180,86 @@ void Tree::CancelLabelEdit()
     if (editing_ == 0) return;
     editing_ = 0;
     notify(prop::Editing);
+}
+
+void Tree::userReach()
+{
+    Form* f = form();
+    if (!f) fail(errInvalidCall);
+    f->requireUserReach(*this);
+}
+
+void Tree::userClick(int32_t i)
+{
+    userReach();
+    if (i < 1 || i > Count()) fail(errInvalidCall);
+    Form& f = *form();
+    const bool again = i == selected_ && f.focused() == this;
+    // Selected before the focus arrives, so that the focus does not select the first entry.
+    setSelectedItem(i);
+    f.userClick(*this);
+    if (again && editing_ == 0) userStartLabelEdit();
+}
+
+bool Tree::userStartLabelEdit()
+{
+    userReach();
+    if (labelEdit_ == code(LabelEditCode::Manual)) return false;
+    return StartLabelEdit();
+}
+
+std::vector<int32_t> Tree::shownEntries() const
+{
+    std::vector<int32_t> order;
+    const auto walk = [&](auto&& self, int32_t parent) -> void {
+        for (int32_t k = 1; k <= Count(); ++k) {
+            const TreeEntry& e = entries_[static_cast<std::size_t>(k - 1)];
+            if (e.parent != parent) continue;
+            order.push_back(k);
+            if (e.Expanded) self(self, k);
+        }
+    };
+    walk(walk, 0);
+    return order;
+}
+
+void Tree::defaultKey(int16_t keyCode, int16_t /*shift*/)
+{
+    // As the system's tree view: Up and Down walk the shown entries, Home and End go to the
+    // first and last; Right expands a collapsed parent or goes to the first child of an
+    // expanded one; Left collapses an expanded parent or goes to the parent; F2 asks for a
+    // label edit. Return is left to the keyDown handlers.
+    if (keyCode == key::F2) {
+        userStartLabelEdit();
+        return;
+    }
+    const std::vector<int32_t> shown = shownEntries();
+    if (shown.empty()) return;
+    const auto at = std::find(shown.begin(), shown.end(), selected_);
+    if (at == shown.end()) {
+        if (keyCode == key::Up || keyCode == key::Down || keyCode == key::Home || keyCode == key::End) setSelectedItem(shown.front());
+        return;
+    }
+    switch (keyCode) {
+    case key::Up:
+        if (at != shown.begin()) setSelectedItem(*std::prev(at));
+        break;
+    case key::Down:
+        if (std::next(at) != shown.end()) setSelectedItem(*std::next(at));
+        break;
+    case key::Home: setSelectedItem(shown.front()); break;
+    case key::End: setSelectedItem(shown.back()); break;
+    case key::Right:
+        if (firstChild(selected_) == 0) break;
+        if (!entry(selected_).Expanded) setExpanded(selected_, true);
+        else setSelectedItem(firstChild(selected_));
+        break;
+    case key::Left:
+        if (firstChild(selected_) != 0 && entry(selected_).Expanded) setExpanded(selected_, false);
+        else if (parentOf(selected_) != 0) setSelectedItem(parentOf(selected_));
+        break;
+    default: break;
+    }
 }
 
 void Tree::focusReceived()
