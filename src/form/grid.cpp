@@ -186,26 +186,45 @@ void Grid::content(int32_t r, int32_t c, std::string_view property)
 
 int32_t Grid::firstScrollableRow() const noexcept { return std::min(fixedRows_, Rows() - 1); }
 
+double Grid::scrollingRoom() const noexcept
+{
+    double room = Height();
+    for (int32_t r = 0; r < fixedRows_ && r < Rows(); ++r) room -= rowHeights_[static_cast<std::size_t>(r)];
+    return room;
+}
+
+int32_t Grid::lastTopRow() const noexcept
+{
+    // The highest first row that still fills the room: no empty space below the last row.
+    const double room = scrollingRoom();
+    int32_t top = Rows() - 1;
+    double used = rowHeights_[static_cast<std::size_t>(top)];
+    while (top > firstScrollableRow() && used + rowHeights_[static_cast<std::size_t>(top - 1)] <= room)
+        used += rowHeights_[static_cast<std::size_t>(--top)];
+    return top;
+}
+
 void Grid::setTopRow(int32_t r)
 {
     if (r < firstScrollableRow() || r >= Rows()) fail(errGridInvalidRow);
-    assign(topRow_, r, prop::TopRow);
+    assign(topRow_, std::min(r, lastTopRow()), prop::TopRow);
 }
 
 void Grid::keepTopRow()
 {
     int32_t top = std::clamp(topRow_, firstScrollableRow(), Rows() - 1);
-    if (row_ >= fixedRows_) {
+    // While Rows shrinks, the current cell is pulled in just after this.
+    const int32_t current = std::min(row_, Rows() - 1);
+    if (current >= fixedRows_) {
         // The scrolling rows share what the fixed rows leave of the height; the current row
         // must fit in it, as the last visible row at the lowest.
-        double room = Height();
-        for (int32_t r = 0; r < fixedRows_; ++r) room -= rowHeights_[static_cast<std::size_t>(r)];
-        if (row_ < top) top = row_;
+        const double room = scrollingRoom();
+        if (current < top) top = current;
         double used = 0;
-        for (int32_t r = top; r <= row_; ++r) used += rowHeights_[static_cast<std::size_t>(r)];
-        while (top < row_ && used > room) used -= rowHeights_[static_cast<std::size_t>(top++)];
+        for (int32_t r = top; r <= current; ++r) used += rowHeights_[static_cast<std::size_t>(r)];
+        while (top < current && used > room) used -= rowHeights_[static_cast<std::size_t>(top++)];
     }
-    assign(topRow_, top, prop::TopRow);
+    assign(topRow_, std::min(top, lastTopRow()), prop::TopRow);
 }
 
 void Grid::onBoxChanged() { keepTopRow(); }

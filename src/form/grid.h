@@ -140,6 +140,8 @@ private:
     void structure(std::string_view property);
     void content(int32_t r, int32_t c, std::string_view property);
     int32_t firstScrollableRow() const noexcept;
+    double scrollingRoom() const noexcept;
+    int32_t lastTopRow() const noexcept;
     void keepTopRow();
     void onBoxChanged() override;
     void defaultKey(int16_t keyCode, int16_t shift) override;

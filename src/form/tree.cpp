@@ -293,6 +293,7 @@ void Tree::writeProperties(JsonWriter& w) const
         w.endObject();
     }
     w.endArray();
+    writeFont(w, font_);
 }
 
 }  // namespace quv::form
