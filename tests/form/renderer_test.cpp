@@ -57,14 +57,35 @@ TEST(Renderer, RemovalIsAnnouncedOnceForTheTopmostWidgetWhileItIsWhole)
     EXPECT_EQ(removed, std::vector<std::string>{"Line9"});
 }
 
+TEST(Renderer, MovingAWidgetIsNoRemovalAndACopyTakesNoContainer)
+{
+    Form form("QuvDiagDisplay", 7800, 5850);
+    Panel a("picture1", PanelKind::PictureBox, &form.root());
+    Panel b("Picture2", PanelKind::PictureBox, &form.root());
+    Line line("Line1", &a);
+    int removals = 0;
+    form.elementRemoving.connect([&](const Element&) { ++removals; });
+    std::vector<std::string> changes;
+    form.elementChanged.connect([&](const Element& e, std::string_view p) { changes.push_back(e.name() + "." + std::string(p)); });
+    line.setParent(&b);
+    EXPECT_EQ(changes, (std::vector<std::string>{"picture1.Children", "Picture2.Children"}));
+    EXPECT_EQ(line.form(), &form);
+    line.setParent(nullptr);
+    EXPECT_EQ(line.form(), nullptr);
+    Line copy(line);
+    EXPECT_EQ(copy.parent(), nullptr);
+    line.setParent(&a);
+    EXPECT_EQ(removals, 0);
+}
+
 TEST(Renderer, TheFocusLeavesAnUnloadedWidgetBeforeItsRemovalIsAnnounced)
 {
     Form form("QuvDiagDisplay", 7800, 5850);
+    const Element* focusAtNotice = &form.root();  // outlives the array, which announces when it goes
     ControlArray<Grid> grids(std::make_unique<Grid>("grdExtra", &form.root()));
     Grid& g = grids.Load(1);
     g.setVisible(true);
     form.setFocus(g);
-    const Element* focusAtNotice = &g;
     form.elementRemoving.connect([&](const Element&) { focusAtNotice = form.focused(); });
     grids.Unload(1);
     EXPECT_EQ(focusAtNotice, nullptr);
