@@ -167,6 +167,11 @@ TEST(Gestures, ArrowKeysMoveTheGridsCurrentCellWithinTheScrollingCells)
     f.form.pressKey(key::Down);
     EXPECT_EQ(heard, (std::vector<std::string>{"preview", "grid"}));
     EXPECT_EQ(f.grid.Row(), 1);
+    // A key the preview swallows reaches neither the widget's handlers nor its own handling.
+    heard.clear();
+    f.form.keyPreview.connect([&](int16_t& k, int16_t) { k = 0; });
+    f.form.pressKey(key::Down);
+    EXPECT_EQ(heard, std::vector<std::string>{"preview"});
 }
 
 TEST(Gestures, ArrowKeysWalkTheShownTreeEntriesAndExpandOrCollapse)
