@@ -60,7 +60,7 @@ public:
     void setWidth(double v) { assign(width_, v, prop::Width); }
     void setHeight(double v)
     {
-        if (assign(height_, v, prop::Height)) onBoxChanged();
+        if (assign(height_, v, prop::Height)) onHeightChanged();
     }
     void setGeometry(double left, double top, double width, double height);
 
@@ -122,8 +122,8 @@ protected:
     // Kind, and geometry when the kind has a box (lines have end points instead).
     void writeCommon(JsonWriter& w, bool withBox) const;
     virtual void onEnabledChanged() {}
-    // Called after the height changed (kinds that lay out their contents by it).
-    virtual void onBoxChanged() {}
+    // Called after Height changed (kinds that lay out their contents by it).
+    virtual void onHeightChanged() {}
     // Called by the form when this widget receives the focus, before gotFocus fires.
     virtual void focusReceived() {}
     // The widget's own handling of a key that no handler swallowed while it has the focus.

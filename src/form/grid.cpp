@@ -227,7 +227,7 @@ void Grid::keepTopRow()
     assign(topRow_, std::min(top, lastTopRow()), prop::TopRow);
 }
 
-void Grid::onBoxChanged() { keepTopRow(); }
+void Grid::onHeightChanged() { keepTopRow(); }
 
 void Grid::userClick(int32_t r, int32_t c)
 {

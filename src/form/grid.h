@@ -143,7 +143,7 @@ private:
     double scrollingRoom() const noexcept;
     int32_t lastTopRow() const noexcept;
     void keepTopRow();
-    void onBoxChanged() override;
+    void onHeightChanged() override;
     void defaultKey(int16_t keyCode, int16_t shift) override;
 
     std::vector<std::vector<Cell>> cells_;
