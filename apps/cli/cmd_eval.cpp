@@ -8,6 +8,7 @@
 
 #include "circuit_json.h"
 #include "commands.h"
+#include "diagnosis/diagclass.h"
 #include "diagnosis/nodestates.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
@@ -49,7 +50,7 @@ int cmdEval(const Args& args, std::ostream& out)
     Collection<QuvNode> data;
     // The model is new, so its first read counts as changed when the file can be read at all.
     const int16_t rc = circuit.DiagRead(data);
-    if (rc != 6) {
+    if (rc != DiagClass::kChanged) {
         std::cerr << "quvdiag-cli: eval: " << image << " is missing or not a driver image (read result " << rc << ")\n";
         return 1;
     }

@@ -5,6 +5,7 @@
 
 #include "circuit_json.h"
 #include "commands.h"
+#include "diagnosis/diagclass.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
 #include "diagnosis/simulationfile.h"
@@ -81,7 +82,7 @@ int cmdPoll(const Args& args, std::ostream& out)
     Collection<QuvNode> data;
     for (int16_t read = 1; read <= count; ++read) {
         const int16_t rc = circuit->DiagRead(data);
-        const bool adopt = read == 1 ? circuit->iInitOk == 0 && !data.empty() : rc == 6;
+        const bool adopt = read == 1 ? circuit->iInitOk == 0 && !data.empty() : rc == DiagClass::kChanged;
         if (adopt) circuit->cNodes = data;
         printRead(out, rc, *circuit, recorder, data);
         recorder.events.clear();

@@ -28,7 +28,7 @@ std::shared_ptr<Collection<std::string>> DisplayContext::cErrColl()
 void DisplayContext::setiViewType(int16_t v)
 {
     iViewType_ = v;
-    if (v == 0) {
+    if (v == kViewCircuit) {
         form.grdGlobal.setTabStop(false);
         form.grdNode.setTabStop(false);
     }

@@ -9,6 +9,7 @@
 
 #include "control/displayform.h"
 #include "control/displayseams.h"
+#include "control/viewtype.h"
 #include "diagnosis/diagdata.h"
 #include "support/collection.h"
 #include "support/guarded.h"
@@ -100,7 +101,7 @@ public:
 private:
     std::shared_ptr<Collection<std::string>> cErrColl_;
     std::shared_ptr<cLogger> logger_;
-    int16_t iViewType_ = 0;
+    int16_t iViewType_ = kViewCircuit;
 };
 
 }  // namespace quv::control

@@ -258,7 +258,7 @@ int16_t QuvCircuit::DiagRead(Collection<QuvNode>& NewData)
     }
     log(" QuvCircuit.DiagRead :" + description);
     raiseQuvClassError(kErrReadFailed, -1);
-    return 0;
+    return DiagClass::kFailed;
 }
 
 void QuvCircuit::SetDataType(bool bSimQuv) { wrapper().bSimulateQuv = bSimQuv; }

@@ -80,14 +80,14 @@ void QuvDiagNode::setSLABEL1(std::string s)
 {
     sLabel1_ = std::move(s);
     Label1.setCaption(sLabel1_);
-    Label1.setVisible(iSize_ == 1);
+    Label1.setVisible(iSize_ == kSizeLarge);
 }
 
 void QuvDiagNode::setSLABEL2(std::string s)
 {
     sLabel2_ = std::move(s);
     Label2.setCaption(sLabel2_);
-    Label2.setVisible(iSize_ == 1);
+    Label2.setVisible(iSize_ == kSizeLarge);
 }
 
 int16_t QuvDiagNode::pLinePosX() const { return CInt(Line1.X1()); }
@@ -96,7 +96,7 @@ int16_t QuvDiagNode::pLinePosY() const { return CInt(Line1.Y1()); }
 void QuvDiagNode::setiSize(int16_t v)
 {
     iSize_ = v;
-    const bool large = v == 1;
+    const bool large = v == kSizeLarge;
     Label1.setVisible(large);
     Label2.setVisible(large);
     if (large) {
@@ -147,16 +147,16 @@ void QuvDiagNode::setbMarked(bool m)
     const int16_t e = iIsError;
     if (m) {
         std::optional<form::Color> c;
-        if (e == 2) c = iErrColor_;
-        else if (e == 0) c = iOKColor;
-        else if (e == 1) c = iNRColor;
+        if (e == kNodeError) c = iErrColor_;
+        else if (e == kNodeReady) c = iOKColor;
+        else if (e == kNodeNotReady) c = iNRColor;
         if (c) paint(*c);
         setBorderStyle(1);
-        Shape1.setBorderWidth(iSize_ == 1 ? 4 : 2);
+        Shape1.setBorderWidth(iSize_ == kSizeLarge ? 4 : 2);
         Shape1.setHeight(Height() / 100 * 90 - 100);
         Shape1.setWidth(Width() / 100 * 90 - 100);
     } else {
-        paint(e == 2 ? iErrColor_ : e == 1 ? iNRColor : cyan);
+        paint(e == kNodeError ? iErrColor_ : e == kNodeNotReady ? iNRColor : cyan);
         setBorderStyle(0);
         Shape1.setBorderWidth(1);
         Shape1.setHeight(Height() / 100 * 90 - 50);
@@ -217,7 +217,7 @@ void QuvDiagNode::SetVisState()
 
 bool QuvDiagNode::SetIcon()
 {
-    const bool large = iSize_ == 1;
+    const bool large = iSize_ == kSizeLarge;
     const std::string& path = large ? sIconB : sIconS;
     if (!path.empty() && !icons_.load(path)) {
         icoViewIcon.setSource((large ? StandardBg : StandardSm).source());

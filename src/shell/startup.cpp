@@ -1,4 +1,5 @@
 // InitQuv: start-up of the display, from the logging switch to the first CloseView event.
+#include "control/viewtype.h"
 #include "diagnosis/quvglobal.h"
 #include "diagnosis/simulationfile.h"
 #include "platform/logger.h"
@@ -12,12 +13,8 @@ namespace quv::shell {
 namespace {
 
 constexpr const char* kInitLabel = " QuvDisplayOCX.InitQuv :";
-// Start-up codes of CloseView: 10000 + this when the state lamps were made now, else 10000.
-constexpr int16_t kCloseViewBase = 10000;
-constexpr int16_t kLedsCreated = 13;
 constexpr int16_t kLedCount = 12;
 constexpr double kLedSpacing = 240;
-constexpr uint8_t kMaxProtocolView = 32;
 constexpr std::string_view kKeyPrefix = "QUVDIAG";
 
 }  // namespace
@@ -92,14 +89,14 @@ void QuvDiagDisplay::InitQuv(bool SimData)
         });
         // Tells the host that this start made the lamps. A start that lays out again after a
         // layout that failed finds them loaded already: it made none, and says so.
-        if (createStateLeds()) k = kLedsCreated;
+        if (createStateLeds()) k = control::kStartupLedsCreated;
     }
-    step([&] { ctx_.setiViewType(0); });
+    step([&] { ctx_.setiViewType(control::kViewCircuit); });
     // Only now: ticks that arrived while the layout let events run found polling off.
     step([&] { ctx_.bIsRun = true; });
     step([&] { ctx_.seams.MarkNode(1); });
     step([&] {
-        int16_t viewType = static_cast<int16_t>(kCloseViewBase + k);
+        int16_t viewType = static_cast<int16_t>(control::kStartupBase + k);
         ctx_.raiseCloseView(viewType);
     });
 }
@@ -161,14 +158,14 @@ void QuvDiagDisplay::startupFailed()
         return;
     }
     const uint8_t code = QuvGlobal().ErrProt[0];
-    if (code > kMaxProtocolView) {
+    if (code > control::kStartupMaxProtocolCode) {
         reportInitOk();
         return;
     }
     // A protocol the error view can show: open it on the host's side.
-    guardedStep(kInitLabel, sink, [&] { ctx_.setiViewType(3); });
+    guardedStep(kInitLabel, sink, [&] { ctx_.setiViewType(control::kViewError); });
     guardedStep(kInitLabel, sink, [&] {
-        int16_t viewType = static_cast<int16_t>(kCloseViewBase + code);
+        int16_t viewType = static_cast<int16_t>(control::kStartupBase + code);
         ctx_.raiseCloseView(viewType);
     });
 }

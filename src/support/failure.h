@@ -10,6 +10,7 @@ namespace quv {
 enum FailureNumber : int32_t {
     errInvalidCall = 5,        // invalid procedure call or argument
     errOverflow = 6,
+    errOutOfMemory = 7,        // an allocation failed (std::bad_alloc)
     errSubscript = 9,          // subscript out of range
     errTypeMismatch = 13,
     errDllLoad = 48,           // error in loading a library
