@@ -12,8 +12,7 @@
 #include "diagnosis/nodestates.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
-#include "elements/icofileloader.h"
-#include "elements/quvdiagnode.h"
+#include "elements/hidelist.h"
 #include "support/json.h"
 
 namespace quv::cli {
@@ -64,10 +63,9 @@ int cmdEval(const Args& args, std::ostream& out)
     std::array<int16_t, kInputStateCount> counting;
     counting.fill(-1);
     if (hide) {
-        // Read exactly as a node element reads its configured hide list.
-        elements::QuvDiagNode reader("QuvDiagNode", nullptr, elements::defaultIconLoader());
-        reader.setiNodeEntry(*hide);
-        std::copy(reader.iNodeEntry().begin(), reader.iNodeEntry().end(), counting.begin());
+        // Read as a node element reads its configured hide list.
+        const elements::NodeEntryFlags flags = elements::parseHideList(*hide);
+        std::copy(flags.begin(), flags.end(), counting.begin());
     }
 
     JsonWriter w;

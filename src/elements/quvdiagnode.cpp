@@ -114,25 +114,7 @@ void QuvDiagNode::setiErrColor(form::Color c)
     indicator_.iErrColor = c;
 }
 
-void QuvDiagNode::setiNodeEntry(std::string_view hideList)
-{
-    flags_.fill(vbTrue);
-    std::string s(hideList);
-    if (!s.empty() && s.front() == '"') s.erase(0, 1);
-    if (!s.empty() && s.find('"') == s.size() - 1) s.pop_back();
-    if (utf8Length(s) <= 2) return;
-
-    s += ',';
-    bool bad = false;
-    for (std::size_t comma = s.find(','); comma != std::string::npos && comma > 0; comma = s.find(',')) {
-        const double n = Round(Val(std::string_view(s).substr(0, comma + 1)));
-        if (n >= 1 && n <= 12) flags_[static_cast<std::size_t>(n) - 1] = vbFalse;
-        else bad = true;
-        s.erase(0, comma + 1);
-    }
-    // A list we cannot read hides everything rather than show inputs it meant to hide.
-    if (bad) flags_.fill(vbFalse);
-}
+void QuvDiagNode::setiNodeEntry(std::string_view hideList) { flags_ = parseHideList(hideList); }
 
 void QuvDiagNode::paint(form::Color c)
 {

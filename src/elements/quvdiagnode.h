@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "diagnosis/nodestates.h"
+#include "elements/hidelist.h"
 #include "elements/quvdiagstate.h"
 #include "form/label.h"
 #include "form/line.h"
@@ -22,9 +23,6 @@ namespace quv::elements {
 
 class IconLoader;
 class NodeListener;
-
-// Input flags 1 to 12 at positions 0 to 11: -1 = the input is taken into account, 0 = hidden.
-using NodeEntryFlags = std::array<int16_t, 12>;
 
 class QuvDiagNode : public form::Panel {
 public:
@@ -97,7 +95,7 @@ public:
     form::Color iErrColor() const noexcept { return iErrColor_; }
     void setiErrColor(form::Color c);
 
-    // Writing parses a hide list ("3,7" hides inputs 3 and 7); see setiNodeEntry.
+    // Writing reads a hide list with parseHideList ("3,7" hides inputs 3 and 7).
     const NodeEntryFlags& iNodeEntry() const noexcept { return flags_; }
     void setiNodeEntry(std::string_view hideList);
 
