@@ -1,8 +1,7 @@
 // InitQuv: start-up of the display, from the logging switch to the first CloseView event.
 #include "control/viewtype.h"
+#include "diagnosis/circuitstartup.h"
 #include "diagnosis/quvglobal.h"
-#include "diagnosis/simulationfile.h"
-#include "platform/logger.h"
 #include "shell/quvdiagdisplay.h"
 #include "support/basic.h"
 #include "support/language.h"
@@ -21,15 +20,10 @@ constexpr std::string_view kKeyPrefix = "QUVDIAG";
 
 void QuvDiagDisplay::InitQuv(bool SimData)
 {
-    QuvGlobalFlags& g = QuvGlobal();
-    g.bSimData = SimData;
-    g.bGraphState = ctx_.GraphState;
+    QuvGlobal().bGraphState = ctx_.GraphState;
     // The file decides once per start; the control never creates it before deciding.
     try {
-        if (cLogger::logFileExists()) {
-            g.bLogOn = true;
-            ctx_.log(startLogLine());
-        }
+        if (CircuitStartup::switchLoggingOn()) ctx_.log(startLogLine());
     } catch (...) {
         // The logging switch never stops a start.
     }
@@ -47,39 +41,20 @@ void QuvDiagDisplay::InitQuv(bool SimData)
         ctx_.c_QuvCircuit->cNodes.Clear();
         ctx_.c_QuvCircuit.reset();
     });
-    // The listener is set only once the model is complete: what its construction reports
-    // (a missing installation directory) reaches no one.
-    step([&] {
-        auto model = std::make_unique<QuvCircuit>(services_.circuit);
-        model->setListener(static_cast<QuvCircuitListener*>(this));
-        ctx_.c_QuvCircuit = std::move(model);
-    });
-    if (SimData) {
-        step([&] {
-            QuvCircuit& c = ctx_.circuit();
-            c.iInitOk = 0;
-            const std::string& file = services_.circuit.simulationFile;
-            c.iExistNode = CByte(file.empty() ? GetSimNodeCount() : GetSimNodeCount(file));
-        });
-    }
-    Collection<QuvNode> first;
-    step([&] { ctx_.circuit().DiagRead(first); });
-
+    // The model's own start, each step guarded as ours. No construction listener: what its
+    // construction reports (a missing installation directory) reaches no one.
+    CircuitStartup model(ctx_.c_QuvCircuit, services_.circuit, SimData,
+                         [&](CircuitStartup::Step, const std::function<void()>& f) { return step(f); });
+    const std::optional<bool> started = model.begin(static_cast<QuvCircuitListener*>(this));
     // Without a model there is nothing to start and nothing to report about it.
-    bool started = false;
-    if (!step([&] { started = ctx_.circuit().iInitOk == 0; })) return;
-    if (!started) {
+    if (!started) return;
+    if (!*started) {
         startupFailed();
         return;
     }
 
     step([&] { ctx_.form.Timer1.setEnabled(true); });
-    step([&] { ctx_.circuit().SetDataType(SimData); });
-    bool haveNodes = false;
-    step([&] {
-        haveNodes = first.Count() >= 1;
-        if (haveNodes) ctx_.circuit().cNodes = first;
-    });
+    const bool haveNodes = model.finish();
     int16_t k = 0;
     // Once laid out, the graph stays, also for a different node count.
     if (haveNodes && !ctx_.bCircuitBuilt) {
