@@ -15,14 +15,7 @@ void QuvDiagDisplay::CloseView()
         f.grdGlobal.setTabStop(false);
         f.grdNode.setTabStop(false);
         f.trvConfQuv.setTabStop(false);
-        // Parked below the visible area (the control's width is more than its height).
-        f.Picture2.setTop(control::DisplayForm::designWidth);
-        f.Picture3.setVisible(true);
-        f.lblState.setVisible(true);
-        f.frmStateDesc.setVisible(false);
-        f.frmGraphDesc.setVisible(true);
-        f.picRobot.setLeft(2500);
-        f.picRobot.setTop(40);
+        f.restoreCircuitView();
     });
 
     std::string description;
