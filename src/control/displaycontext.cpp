@@ -34,18 +34,9 @@ void DisplayContext::setiViewType(int16_t v)
     }
 }
 
-std::shared_ptr<cLogger> DisplayContext::logger()
-{
-    if (!logger_) logger_ = std::make_shared<cLogger>();
-    return logger_;
-}
+std::shared_ptr<cLogger> DisplayContext::logger() { return logger_.writer(); }
 
-void DisplayContext::log(const std::string& message)
-{
-    // With logging off no writer is ever created.
-    if (!QuvGlobal().bLogOn) return;
-    logger()->Log(message);
-}
+void DisplayContext::log(const std::string& message) { logger_.Log(message); }
 
 LogSink DisplayContext::logSink()
 {

@@ -11,6 +11,8 @@
 #include "control/displayseams.h"
 #include "control/viewtype.h"
 #include "diagnosis/diagdata.h"
+#include "diagnosis/quvglobal.h"
+#include "platform/lazylogger.h"
 #include "support/collection.h"
 #include "support/guarded.h"
 
@@ -80,8 +82,8 @@ public:
 
     // The control's log writer, created on first use: any access creates it.
     std::shared_ptr<cLogger> logger();
-    void setLogger(std::shared_ptr<cLogger> l) noexcept { logger_ = std::move(l); }
-    bool hasLogger() const noexcept { return logger_ != nullptr; }
+    void setLogger(std::shared_ptr<cLogger> l) noexcept { logger_.setWriter(std::move(l)); }
+    bool hasLogger() const noexcept { return logger_.hasWriter(); }
     // Writes message when logging is on (QuvGlobal().bLogOn); a failing write reaches the caller.
     void log(const std::string& message);
     // A sink for guarded steps that logs through log(), deciding at the time of the failure.
@@ -100,7 +102,7 @@ public:
 
 private:
     std::shared_ptr<Collection<std::string>> cErrColl_;
-    std::shared_ptr<cLogger> logger_;
+    LazyLogger logger_{QuvGlobal().bLogOn};
     int16_t iViewType_ = kViewCircuit;
 };
 

@@ -86,12 +86,7 @@ QuvCircuit::~QuvCircuit()
     }
 }
 
-void QuvCircuit::log(const std::string& message) const
-{
-    if (!QuvGlobal().bLogOn) return;
-    if (!logger_) logger_ = std::make_unique<cLogger>();
-    logger_->Log(message);
-}
+void QuvCircuit::log(const std::string& message) const { logger_.Log(message); }
 
 LogSink QuvCircuit::logSink() const
 {

@@ -11,13 +11,14 @@
 
 #include "diagnosis/diagdata.h"
 #include "diagnosis/nodestates.h"
+#include "diagnosis/quvglobal.h"
 #include "platform/driver.h"
+#include "platform/lazylogger.h"
 #include "support/collection.h"
 #include "support/guarded.h"
 
 namespace quv {
 
-class cLogger;
 class DiagClass;
 namespace platform {
 class Sleeper;
@@ -172,7 +173,7 @@ private:
     QuvCircuitListener* listener_ = nullptr;
     int16_t iCustomer_ = 0;
     std::string sIniFile_;
-    mutable std::unique_ptr<cLogger> logger_;
+    mutable LazyLogger logger_{QuvGlobal().bLogOn};
     std::unique_ptr<platform::Driver> driver_;
     std::unique_ptr<DiagClass> wrapper_;  // declared after driver_: it holds a reference to it
 };
