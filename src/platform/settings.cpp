@@ -45,22 +45,30 @@ fs::path resolved(const fs::path& folder, const std::string& value, const fs::pa
     return (p.is_absolute() ? p : folder / p).lexically_normal();
 }
 
+struct Location {
+    fs::path file;
+    bool named = false;  // by the option or the environment, not the default
+};
+
+// The one place the environment variable is read.
+Location locate(const std::optional<fs::path>& explicitFile)
+{
+    if (explicitFile && !explicitFile->empty()) return {*explicitFile, true};
+    const char* env = std::getenv(kSettingsVariable);
+    if (env && *env) return {env, true};
+    return {kDefaultLocation, false};
+}
+
 }  // namespace
 
-fs::path settingsFileLocation(const std::optional<fs::path>& explicitFile)
-{
-    if (explicitFile && !explicitFile->empty()) return *explicitFile;
-    const char* env = std::getenv("QUVDIAG_CONFIG");
-    if (env && *env) return env;
-    return kDefaultLocation;
-}
+fs::path settingsFileLocation(const std::optional<fs::path>& explicitFile) { return locate(explicitFile).file; }
 
 PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFile)
 {
     PlatformSettings s;
-    s.file = settingsFileLocation(explicitFile);
-    const char* env = std::getenv("QUVDIAG_CONFIG");
-    const bool named = (explicitFile && !explicitFile->empty()) || (env && *env);
+    const Location location = locate(explicitFile);
+    s.file = location.file;
+    const bool named = location.named;
 
     std::string bytes;
     switch (detail::readWholeFile(s.file, bytes)) {
