@@ -20,8 +20,8 @@ namespace {
 const fs::path kDefaultLocation = "/etc/quvdiag/quvdiag.conf";
 const fs::path kDefaultDriver = "/usr/lib/quvdiag/libquvfunc-emu.so";
 
-// The profile engine keeps "value   ; remark" whole, as Windows does; the settings file is
-// ours and documents its keys with such remarks, so they are cut here. A remark starts at a
+// The profile engine keeps "value   ; remark" whole (a profile value runs to the line end); the
+// settings file is ours and documents its keys with such remarks, so they are cut here. A remark starts at a
 // ';' at the start of the value or after a blank. A quoted value is taken as quoted, so a
 // path may hold " ;".
 std::string withoutRemark(std::string value)
