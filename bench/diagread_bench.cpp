@@ -138,7 +138,8 @@ void emulatorUnchanged(benchmark::State& state, bool countsInScenario)
     EmulatorCircuit ec(countsInScenario);
     if (ec.circuit->iInitOk != 0 || ec.circuit->iExistNode != 32) state.SkipWithError("emulator did not start with 32 nodes");
     Collection<QuvNode> data;
-    if (ec.circuit->DiagRead(data) != DiagClass::kChanged) state.SkipWithError("first read did not count as changed");
+    if (ec.circuit->DiagRead(data) != DiagClass::kChanged)
+        state.SkipWithError("first read did not count as changed");
     for (auto _ : state) {
         const int16_t rc = ec.circuit->DiagRead(data);
         benchmark::DoNotOptimize(rc);

@@ -77,7 +77,7 @@ public:
     bool hasErrColl() const noexcept { return cErrColl_ != nullptr; }
 
     int16_t iViewType() const noexcept { return iViewType_; }
-    // Writing 0 also takes the two configuration grids out of the keyboard tab order.
+    // Writing kViewCircuit also takes the two configuration grids out of the keyboard tab order.
     void setiViewType(int16_t v);
 
     // The control's log writer, created on first use: any access creates it.
