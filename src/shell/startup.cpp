@@ -43,9 +43,9 @@ void QuvDiagDisplay::InitQuv(bool SimData)
     });
     // The model's own start, each step guarded as ours. No construction listener: what its
     // construction reports (a missing installation directory) reaches no one.
-    CircuitStartup model(ctx_.c_QuvCircuit, services_.circuit, SimData,
-                         [&](CircuitStartup::Step, const std::function<void()>& f) { return step(f); });
-    const std::optional<bool> started = model.begin(static_cast<QuvCircuitListener*>(this));
+    CircuitStartup startup(ctx_.c_QuvCircuit, services_.circuit, SimData,
+                           [&](CircuitStartup::Step, const std::function<void()>& f) { return step(f); });
+    const std::optional<bool> started = startup.begin(static_cast<QuvCircuitListener*>(this));
     // Without a model there is nothing to start and nothing to report about it.
     if (!started) return;
     if (!*started) {
@@ -54,7 +54,7 @@ void QuvDiagDisplay::InitQuv(bool SimData)
     }
 
     step([&] { ctx_.form.Timer1.setEnabled(true); });
-    const bool haveNodes = model.finish();
+    const bool haveNodes = startup.finish();
     int16_t k = 0;
     // Once laid out, the graph stays, also for a different node count.
     if (haveNodes && !ctx_.bCircuitBuilt) {
