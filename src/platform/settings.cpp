@@ -5,6 +5,7 @@
 #include "platform/codec.h"
 #include "platform/fileio_p.h"
 #include "platform/inifile_p.h"
+#include "platform/settings_p.h"
 #include "support/failure.h"
 #include "support/text.h"
 
@@ -17,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kDefaultLocation = "/etc/quvdiag/quvdiag.conf";
 const fs::path kDefaultDriver = "/usr/lib/quvdiag/libquvfunc-emu.so";
 
 // The profile engine keeps "value   ; remark" whole (a profile value runs to the line end); the
@@ -45,28 +45,12 @@ fs::path resolved(const fs::path& folder, const std::string& value, const fs::pa
     return (p.is_absolute() ? p : folder / p).lexically_normal();
 }
 
-struct Location {
-    fs::path file;
-    bool named = false;  // by the option or the environment, not the default
-};
-
-// The one place the environment variable is read.
-Location locate(const std::optional<fs::path>& explicitFile)
-{
-    if (explicitFile && !explicitFile->empty()) return {*explicitFile, true};
-    const char* env = std::getenv(kSettingsVariable);
-    if (env && *env) return {env, true};
-    return {kDefaultLocation, false};
-}
-
 }  // namespace
-
-fs::path settingsFileLocation(const std::optional<fs::path>& explicitFile) { return locate(explicitFile).file; }
 
 PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFile)
 {
     PlatformSettings s;
-    const Location location = locate(explicitFile);
+    const detail::SettingsLocation location = detail::locateSettings(explicitFile);
     s.file = location.file;
     const bool named = location.named;
 
