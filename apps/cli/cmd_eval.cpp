@@ -16,6 +16,7 @@
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
 #include "elements/hidelist.h"
+#include "support/basic.h"
 #include "support/guarded.h"
 #include "support/json.h"
 
@@ -72,7 +73,7 @@ int cmdEval(const Args& args, std::ostream& out)
     circuit.iInitOk = options["--init-ok"];
 
     std::array<int16_t, kInputStateCount> counting;
-    counting.fill(-1);
+    counting.fill(vbTrue);
     if (hide) {
         // Read as a node element reads its configured hide list.
         const elements::NodeEntryFlags flags = elements::parseHideList(*hide);
