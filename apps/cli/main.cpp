@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "platform/platform.h"
+#include "platform/settings.h"
 #include "support/failure.h"
 
 namespace {
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
                 config = argv[++i];
                 // A driver library finds its own settings (the emulator's scenario) through the
                 // environment, so the settings file named here must reach it that way too.
-                setenv("QUVDIAG_CONFIG", config->c_str(), 1);
+                setenv(quv::platform::kSettingsVariable, config->c_str(), 1);
             } else {
                 lang = argv[++i];
             }

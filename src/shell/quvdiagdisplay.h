@@ -80,7 +80,7 @@ public:
     void ChangeNode(int16_t& iChange);
     bool EditNode();
     // Returns to the circuit view and tells the host (event CloseView with the view type); when
-    // the host's handler set iViewType to 0, the circuit view is polled and refreshed at once.
+    // the host's handler set iViewType to kViewCircuit, the circuit view is polled and refreshed at once.
     void CloseView();
 
     // --- Host properties ---------------------------------------------------------------------
