@@ -68,18 +68,6 @@ protected:
     {
         return {form().lblCaption.Caption(), form().lblState.Caption(), form().lblComment.Caption()};
     }
-    // Replaces the simulation file; the next tick reads it as changed data.
-    void simulationImage(const std::vector<DiagData>& nodes, std::vector<int> protocol = {0, 0, 0, 0, 0, 0})
-    {
-        std::string text = "Test circuit\r\nNodes=" + std::to_string(nodes.size()) + "\r\n0,0,0,0\r\n";
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            const DiagData& d = nodes[i];
-            text += std::to_string(i) + "," + std::to_string(d.InDataA1) + "," + std::to_string(d.InDataA2) + "," +
-                    std::to_string(d.InDataB1) + "," + std::to_string(d.InDataB2) + "," + std::to_string(d.ModType) + "\r\n";
-        }
-        for (std::size_t i = 0; i < protocol.size(); ++i) text += (i ? "," : "") + std::to_string(protocol[i]);
-        inst.writeFile(kSimFile, text + "\r\n");
-    }
 };
 
 inline std::string T(const std::string& key) { return "T(" + key + ")"; }
