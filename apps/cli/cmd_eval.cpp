@@ -14,6 +14,7 @@
 #include "elements/icofileloader.h"
 #include "elements/quvdiagnode.h"
 #include "support/json.h"
+#include "views/errorrows.h"
 
 namespace quv::cli {
 
@@ -90,6 +91,12 @@ int cmdEval(const Args& args, std::ostream& out)
         w.key("GetGlobErr").value(circuit.GetGlobErr(globNr));
         w.endObject();
     }
+    w.endArray();
+    // What the error view's rows below the heading show for this image.
+    int16_t marked = -1;
+    const auto pending = static_cast<int16_t>(circuit.GetComErr() + circuit.GetGlobErr(marked));
+    w.key("errorRows").beginArray();
+    for (const auto& row : views::ErrorGridRows(pending, views::ErrorRowTexts(circuit, "", {}))) w.value(row);
     w.endArray();
     w.endObject();
     out << w.str() << "\n";
