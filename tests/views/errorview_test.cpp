@@ -227,3 +227,27 @@ TEST_F(ErrorView, TheOpenViewFollowsTheSimulationFileAndUnchangedRowsKeepTheirCo
 
 }  // namespace
 }  // namespace quv
+
+namespace quv {
+namespace {
+
+class ErrorViewShortDescription : public test::ViewsTest {};
+
+TEST_F(ErrorViewShortDescription, LabelsKeepTheirTextWhenTheDescriptionHasNoLines)
+{
+    // Global error 6 has no description; with logging off the description is empty.
+    running(1);
+    model().iMarkedNode = 1;
+    QuvGlobal().ErrProt = {0, 0, 0x40, 0, 0, 0, 0};
+    form().lblCaption.setCaption("before");
+    form().lblState.setCaption("before");
+    form().lblComment.setCaption("before");
+    display->ShowErr();
+    EXPECT_EQ(column(0), std::vector<std::string>{test::T("QuvDiagErrGlob") + " 6"});
+    EXPECT_EQ(labels(), (std::vector<std::string>{"before", "before", "before"}));
+    EXPECT_EQ(display->iViewType(), control::kViewError);
+    EXPECT_TRUE(timer().Enabled());
+}
+
+}  // namespace
+}  // namespace quv

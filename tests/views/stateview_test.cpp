@@ -280,3 +280,24 @@ TEST_F(StateView, AnotherMarkedNodeGetsItsOwnRows)
 
 }  // namespace
 }  // namespace quv
+
+namespace quv {
+namespace {
+
+class StateViewRowOne : public test::ViewsTest {};
+
+TEST_F(StateViewRowOne, TheFirstRowIsDescribedWithItsOwnHelp)
+{
+    // State 1 hidden: row 1 holds state 2, and its help is the one shown.
+    running(1);
+    form().QuvDiagNode(1).setiNodeEntry(" 1,");
+    display->ShowState();
+    EXPECT_EQ(labels(), (std::vector<std::string>{test::T("QuvDiagDrives"), test::T("QuvDiagDrivesTrue"), "Help 2"}));
+    // Without a text for it, the comment stays empty.
+    lang->texts["QuvDiagHelp2"] = "QuvDiagHelp2";
+    display->ShowState();
+    EXPECT_EQ(labels()[2], "");
+}
+
+}  // namespace
+}  // namespace quv
