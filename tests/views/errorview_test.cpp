@@ -251,3 +251,30 @@ TEST_F(ErrorViewShortDescription, LabelsKeepTheirTextWhenTheDescriptionHasNoLine
 
 }  // namespace
 }  // namespace quv
+
+namespace quv {
+namespace {
+
+class ErrorViewFailures : public test::ViewsTest {};
+
+TEST_F(ErrorViewFailures, AreLoggedAndTheViewIsBuiltAllTheSame)
+{
+    logOn();
+    running(1);
+    // No element for the marked node, and a host whose handler fails.
+    model().iMarkedNode = 3;
+    struct FailingHost : control::DisplayListener {
+        void ErrView() override { throw Failure(errInvalidCall, "host broke"); }
+    } failing;
+    display->setListener(&failing);
+    EXPECT_NO_THROW(display->ShowErr());
+    EXPECT_EQ(logCount(" QuvDisplayOCX.ShowErr :" + standardDescription(errElementMissing)), 1u);
+    EXPECT_EQ(logCount(" QuvDisplayOCX.ShowErr :host broke"), 1u);
+    EXPECT_EQ(display->iViewType(), control::kViewError);
+    EXPECT_TRUE(timer().Enabled());
+    EXPECT_EQ(column(0), std::vector<std::string>{test::T("QuvDiagErrNoError")});
+    display->setListener(&host);
+}
+
+}  // namespace
+}  // namespace quv
