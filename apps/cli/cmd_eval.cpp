@@ -19,6 +19,7 @@
 #include "support/basic.h"
 #include "support/guarded.h"
 #include "support/json.h"
+#include "views/errorrows.h"
 
 namespace quv::cli {
 
@@ -101,6 +102,12 @@ int cmdEval(const Args& args, std::ostream& out)
         w.key("GetGlobErr").value(circuit.GetGlobErr(globNr));
         w.endObject();
     }
+    w.endArray();
+    // What the error view's rows below the heading show for this image.
+    int16_t marked = -1;
+    const auto pending = static_cast<int16_t>(circuit.GetComErr() + circuit.GetGlobErr(marked));
+    w.key("errorRows").beginArray();
+    for (const auto& row : views::ErrorGridRows(pending, views::ErrorRowTexts(circuit, "", {}))) w.value(row);
     w.endArray();
     w.endObject();
     out << w.str() << "\n";

@@ -21,6 +21,7 @@ const char* kUsage =
     "  platform                         the platform settings in use\n"
     "  poll [--sim] [--count N]         poll the circuit, one JSON line per read\n"
     "  eval IMAGE [options]             evaluate a driver image file\n"
+    "  describe TEXT [--errprot B,..]   the description lines of an error row text\n"
     "  script FILE|-                    run host operations on a headless control\n";
 
 using Command = int (*)(const quv::cli::Args&, std::ostream&);
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     const std::map<std::string, Command> commands = {
         {"text", quv::cli::cmdText},       {"ini-get", quv::cli::cmdIniGet}, {"ini-set", quv::cli::cmdIniSet},
         {"platform", quv::cli::cmdPlatform}, {"poll", quv::cli::cmdPoll},    {"eval", quv::cli::cmdEval},
+        {"describe", quv::cli::cmdDescribe},
         {"script", quv::cli::cmdScript},
     };
     const auto it = commands.find(rest.front());

@@ -9,6 +9,7 @@
 
 #include "control/displayform.h"
 #include "control/displayseams.h"
+#include "control/gridcache.h"
 #include "control/viewtype.h"
 #include "diagnosis/diagdata.h"
 #include "diagnosis/quvglobal.h"
@@ -68,6 +69,7 @@ public:
     bool bCircuitBuilt = false;
     bool bNewData = false;
     Collection<QuvNode> cReadData;  // the records of every poll of the timer and of CloseView
+    GridCache sGridCache;           // the detail grid's row texts (state and error view)
 
     // The error list. Reading it after it was released gives a new empty list, which is kept;
     // the list is shared, so a holder sees later entries.

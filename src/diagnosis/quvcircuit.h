@@ -160,6 +160,8 @@ private:
     void raiseQuvClassError(int16_t ErrNo, int16_t Index);
     void log(const std::string& message) const;
     LogSink logSink() const;
+    // The failure line of GetErrDescr: written with logging on or off, never fails.
+    void failureLine(const std::string& message) const;
 
     // What ReadConfDat keeps besides the public members: the colour numbers and the icon
     // directory of the global section.

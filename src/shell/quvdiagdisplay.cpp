@@ -151,12 +151,12 @@ void QuvDiagDisplay::ShowConf()
 
 void QuvDiagDisplay::ShowState()
 {
-    passOn([&] { ctx_.seams.ShowState(); });
+    passOn([&] { stateView_.ShowState(); });
 }
 
 void QuvDiagDisplay::ShowErr()
 {
-    passOn([&] { ctx_.seams.ShowErr(); });
+    passOn([&] { errorView_.ShowErr(); });
 }
 
 void QuvDiagDisplay::SaveConf()

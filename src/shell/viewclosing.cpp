@@ -27,7 +27,7 @@ void QuvDiagDisplay::CloseView()
             if (ctx_.iViewType() == control::kViewCircuit) {
                 ctx_.circuit().DiagRead(ctx_.cReadData);
                 ctx_.bNewData = true;
-                ctx_.seams.DataChange();
+                DataChange();
             }
         },
         [&](const Failure& fail) { description = fail.description(); });
