@@ -4,6 +4,7 @@
 #include "diagnosis/quvglobal.h"
 #include "elements/icofileloader.h"
 #include "platform/platform.h"
+#include "quvdiag_version.h"
 #include "shell/passon_p.h"
 #include "support/language.h"
 

@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "common/quvtest.h"
 #include "platform/logger.h"
 #include "shell_fixture.h"
 #include "support/failure.h"
 
 namespace quv {
 namespace {
+
+using test::failureOf;
 
 class Display : public test::ShellTest {};
 
@@ -122,12 +125,7 @@ TEST_F(Display, LookupFailuresReachTheHost)
     EXPECT_EQ(display->QuvGetDBString("QuvDiagNodeReady"), "T(QuvDiagNodeReady)");
     EXPECT_EQ(display->QuvGetDBString("QuvConfNodeERR|7"), "T(QuvConfNodeERR|7)");
     setLanguageLibrary(nullptr);
-    try {
-        display->QuvGetDBString("QuvDiagNodeReady");
-        ADD_FAILURE() << "the lookup went through without a language library";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), errDllLoad);
-    }
+    EXPECT_EQ(failureOf([&] { display->QuvGetDBString("QuvDiagNodeReady"); }), errDllLoad);
 }
 
 TEST_F(Display, OperationsOfLaterPiecesForwardAndPassFailuresOnAsFailure)
@@ -152,18 +150,8 @@ TEST_F(Display, OperationsOfLaterPiecesForwardAndPassFailuresOnAsFailure)
     EXPECT_FALSE(display->SetCircuit());
     EXPECT_FALSE(display->EditNode());
 
-    try {
-        display->ShowState();
-        ADD_FAILURE() << "ShowState hid its failure";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), errInternal);
-    }
-    try {
-        display->ShowErr();
-        ADD_FAILURE() << "ShowErr hid its failure";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.description(), "view broke");
-    }
+    EXPECT_EQ(failureOf([&] { display->ShowState(); }), errInternal);
+    EXPECT_TRUE(test::failsWith([&] { display->ShowErr(); }, errInvalidCall, ::testing::Eq("view broke")));
 }
 
 }  // namespace
