@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/quvtest.h"
+#include "control/displayform.h"
 #include "platform/logger.h"
 #include "shell_fixture.h"
 #include "support/failure.h"
@@ -34,16 +35,20 @@ TEST_F(Display, KeepsItsSizeWhateverTheHostGives)
     };
     const Size sizes[] = {{0, 0}, {1, 1}, {7800, 5850}, {7801, 5849}, {20000, 20000}, {-15, 3000}};
     make();
+    // The design size, as a freshly built form has it.
+    test::NoIcons noIcons;
+    const control::DisplayForm designed(noIcons);
+    const double width = designed.root().Width(), height = designed.root().Height();
     form::Panel& root = display->form().root();
     for (const auto& s : sizes) {
         display->resize(s.width, s.height);
-        EXPECT_EQ(root.Width(), 7800) << s.width << " x " << s.height;
-        EXPECT_EQ(root.Height(), 5850) << s.width << " x " << s.height;
+        EXPECT_EQ(root.Width(), width) << s.width << " x " << s.height;
+        EXPECT_EQ(root.Height(), height) << s.width << " x " << s.height;
         // Also when the size is written past the control, as a container's layout does.
         root.setWidth(s.width);
         root.setHeight(s.height);
-        EXPECT_EQ(root.Width(), 7800) << s.width << " x " << s.height;
-        EXPECT_EQ(root.Height(), 5850) << s.width << " x " << s.height;
+        EXPECT_EQ(root.Width(), width) << s.width << " x " << s.height;
+        EXPECT_EQ(root.Height(), height) << s.width << " x " << s.height;
     }
 }
 
