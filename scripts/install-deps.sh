@@ -4,6 +4,8 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
+  # CI's second build: clang with the runtimes of the sanitizers and of libFuzzer
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext
 )

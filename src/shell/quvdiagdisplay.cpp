@@ -5,6 +5,7 @@
 #include "elements/icofileloader.h"
 #include "form/properties.h"
 #include "platform/platform.h"
+#include "quvdiag_version.h"
 #include "shell/passon_p.h"
 #include "support/language.h"
 

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "common/quvtest.h"
 #include "shell_fixture.h"
 #include "support/failure.h"
 
 namespace quv {
 namespace {
+
+using test::failureOf;
 
 class ErrorChannel : public test::ShellTest {
 protected:
@@ -192,12 +195,7 @@ TEST_F(ErrorChannel, TheNodeHandlerPassesItsFailuresOnAndLogsItsEntries)
     language->failing = {"QuvConfNodeERR"};
     setLanguageLibrary(language);
     const auto before = logMessages().size();
-    try {
-        display->QuvDiagNode_SendError(index, nr);
-        ADD_FAILURE() << "the failure did not reach the caller";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), errDllLoad);
-    }
+    EXPECT_EQ(failureOf([&] { display->QuvDiagNode_SendError(index, nr); }), errDllLoad);
     EXPECT_EQ(display->cErrColl()->Count(), 1);
     EXPECT_EQ(host.listSizes, std::vector<int32_t>{1});
     EXPECT_EQ(logMessages().size(), before);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/quvtest.h"
 #include "control/displaylistener.h"
 #include "diagnosis/diagnosis_fixture.h"
 #include "diagnosis/fake_driver.h"
-#include "elements/iconloader.h"
 #include "form/manualuiloop.h"
 #include "shell/quvdiagdisplay.h"
 #include "support/failure.h"
@@ -41,11 +41,6 @@ private:
         if (it != texts.end()) return it->second;
         return keysOnly ? key.substr(0, key.find('|')) : "T(" + key + ")";
     }
-};
-
-class NoIcons : public elements::IconLoader {
-public:
-    bool load(const std::string&) override { return false; }
 };
 
 // Records events as "QuvDiagError", "CloseView 10013", ...; for QuvDiagError also the size of
