@@ -359,9 +359,7 @@ void Script::key(const Words& w)
 {
     expectCount("key", w, 1, 1, "CODE");
     int16_t code = integer("key", w[0]);
-    form::Form& f = display_.form();
-    form::Element& target = f.focused() ? *f.focused() : f.root();
-    target.keyDown.emit(code, int16_t{0});
+    display_.form().pressKey(code, int16_t{0});
 }
 
 void Script::scroll(const Words& w)

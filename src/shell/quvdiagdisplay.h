@@ -15,6 +15,8 @@
 #include "control/displaylistener.h"
 #include "diagnosis/quvcircuit.h"
 #include "elements/nodelistener.h"
+#include "graph/circuitlayout.h"
+#include "viewport/viewport.h"
 
 namespace quv {
 class cLogger;
@@ -132,6 +134,8 @@ public:
     // The model; nullptr before the first InitQuv.
     QuvCircuit* circuit() const noexcept { return ctx_.c_QuvCircuit.get(); }
     control::DisplaySeams& seams() noexcept { return ctx_.seams; }
+    graph::CircuitLayout& layout() noexcept { return layout_; }
+    viewport::Viewport& viewport() noexcept { return viewport_; }
     bool bCircuitBuilt() const noexcept { return ctx_.bCircuitBuilt; }
     bool bNewData() const noexcept { return ctx_.bNewData; }
 
@@ -157,6 +161,8 @@ private:
 
     DisplayServices services_;
     control::DisplayContext ctx_;
+    graph::CircuitLayout layout_{ctx_};
+    viewport::Viewport viewport_{ctx_, layout_};
     // Counts ResetQuv calls, so that a tick in whose course the host reset the display does
     // not switch polling on again.
     uint64_t resets_ = 0;
