@@ -7,12 +7,12 @@
 #include "diagnosis/quvcircuit.h"
 #include "elements/quvdiagnode.h"
 #include "form/uiloop.h"
+#include "graph/nodetext.h"
 #include "graph/nodetypes.h"
 #include "platform/inifile.h"
 #include "support/basic.h"
 #include "support/guarded.h"
 #include "support/language.h"
-#include "support/text.h"
 
 namespace quv::graph {
 
@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kLayoutLabel = " QuvDiagDisplay.SetCircuit :";
 constexpr const char* kSetViewLabel = " QuvDisplayOCX.SetView :";
-constexpr std::string_view kKeyPrefix = "QUVDIAG";
 // Operating-mode selector: this bit of the first input byte of channel A resp. B.
 constexpr uint8_t kModeBit = 8;
 // The scroll bars' remembered positions of an unscrolled canvas.
@@ -28,29 +27,6 @@ constexpr int16_t kHomeHScroll = 0;
 constexpr int16_t kHomeVScroll = 1;
 // Between a scroll bar and the edge of the visible area, and between the bars.
 constexpr double kBarGap = 30;
-
-// A label value the language library does not translate shows without its "QuvDiag" prefix.
-std::string translatedLabel(const std::string& label)
-{
-    std::string t = GetDBString(label);
-    if (t != label) return t;
-    if (startsWithIgnoreCase(label, kKeyPrefix)) return label.substr(kKeyPrefix.size());
-    return label;
-}
-
-// The states to show as lamps: the comma-separated items of SVIS, upper-cased, each keyed by
-// itself. An empty item names no state and makes no lamp; a state named twice fails (457).
-std::shared_ptr<Collection<std::string>> visibleStates(const std::string& svis)
-{
-    auto states = std::make_shared<Collection<std::string>>();
-    std::string rest = svis + ",";
-    for (std::size_t comma = rest.find(','); comma != std::string::npos; comma = rest.find(',')) {
-        const std::string item = toUpperAscii(rest.substr(0, comma));
-        if (!item.empty()) states->Add(item, item);
-        rest.erase(0, comma + 1);
-    }
-    return states;
-}
 
 }  // namespace
 
