@@ -35,7 +35,9 @@ bool CircuitLayout::SetNodeConfig(int16_t NodeNr)
     e.iOKColor = colorOf(c.sOkColorView);
     e.iNRColor = colorOf(c.sNRColorView);
     e.iRobColor = colorOf(c.sRobColorView);
-    e.sIconPath = ReplaceAll(toUpperAscii(c.GetConfData("Global", "IconPath")), kInstallDirToken, GetInstallDir());
+    e.sIconPath = toUpperAscii(c.GetConfData("Global", "IconPath"));
+    // The registry is read only for a path that names the installation directory.
+    if (e.sIconPath.find(kInstallDirToken) != std::string::npos) e.sIconPath = ReplaceAll(e.sIconPath, kInstallDirToken, GetInstallDir());
 
     const std::string type = nodeTypeName(typeCode(c.cNodes.Item(NodeNr)));
     const std::string icon = c.GetConfData("Node", "Icon", type);
@@ -51,11 +53,16 @@ bool CircuitLayout::SetNodeConfig(int16_t NodeNr)
 void CircuitLayout::robotGroups(int16_t n)
 {
     QuvCircuit& c = ctx_.circuit();
+    // Nodes of one group share its name: the file is read once per group, not once per node.
+    int16_t readFor = 0;
+    std::string name;
     for (int16_t i = 1; i <= n; ++i) {
         // A GPB node begins the next robot group, except as node 2 (it belongs to node 1's).
         if (typeCode(c.cNodes.Item(i)) == kTypeGpb && i != 2) c.iRobNr = CInt(c.iRobNr + 1.0);
-        std::string name;
-        if (!ReadIniString(c.sIniFile(), "ROBONAME", std::to_string(c.iRobNr), name)) name.clear();
+        if (i == 1 || c.iRobNr != readFor) {
+            readFor = c.iRobNr;
+            if (!ReadIniString(c.sIniFile(), "ROBONAME", std::to_string(c.iRobNr), name)) name.clear();
+        }
         node(i).strRobot = name;
     }
 }

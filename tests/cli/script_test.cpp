@@ -194,6 +194,15 @@ TEST_F(Script, PropertiesAndResultsOfHostOperations)
         << r.lines[4];
 }
 
+TEST_F(Script, KeysGoToTheControlBeforeTheFocusedWidget)
+{
+    // The right arrow moves the mark along the row, whichever widget has the focus.
+    const auto r = script("InitQuv -1\nkey 39\nmodel\ngrid 1 1\nkey 39\nmodel\n");
+    ASSERT_EQ(r.lines.size(), 6u);
+    EXPECT_TRUE(r.lines[4].starts_with(R"j({"iMarkedNode":2,)j")) << r.lines[4];
+    EXPECT_TRUE(r.lines[5].starts_with(R"j({"iMarkedNode":3,)j")) << r.lines[5];
+}
+
 TEST_F(Script, WrongLinesEndTheScriptWithTheirLineNumber)
 {
     const char* cases[] = {"Bogus",          "InitQuv",       "InitQuv 2",   "tick x",       "set Nope 1",

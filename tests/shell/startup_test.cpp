@@ -162,6 +162,30 @@ TEST_F(Startup, FirstStartLaysTheGraphOutOnceAndMakesTheStateLamps)
     EXPECT_EQ(leds.Count(), 13);
 }
 
+TEST_F(Startup, LampsOfTheFirstPictureShowTheInputStatesOfTheStartImage)
+{
+    // Node 2 lost its emergency stop on both channels; no poll has run since the start's read.
+    std::vector<NodeImage> nodes = test::readyNodes(3);
+    nodes[1].A1 = 0xFD;
+    nodes[1].B1 = 0xFD;
+    healthyDriver(nodes);
+    make();
+    display->setGraphState(true);
+    display->InitQuv(false);
+
+    auto& elements = display->form().QuvDiagNode;
+    ASSERT_EQ(elements.Count(), 4);
+    for (int16_t i = 1; i <= 3; ++i) {
+        const elements::QuvDiagNode& e = elements(i);
+        EXPECT_TRUE(e.stateIndicator().Visible()) << i;
+        const auto states = display->circuit()->GetNodeStates(i);
+        ASSERT_EQ(e.stateCollection().Count(), 8) << i;
+        EXPECT_EQ(e.stateCollection().Item("EN"), i == 2) << i;
+        EXPECT_EQ(e.stateCollection().Item("EN"), states(7)) << i;
+        EXPECT_FALSE(e.stateCollection().Item("ZS")) << i;
+    }
+}
+
 TEST_F(Startup, NodeCountChoosesTheLayout)
 {
     struct Case {
