@@ -11,6 +11,7 @@
 #include "diagnosis/quvglobal.h"
 #include "elements/iconloader.h"
 #include "form/manualuiloop.h"
+#include "platform/inifile.h"
 #include "platform/platform.h"
 #include "shell/quvdiagdisplay.h"
 
@@ -121,6 +122,34 @@ void BM_Recolour32(benchmark::State& state)
     QuvGlobal().bGraphState = false;
 }
 BENCHMARK(BM_Recolour32)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Raw work inside a layout: one read of a robot name (path mapped, file read, key found) ...
+void BM_RawReadRobotName(benchmark::State& state)
+{
+    installation();
+    Circuit32 c;
+    const std::string file = c.display->circuit()->sIniFile();
+    for (auto _ : state) {
+        std::string name;
+        benchmark::DoNotOptimize(ReadIniString(file, "ROBONAME", "2", name));
+    }
+}
+BENCHMARK(BM_RawReadRobotName)->Unit(benchmark::kMicrosecond);
+
+// ... and loading 32 node elements, each a panel with eight parts and its state indicator.
+void BM_RawLoad32NodeElements(benchmark::State& state)
+{
+    installation();
+    Circuit32 c;
+    auto& nodes = c.display->form().QuvDiagNode;
+    for (auto _ : state) {
+        for (int16_t i = 1; i <= 32; ++i) nodes.Load(i);
+        state.PauseTiming();
+        for (int16_t i = 1; i <= 32; ++i) nodes.Unload(i);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RawLoad32NodeElements)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quv::bench

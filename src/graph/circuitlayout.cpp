@@ -189,12 +189,8 @@ void CircuitLayout::buildNode(const LayoutStyle& style, int16_t nr, int16_t row,
     const double w = ctx_.iColNr > 2 ? 0 : e.Width();
     // The type's hide list, else that of a record keyed by the missing-value marker; without
     // either every input counts.
-    tryStep(
-        [&] {
-            if (c.cNodeIniData.Exists(typeName)) e.setiNodeEntry(c.cNodeIniData.Item(typeName)[4]);
-            else e.setiNodeEntry(c.cNodeIniData.Item(kMissingValue)[4]);
-        },
-        [](const Failure&) {});
+    if (c.cNodeIniData.Exists(typeName)) e.setiNodeEntry(c.cNodeIniData.Item(typeName)[4]);
+    else if (c.cNodeIniData.Exists(kMissingValue)) e.setiNodeEntry(c.cNodeIniData.Item(kMissingValue)[4]);
     SetNodeConfig(nr);
 
     const double K = Round(e.Width() * 1.2);
