@@ -158,6 +158,8 @@ TEST_F(Layout, CountsOutsideOneToThirtyTwoLayNothingOut)
     // No node: SetView reports, then the layout takes its failure path.
     EXPECT_FALSE(fresh(0, true));
     EXPECT_EQ(form().QuvDiagNode.Count(), 1);
+    EXPECT_EQ(form().LineH.Count(), 1);
+    EXPECT_EQ(form().LineV.Count(), 1);
     EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "QuvDiagError"}));
     EXPECT_EQ(display->cErrColl()->Count(), 1);
     EXPECT_EQ(logCount(" QuvDiagDisplay.SetCircuit :" + standardDescription(errSubscript)), 1u);
