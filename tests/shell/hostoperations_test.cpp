@@ -1,7 +1,7 @@
-// Each of the fourteen host operations of the pieces reaches its own piece and no other, with
-// the host's arguments, hands its result back and passes the piece's failures on. The pieces are
-// watched through the seams of the display; where a piece replaces its seam, its case here
-// watches the piece instead.
+// Each of the fourteen host operations reaches its own piece: on a started circuit of eight
+// nodes (compact layout, grid rows 1 2 3 / 6 5 4 / 7 8), each leaves the mark of that piece and
+// no other. Before any start each either passes its piece's failure on to the host or, where
+// its piece swallows failures, returns quietly.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/quvtest.h"
+#include "control/viewtype.h"
 #include "shell_fixture.h"
 
 namespace quv {
@@ -16,105 +17,97 @@ namespace {
 
 class HostOperations : public test::ShellTest {
 protected:
-    // Replaces every seam with a recorder that notes its name (and its arguments), throws when
-    // throwing is set, and answers the layouts and EditNode with answer.
-    void recordEverySeam()
+    void start()
     {
-        auto& s = display->seams();
-        const auto note = [this](std::string call) {
-            calls.push_back(call);
-            if (throwing) throw Failure(errInvalidCall, "piece of " + call);
-        };
-        s.ReadConfDat = [note](QuvCircuit&) { note("ReadConfDat"); };
-        s.SetCircuit = [this, note] { note("SetCircuit"); return answer; };
-        s.SetCircuitCompact = [this, note] { note("SetCircuitCompact"); return answer; };
-        s.SetNodeConfig = [this, note](int16_t nr) { note("SetNodeConfig " + std::to_string(nr)); return answer; };
-        s.MarkNode = [note](int16_t nr) { note("MarkNode " + std::to_string(nr)); };
-        s.NewRobot = [note](elements::QuvDiagNode&, std::string& robot) { note("NewRobot " + robot); };
-        s.SetNext = [note] { note("SetNext"); };
-        s.SetPrevious = [note] { note("SetPrevious"); };
-        s.SetTop = [note] { note("SetTop"); };
-        s.SetBottom = [note] { note("SetBottom"); };
-        s.Zoom = [note] { note("Zoom"); };
-        s.UnZoom = [note] { note("UnZoom"); };
-        s.ShowConf = [note](std::string& grid) { note("ShowConf " + grid); grid = "seen"; };
-        s.SaveConf = [note] { note("SaveConf"); };
-        s.ChangeNode = [note](int16_t& change) { note("ChangeNode " + std::to_string(change)); change = 0; };
-        s.EditNode = [this, note] { note("EditNode"); return answer; };
+        simulationFile(8);
+        make();
+        display->InitQuv(true);
+        host.events.clear();
     }
+
+    // What the pieces show: the mark, the view, the size mode of node 1, the configuration
+    // tree's entry count and selection, the label of node 3 (the test's language writes the
+    // translation of an empty label as "T()").
+    std::string picture() const
+    {
+        const auto& f = display->form();
+        const auto& tree = f.trvConfQuv;
+        return "marked " + std::to_string(display->circuit()->iMarkedNode) + ", view " + std::to_string(display->iViewType()) +
+               ", size " + std::to_string(f.QuvDiagNode(1).iSize()) + ", tree " + std::to_string(tree.Count()) + "/" +
+               std::to_string(tree.SelectedItem()) + ", label3 '" + f.QuvDiagNode(3).SLABEL1() + "'";
+    }
+
+public:
+    shell::QuvDiagDisplay& control() { return *display; }
+
+protected:
 
     struct Operation {
         const char* name;
-        // Calls the host operation; returns its answer (false for the operations without one).
-        std::function<bool(shell::QuvDiagDisplay&)> call;
-        const char* reaches;
-        bool answers;  // whether the piece's answer (answer true) comes back through call
+        std::function<void(HostOperations&)> prepare;  // before the call, not part of the check
+        std::function<std::string(shell::QuvDiagDisplay&)> call;
+        std::string picture;  // after the call
+        std::vector<std::string> events;
     };
-    static std::vector<Operation> operations()
-    {
-        return {
-            {"SetCircuit", [](shell::QuvDiagDisplay& d) { return d.SetCircuit(); }, "SetCircuit", true},
-            {"SetNodeConfig", [](shell::QuvDiagDisplay& d) { return d.SetNodeConfig(3); }, "SetNodeConfig 3", true},
-            {"SetNext", [](shell::QuvDiagDisplay& d) { d.SetNext(); return false; }, "SetNext", false},
-            {"SetPrevious", [](shell::QuvDiagDisplay& d) { d.SetPrevious(); return false; }, "SetPrevious", false},
-            {"SetTop", [](shell::QuvDiagDisplay& d) { d.SetTop(); return false; }, "SetTop", false},
-            {"SetBottom", [](shell::QuvDiagDisplay& d) { d.SetBottom(); return false; }, "SetBottom", false},
-            {"Zoom", [](shell::QuvDiagDisplay& d) { d.Zoom(); return false; }, "Zoom", false},
-            {"UnZoom", [](shell::QuvDiagDisplay& d) { d.UnZoom(); return false; }, "UnZoom", false},
-            {"ShowConf", [](shell::QuvDiagDisplay& d) { d.ShowConf(); return false; }, "ShowConf Nothing", false},
-            {"ShowConf(grid)",
-             [](shell::QuvDiagDisplay& d) {
-                 std::string grid = "CHANGETAB";
-                 d.ShowConf(grid);
-                 return grid == "seen";  // the piece's answer reaches the host
-             },
-             "ShowConf CHANGETAB", true},
-            {"SaveConf", [](shell::QuvDiagDisplay& d) { d.SaveConf(); return false; }, "SaveConf", false},
-            {"ChangeNode",
-             [](shell::QuvDiagDisplay& d) {
-                 int16_t change = -1;
-                 d.ChangeNode(change);
-                 return change == 0;
-             },
-             "ChangeNode -1", true},
-            {"EditNode", [](shell::QuvDiagDisplay& d) { return d.EditNode(); }, "EditNode", true},
-        };
-    }
-
-    std::vector<std::string> calls;
-    bool throwing = false;
-    bool answer = true;
 };
 
-TEST_F(HostOperations, EachReachesItsOwnPieceOnlyAndAnswersWithIt)
+TEST_F(HostOperations, EachReachesItsOwnPiece)
 {
-    make();
-    recordEverySeam();
-    const auto ops = operations();
+    const auto none = [](HostOperations&) {};
+    const std::vector<Operation> ops = {
+        {"SetCircuit", none, [](auto& d) { return std::to_string(d.SetCircuit()); },
+         // Laid out already: the layout's failure path.
+         "marked 1, view 0, size 0, tree 0/0, label3 'T()'", {"QuvDiagError"}},
+        {"SetNodeConfig", [](HostOperations& t) { t.control().form().QuvDiagNode(3).setSLABEL1("edited"); },
+         // The configured label, untranslated (the layout translates it).
+         [](auto& d) { return std::to_string(d.SetNodeConfig(3)); }, "marked 1, view 0, size 0, tree 0/0, label3 ''", {}},
+        {"SetNext", none, [](auto& d) { d.SetNext(); return std::string(); }, "marked 2, view 0, size 0, tree 0/0, label3 'T()'", {}},
+        {"SetPrevious", none, [](auto& d) { d.SetPrevious(); return std::string(); },
+         "marked 8, view 0, size 0, tree 0/0, label3 'T()'", {}},
+        {"SetTop", [](HostOperations& t) { t.control().SetBottom(); }, [](auto& d) { d.SetTop(); return std::string(); },
+         "marked 1, view 0, size 0, tree 0/0, label3 'T()'", {}},
+        {"SetBottom", none, [](auto& d) { d.SetBottom(); return std::string(); },
+         "marked 6, view 0, size 0, tree 0/0, label3 'T()'", {}},
+        {"Zoom", none, [](auto& d) { d.Zoom(); return std::string(); }, "marked 1, view 0, size 1, tree 0/0, label3 'T()'", {}},
+        {"UnZoom", [](HostOperations& t) { t.control().Zoom(); }, [](auto& d) { d.UnZoom(); return std::string(); },
+         "marked 1, view 0, size 0, tree 0/0, label3 'T()'", {}},
+        {"ShowState", none, [](auto& d) { d.ShowState(); return std::string(); },
+         "marked 1, view 2, size 0, tree 0/0, label3 'T()'", {"StateView"}},
+        {"ShowErr", none, [](auto& d) { d.ShowErr(); return std::string(); }, "marked 1, view 3, size 0, tree 0/0, label3 'T()'",
+         {"ErrView"}},
+    };
     for (const auto& op : ops) {
-        calls.clear();
-        const bool answered = op.call(*display);
-        EXPECT_EQ(calls, std::vector<std::string>{op.reaches}) << op.name;
-        EXPECT_EQ(answered, op.answers) << op.name << ": the piece's answer";
+        start();
+        op.prepare(*this);
+        host.events.clear();
+        const std::string answer = op.call(*display);
+        EXPECT_EQ(picture(), op.picture) << op.name;
+        EXPECT_EQ(host.events, op.events) << op.name;
+        if (std::string(op.name) == "SetCircuit" || std::string(op.name) == "SetNodeConfig")
+            EXPECT_EQ(answer, "0") << op.name << " answers false";
     }
-    // The layouts and EditNode answer what their piece answers, false as well as true.
-    answer = false;
-    EXPECT_FALSE(display->SetCircuit());
-    EXPECT_FALSE(display->SetNodeConfig(1));
-    EXPECT_FALSE(display->EditNode());
-    EXPECT_TRUE(host.events.empty()) << "a host operation raises no event of its own here";
 }
 
-TEST_F(HostOperations, EachPassesTheFailureOfItsPieceOn)
+TEST_F(HostOperations, BeforeAnyStartEachPassesItsPiecesFailureOnOrReturnsQuietly)
 {
-    make();
-    recordEverySeam();
-    throwing = true;
-    for (const auto& op : operations()) {
-        calls.clear();
-        EXPECT_TRUE(test::failsWith([&] { op.call(*display); }, errInvalidCall, "piece of " + std::string(op.reaches)))
-            << op.name;
-        EXPECT_EQ(calls, std::vector<std::string>{op.reaches}) << op.name;
+    struct Case {
+        const char* name;
+        std::function<void(shell::QuvDiagDisplay&)> call;
+        int32_t failure;  // 0: returns without a failure
+    };
+    const Case cases[] = {
+        {"SetCircuit", [](auto& d) { d.SetCircuit(); }, 0},  // its own failure path
+        {"SetNodeConfig", [](auto& d) { d.SetNodeConfig(1); }, errObjectNotSet},
+        {"SetNext", [](auto& d) { d.SetNext(); }, 0},  // stops silently
+        {"SetPrevious", [](auto& d) { d.SetPrevious(); }, errObjectNotSet},
+        {"SetTop", [](auto& d) { d.SetTop(); }, errObjectNotSet},
+        {"SetBottom", [](auto& d) { d.SetBottom(); }, errObjectNotSet},
+        {"ShowState", [](auto& d) { d.ShowState(); }, errObjectNotSet},
+        {"ShowErr", [](auto& d) { d.ShowErr(); }, 0},  // logs and goes on
+    };
+    for (const auto& c : cases) {
+        make();
+        EXPECT_EQ(test::failureOf([&] { c.call(*display); }), c.failure) << c.name;
     }
 }
 

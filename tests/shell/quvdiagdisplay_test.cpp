@@ -138,19 +138,18 @@ TEST_F(Display, OperationsOfLaterPiecesForwardAndPassFailuresOnAsFailure)
     make();
     auto& s = display->seams();
     std::vector<std::string> calls;
-    s.SetNext = [&] { calls.push_back("SetNext"); };
+    s.SaveConf = [&] { calls.push_back("SaveConf"); };
     s.ShowConf = [&](std::string& grid) { calls.push_back("ShowConf " + grid); };
     s.ChangeNode = [&](int16_t& change) { calls.push_back("ChangeNode " + std::to_string(change)); };
 
-    display->SetNext();
+    display->SaveConf();
     display->ShowConf();
     std::string grid = "CHANGETAB";
     display->ShowConf(grid);
     int16_t change = -1;
     display->ChangeNode(change);
-    EXPECT_EQ(calls, (std::vector<std::string>{"SetNext", "ShowConf Nothing", "ShowConf CHANGETAB", "ChangeNode -1"}));
-    // Seams that are not replaced do nothing and report nothing laid out.
-    EXPECT_FALSE(display->SetCircuit());
+    EXPECT_EQ(calls, (std::vector<std::string>{"SaveConf", "ShowConf Nothing", "ShowConf CHANGETAB", "ChangeNode -1"}));
+    // Seams that are not replaced do nothing.
     EXPECT_FALSE(display->EditNode());
 
 }

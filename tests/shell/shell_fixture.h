@@ -43,6 +43,13 @@ private:
     }
 };
 
+// Finds every icon file except those whose name contains "MISSING", so that laid-out circuits
+// report no icons unless a test asks for it.
+class TestIcons : public elements::IconLoader {
+public:
+    bool load(const std::string& path) override { return path.find("MISSING") == std::string::npos; }
+};
+
 // Records events as "QuvDiagError", "CloseView 10013", ...; for QuvDiagError also the size of
 // the error list the host sees at that moment.
 class RecordingHost : public control::DisplayListener {
@@ -124,7 +131,7 @@ protected:
 
     FakeDriver driver;
     CountingSleeper sleeper;
-    NoIcons icons;
+    TestIcons icons;
     form::ManualUiLoop loop;
     RecordingHost host;
     // Last, so that it goes first: before the loop, the driver and the installation it uses.
