@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext
+  qt6-base-dev libgl-dev fonts-liberation
 )
 missing=()
 for p in "${packages[@]}"; do
