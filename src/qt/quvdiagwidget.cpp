@@ -291,6 +291,13 @@ void QuvDiagWidget::paintEvent(QPaintEvent* e)
     });
 }
 
+void QuvDiagWidget::changeEvent(QEvent* e)
+{
+    // System colours and the style's look come from the palette and style: repaint it all.
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) update();
+    QWidget::changeEvent(e);
+}
+
 // --- Input ------------------------------------------------------------------------------------
 
 void QuvDiagWidget::keyPressEvent(QKeyEvent* e)

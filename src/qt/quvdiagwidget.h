@@ -134,6 +134,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     class Host;

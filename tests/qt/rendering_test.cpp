@@ -117,6 +117,39 @@ TEST_F(RenderingTest, NodeElementShowsItsIconAndLabels)
     EXPECT_EQ(grab().pixelColor(icon.center() + QPoint(0, 10)), model(cyan));
 }
 
+TEST_F(RenderingTest, IconFilesAreDecodedAtTheirOwnSize)
+{
+    elements::QuvDiagNode& n = placeNode(form, 1, 600, 300);
+    n.setiSize(2);
+    n.sIconS = QUVDIAG_SOURCE_DIR "/data/icons/standard_sm.ico";
+    ASSERT_TRUE(n.SetIcon());
+    const QImage img = grab();
+    const QRect box = widget.elementRect(n.icoViewIcon);
+    // A 32 x 32 picture in the top left corner of the 48 x 48 box; the panel shows beside it.
+    int notCyan = 0;
+    for (int y = box.top(); y < box.top() + 32; ++y)
+        for (int x = box.left(); x < box.left() + 32; ++x) notCyan += img.pixelColor(x, y) != model(cyan);
+    EXPECT_GT(notCyan, 32 * 32 / 4);
+    EXPECT_EQ(img.pixelColor(box.left() + 40, box.top() + 40), model(cyan));
+    // A file that cannot be read draws nothing.
+    n.icoViewIcon.setSource(QUVDIAG_SOURCE_DIR "/data/icons/missing.ico");
+    EXPECT_EQ(grab().pixelColor(box.left() + 16, box.top() + 24), model(cyan));
+}
+
+TEST_F(RenderingTest, DisabledLabelsAreGreyed)
+{
+    const QRect box = widget.elementRect(form.lblGraphDesc(1));
+    const auto darkest = [&](const QImage& img) {
+        int d = 255;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) d = std::min(d, img.pixelColor(x, y).lightness());
+        return d;
+    };
+    EXPECT_LT(darkest(grab()), 60);
+    form.frmGraphDesc.setEnabled(false);
+    EXPECT_GT(darkest(grab()), 60);
+}
+
 TEST_F(RenderingTest, LinesHaveTheirWidth)
 {
     form::Line& l = form.LineH.Load(1);
