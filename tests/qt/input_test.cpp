@@ -141,6 +141,24 @@ protected:
         changes = 0;
     }
     QRect box() const { return widget.elementRect(bar); }
+
+    // The bar as drawn now matches a fresh widget's drawing of the model's values: the picture
+    // holds nothing of its own once the input is over.
+    void expectPictureOfModel()
+    {
+        qt::QuvDiagWidget fresh(widgetServices(icons));
+        fresh.show();
+        form::ScrollBar& b = fresh.display().form().VScroll1;
+        b.setVisible(true);
+        b.setSmallChange(bar.SmallChange());
+        b.setLargeChange(bar.LargeChange());
+        b.setValue(bar.Value());
+        if (form.focused() == &bar) fresh.display().form().setFocus(b);
+        settle();
+        const QImage mine = grab().copy(box());
+        const QImage theirs = fresh.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(box());
+        EXPECT_EQ(mine, theirs) << "Value " << bar.Value();
+    }
 };
 
 TEST_F(ScrollInputTest, ArrowsAndTroughStepTheValue)
@@ -148,10 +166,12 @@ TEST_F(ScrollInputTest, ArrowsAndTroughStepTheValue)
     click(QPoint(box().center().x(), box().bottom() - 3));
     EXPECT_EQ(bar.Value(), 53);
     EXPECT_EQ(form.focused(), &bar);
+    expectPictureOfModel();
     click(QPoint(box().center().x(), box().top() + 3));
     EXPECT_EQ(bar.Value(), 50);
     click(QPoint(box().center().x(), box().bottom() - 30));
     EXPECT_EQ(bar.Value(), 60);
+    expectPictureOfModel();
     click(QPoint(box().center().x(), box().top() + 30));
     EXPECT_EQ(bar.Value(), 50);
     EXPECT_EQ(changes, 4);
@@ -173,6 +193,7 @@ TEST_F(ScrollInputTest, ThumbDragSetsTheValueOnceOnRelease)
     EXPECT_EQ(changes, 1);
     EXPECT_GT(bar.Value(), 70);
     EXPECT_LE(bar.Value(), 100);
+    expectPictureOfModel();
 }
 
 TEST_F(ScrollInputTest, WheelStepsTheBarUnderTheMouseOrOfTheCanvas)
