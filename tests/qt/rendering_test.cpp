@@ -182,6 +182,27 @@ TEST_F(RenderingTest, StateLampsAreRedCirclesWhereShown)
     EXPECT_NE(img.pixelColor(box.center()), model(red));
 }
 
+TEST_F(RenderingTest, LaterChildrenLieOnTopUntilRaisedOrLowered)
+{
+    showDetailPanel();
+    form::Shape& first = form.shpErrLed.Load(1);
+    form::Shape& second = form.shpErrLed.Load(2);
+    first.setBackColor(green);
+    second.setBackColor(blue);
+    first.setVisible(true);
+    second.setVisible(true);
+    EXPECT_EQ(grab().pixelColor(centre(first)), model(blue));
+    first.raise();
+    EXPECT_EQ(grab().pixelColor(centre(first)), model(green));
+    first.lower();
+    EXPECT_EQ(grab().pixelColor(centre(first)), model(blue));
+    // Hidden inside a hidden container: not drawn, though visible itself; Picture2 shows.
+    const QPoint where = centre(first);
+    form.frmConfView.setVisible(false);
+    EXPECT_TRUE(widget.elementRect(first).isEmpty());
+    EXPECT_EQ(grab().pixelColor(where), widget.palette().color(QPalette::Button));
+}
+
 TEST_F(RenderingTest, SystemColoursComeFromThePalette)
 {
     showDetailPanel();
