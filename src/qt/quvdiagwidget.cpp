@@ -67,6 +67,8 @@ QuvDiagWidget::QuvDiagWidget(shell::DisplayServices services, QWidget* parent)
 
 QuvDiagWidget::~QuvDiagWidget()
 {
+    // The editor's filter is this widget, which must not be asked once it is going.
+    delete editor_;
     // The control goes first, while everything its last notifications reach is still here.
     display_->setListener(nullptr);
     display_.reset();
@@ -120,6 +122,7 @@ void QuvDiagWidget::elementChanged(const form::Element& e)
 
 void QuvDiagWidget::elementGoing(const form::Element& e)
 {
+    ++unloads_;
     elementChanged(e);
     // Nothing of the element may be held beyond its life.
     const auto forget = [this](auto&& self, const form::Element& x) -> void {
@@ -328,7 +331,10 @@ void QuvDiagWidget::mousePressEvent(QMouseEvent* e)
         if (!target) return;
         const ElementPainter* painter = renderer_->painterOf(*target);
         const Placement at = renderer_->placement(*target, ctx);
-        if (painter->press(display_->form(), *target, {e->position().toPoint(), e->button() == Qt::LeftButton}, at, ctx)) {
+        const uint64_t unloads = unloads_;
+        // A handler the press ran may have unloaded elements; then hold on to none.
+        if (painter->press(display_->form(), *target, {e->position().toPoint(), e->button() == Qt::LeftButton}, at, ctx) &&
+            unloads == unloads_) {
             grabbed_ = target;
             invalidate(renderer_->bounds(*target, context()));
         }
@@ -417,11 +423,16 @@ void QuvDiagWidget::syncEditor()
     const QRect r = treeLabelRect(*tree, tree->editing(), renderer_->placement(*tree, ctx), ctx);
     if (!editor_) {
         editor_ = new QLineEdit(this);
-        editor_->setFont(ctx.defaultFont());
-        editor_->setText(QString::fromStdString(tree->entry(tree->editing()).Text));
-        editor_->selectAll();
         editor_->installEventFilter(this);
         connect(editor_, &QLineEdit::returnPressed, this, [this] { commitEditor(); });
+        editorEntry_ = 0;
+    }
+    // A handler may have ended one edit and begun another: the editor takes the new text.
+    if (editorEntry_ != tree->editing()) {
+        editorEntry_ = tree->editing();
+        editor_->setFont(ctx.defaultFont());
+        editor_->setText(QString::fromStdString(tree->entry(editorEntry_).Text));
+        editor_->selectAll();
     }
     editor_->setGeometry(r.adjusted(-1, -2, 1, 2));
     editor_->setVisible(!r.isEmpty());

@@ -172,6 +172,9 @@ private:
     // The in-place editor of a tree entry being edited.
     form::Tree* editingTree_ = nullptr;
     QPointer<QLineEdit> editor_;
+    int32_t editorEntry_ = 0;  // the entry whose text the editor holds
+    // Counts unloaded elements, so that input handling can tell whether its target survived.
+    uint64_t unloads_ = 0;
 };
 
 }  // namespace quv::qt

@@ -230,8 +230,6 @@ protected:
     QPoint rowOf(int32_t visibleRow)
     {
         const QRect box = widget.elementRect(t);
-        const int rowH = QFontMetrics(QFont("Arial")).height();
-        (void)rowH;
         // Rows are a font height plus three pixels high, from two pixels inside the border.
         QFont f("Arial");
         f.setPixelSize(11);
@@ -278,6 +276,24 @@ TEST_F(TreeInputTest, EscapeKeepsTheTextAndTheEditorSurvivesNoChange)
     EXPECT_EQ(t.editing(), 0);
     EXPECT_EQ(t.entry(4).Text, "10");
     EXPECT_EQ(editor(), nullptr);
+}
+
+TEST_F(TreeInputTest, AHandlerThatBeginsAnotherEditGivesTheEditorTheNewText)
+{
+    t.afterLabelEdit.connect([this](std::string&, int16_t&) {
+        if (t.SelectedItem() != 3) return;
+        t.setSelectedItem(4);
+        t.StartLabelEdit();
+    });
+    click(rowOf(2));
+    key(Qt::Key_Return);
+    ASSERT_NE(editor(), nullptr);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor(), &enter);
+    settle();
+    EXPECT_EQ(t.editing(), 4);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), "10");
 }
 
 TEST_F(TreeInputTest, KeysMoveTheSelectionAndUserEditsFollowLabelEdit)
