@@ -4,10 +4,13 @@
 // Reading: section and key names match without regard to letter case, the first matching
 // section and key win, blanks around a value are dropped and one pair of enclosing double or
 // single quotes is removed; a missing section or key yields the caller's default. At most
-// bufferSize - 1 characters arrive.
+// bufferSize - 1 characters arrive. Lines end in CR LF, LF or a lone CR. A file is parsed once
+// per version (what stat tells, times in nanoseconds, checked at every read), so repeated reads
+// cost a stat while an edit made between two reads is seen by the second.
 //
 // Writing replaces the value of an existing key in place or adds the key (at the end of its
-// section), the section (at the end of the file) or the file. Every other line keeps its bytes.
+// section), the section (at the end of the file) or the file. Every other line keeps its bytes;
+// new lines take the file's first line break.
 // The file is replaced atomically (temporary file in the same folder, flushed, renamed, mode
 // kept). A file or folder without write permission bits is read-only: the write fails and
 // changes nothing.
