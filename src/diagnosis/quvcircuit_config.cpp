@@ -67,15 +67,18 @@ std::optional<int16_t> leadingEntryNumber(std::string_view entry)
     }
 }
 
-bool fileExists(const std::string& windowsPath)
+// The native path of the configuration file when it exists. The path is mapped once per read:
+// matching its folders against the disk costs more than a value's read from the parsed file.
+std::optional<std::filesystem::path> existingFile(const std::string& windowsPath)
 {
     try {
         std::error_code ec;
-        return std::filesystem::is_regular_file(platform::current().mapPath(windowsPath), ec);
+        std::filesystem::path native = platform::current().mapPath(windowsPath);
+        if (std::filesystem::is_regular_file(native, ec)) return native;
     } catch (const Failure&) {
         // A path the platform cannot map (another drive) names no file.
-        return false;
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -87,7 +90,8 @@ std::string QuvCircuit::confSection(uint8_t typeCode)
 
 bool QuvCircuit::ReadConfDat()
 {
-    if (!fileExists(sIniFile_)) {
+    const auto file = existingFile(sIniFile_);
+    if (!file) {
         raiseQuvClassError(kErrConfMissing, -1);
         return false;
     }
@@ -95,7 +99,7 @@ bool QuvCircuit::ReadConfDat()
 
     bool complete = true;
     std::string text;
-    const auto readGlobal = [&](const char* key) { return ReadIniString(sIniFile_, kGlobal, key, text); };
+    const auto readGlobal = [&](const char* key) { return ReadIniStringAt(*file, kGlobal, key, text); };
     const auto readColour = [&](const char* key, int16_t& number) {
         complete = readGlobal(key) && complete;
         if (auto n = colourNumber(text)) number = *n;
@@ -121,8 +125,8 @@ bool QuvCircuit::ReadConfDat()
         const uint8_t type = cNodes(i).lDiagData.ModType & 0x0F;
         const std::string section = confSection(type);
         const auto read = [&](const char* key, std::string& into) {
-            if (type == kTypeIf && ReadIniString(sIniFile_, std::string(kEditedIfSection), key, into)) return true;
-            return ReadIniString(sIniFile_, section, key, into);
+            if (type == kTypeIf && ReadIniStringAt(*file, std::string(kEditedIfSection), key, into)) return true;
+            return ReadIniStringAt(*file, section, key, into);
         };
         bool nodeComplete = true;
         NodeIniRecord record;

@@ -240,24 +240,26 @@ bool readRest(int fd, std::size_t sizeHint, std::string& bytes)
 // The parsed file, nullptr when it cannot be read (missing, a folder, no permission).
 std::shared_ptr<const Profile> profileOf(const fs::path& file, const Codec& codec)
 {
+    const auto versionOf = [](const struct stat& st) { return FileVersion{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; };
+    ProfileCache& cache = profileCache();
+    std::lock_guard lock(cache.mutex);
+    auto it = std::find_if(cache.files.begin(), cache.files.end(),
+                           [&](const CachedProfile& c) { return c.path == file.native() && c.codec == codec.name(); });
+    // A known version costs one stat. Unreadable files stay uncached: open tells.
+    struct stat st {};
+    if (it != cache.files.end() && !it->checkBytes && ::stat(file.c_str(), &st) == 0 && it->version == versionOf(st))
+        return it->profile;
+
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    const FileVersion version{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    const FileVersion version = versionOf(st);
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-
-    ProfileCache& cache = profileCache();
-    std::lock_guard lock(cache.mutex);
-    auto it = std::find_if(cache.files.begin(), cache.files.end(),
-                           [&](const CachedProfile& c) { return c.path == file.native() && c.codec == codec.name(); });
-    if (it != cache.files.end() && it->version == version && !it->checkBytes) return it->profile;
-
     std::string bytes;
     if (!readRest(fd, static_cast<std::size_t>(st.st_size), bytes)) return nullptr;
     if (it != cache.files.end() && it->bytes == bytes) {
@@ -479,13 +481,20 @@ namespace quv {
 
 bool ReadIniString(const std::string& File, const std::string& Section, const std::string& Key, std::string& Value)
 {
-    const platform::Platform& p = platform::current();
-    std::string text(kMissingValue);
+    std::filesystem::path native;
     try {
-        text = platform::GetPrivateProfileString(Section, Key, kMissingValue, 50, p.mapPath(File));
+        native = platform::current().mapPath(File);
     } catch (const Failure&) {
         // A path that cannot be mapped (another drive) is a file that does not exist.
     }
+    return ReadIniStringAt(native, Section, Key, Value);
+}
+
+bool ReadIniStringAt(const std::filesystem::path& NativeFile, const std::string& Section, const std::string& Key,
+                     std::string& Value)
+{
+    std::string text(kMissingValue);
+    if (!NativeFile.empty()) text = platform::GetPrivateProfileString(Section, Key, kMissingValue, 50, NativeFile);
     Value = CutAtNul(trimBlanks(text));
     return Value != kMissingValue;
 }

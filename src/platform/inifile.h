@@ -42,6 +42,10 @@ namespace quv {
 // Value = the text read with default "¿¿¿" and a 50-character buffer, trimmed and cut at NUL;
 // false exactly when Value equals "¿¿¿".
 bool ReadIniString(const std::string& File, const std::string& Section, const std::string& Key, std::string& Value);
+// The same on a file already mapped to a native path, for readers of many values of one file:
+// the mapping matches every folder of the path against the disk, which costs more than the read.
+bool ReadIniStringAt(const std::filesystem::path& NativeFile, const std::string& Section, const std::string& Key,
+                     std::string& Value);
 bool WriteIniString(const std::string& File, const std::string& Section, const std::string& Key, const std::string& Value);
 
 // The missing-value marker: three characters of code 191, in UTF-8.
