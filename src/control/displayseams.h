@@ -1,6 +1,6 @@
 #pragma once
 // The calls the shell makes into pieces of the control that are not built yet: layouts,
-// marking, navigation, the detail views, configuration reading and saving, the data-change
+// marking, navigation, the state and error views, configuration reading, the data-change
 // refresh. Each defaults to doing nothing (the layouts report that they laid nothing out), so
 // the shell runs in full around them; tests replace them to watch the shell call them.
 // When a piece lands, its seam is replaced by the call into the piece.
@@ -37,12 +37,8 @@ struct DisplaySeams {
     std::function<void()> SetBottom = [] {};
     std::function<void()> Zoom = [] {};
     std::function<void()> UnZoom = [] {};
-    std::function<void(std::string&)> ShowConf = [](std::string&) {};
     std::function<void()> ShowState = [] {};
     std::function<void()> ShowErr = [] {};
-    std::function<void()> SaveConf = [] {};
-    std::function<void(int16_t&)> ChangeNode = [](int16_t&) {};
-    std::function<bool()> EditNode = [] { return false; };
 };
 
 }  // namespace quv::control

@@ -35,7 +35,7 @@ elements::IconLoader& installationIcons()
 }  // namespace
 
 QuvDiagDisplay::QuvDiagDisplay(form::UiLoop& loop, DisplayServices services)
-    : services_(std::move(services)), ctx_(loop, services_.icons ? *services_.icons : installationIcons())
+    : services_(std::move(services)), ctx_(loop, services_.icons ? *services_.icons : installationIcons()), configView_(ctx_)
 {
     ctx_.errorChannel = this;
     ctx_.bIsRun = false;
@@ -138,9 +138,11 @@ void QuvDiagDisplay::UnZoom()
     passOn([&] { ctx_.seams.UnZoom(); });
 }
 
+// The configuration view.
+
 void QuvDiagDisplay::ShowConf(std::string& SelectGrid)
 {
-    passOn([&] { ctx_.seams.ShowConf(SelectGrid); });
+    passOn([&] { configView_.ShowConf(SelectGrid); });
 }
 
 void QuvDiagDisplay::ShowConf()
@@ -161,17 +163,17 @@ void QuvDiagDisplay::ShowErr()
 
 void QuvDiagDisplay::SaveConf()
 {
-    passOn([&] { ctx_.seams.SaveConf(); });
+    passOn([&] { configView_.SaveConf(); });
 }
 
 void QuvDiagDisplay::ChangeNode(int16_t& iChange)
 {
-    passOn([&] { ctx_.seams.ChangeNode(iChange); });
+    passOn([&] { configView_.ChangeNode(iChange); });
 }
 
 bool QuvDiagDisplay::EditNode()
 {
-    return passOn([&] { return ctx_.seams.EditNode(); });
+    return passOn([&] { return configView_.EditNode(); });
 }
 
 }  // namespace quv::shell

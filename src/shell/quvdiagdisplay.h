@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "config/configview.h"
 #include "control/displaycontext.h"
 #include "control/displaylistener.h"
 #include "diagnosis/quvcircuit.h"
@@ -132,6 +133,7 @@ public:
     // The model; nullptr before the first InitQuv.
     QuvCircuit* circuit() const noexcept { return ctx_.c_QuvCircuit.get(); }
     control::DisplaySeams& seams() noexcept { return ctx_.seams; }
+    config::ConfigView& configView() noexcept { return configView_; }
     bool bCircuitBuilt() const noexcept { return ctx_.bCircuitBuilt; }
     bool bNewData() const noexcept { return ctx_.bNewData; }
 
@@ -157,6 +159,8 @@ private:
 
     DisplayServices services_;
     control::DisplayContext ctx_;
+    // The pieces, after the context they work on.
+    config::ConfigView configView_;
     // Counts ResetQuv calls, so that a tick in whose course the host reset the display does
     // not switch polling on again.
     uint64_t resets_ = 0;

@@ -136,21 +136,13 @@ TEST_F(Display, OperationsOfLaterPiecesForwardAndPassFailuresOnAsFailure)
     auto& s = display->seams();
     std::vector<std::string> calls;
     s.SetNext = [&] { calls.push_back("SetNext"); };
-    s.ShowConf = [&](std::string& grid) { calls.push_back("ShowConf " + grid); };
-    s.ChangeNode = [&](int16_t& change) { calls.push_back("ChangeNode " + std::to_string(change)); };
     s.ShowState = [] { throw std::runtime_error("not a Failure"); };
     s.ShowErr = [] { throw Failure(errInvalidCall, "view broke"); };
 
     display->SetNext();
-    display->ShowConf();
-    std::string grid = "CHANGETAB";
-    display->ShowConf(grid);
-    int16_t change = -1;
-    display->ChangeNode(change);
-    EXPECT_EQ(calls, (std::vector<std::string>{"SetNext", "ShowConf Nothing", "ShowConf CHANGETAB", "ChangeNode -1"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetNext"}));
     // Seams that are not replaced do nothing and report nothing laid out.
     EXPECT_FALSE(display->SetCircuit());
-    EXPECT_FALSE(display->EditNode());
 
     try {
         display->ShowState();
