@@ -176,7 +176,8 @@ TEST_F(Script, PropertiesAndResultsOfHostOperations)
     // Before InitQuv there is no model to shut down: the negated number of "object not set".
     EXPECT_EQ(r.lines[0], R"j({"result":{"op":"ResetQuv","value":-91}})j");
     EXPECT_EQ(r.lines[1], R"j({"result":{"op":"SetCircuit","value":false}})j");
-    EXPECT_EQ(r.lines[2], R"j({"result":{"op":"EditNode","value":false}})j");
+    // EditNode gives the tree the focus, which a hidden tree (no configuration view) refuses.
+    EXPECT_EQ(r.lines[2], R"j({"failure":{"op":"EditNode","number":5,"description":"Invalid procedure call or argument"}})j");
     EXPECT_TRUE(r.lines[3].starts_with(R"j({"iMarkedNode":null,"iOPMode":null,"iInitOk":null,"iExistNode":null,"bIsRun":true,)j"
                                        R"j("iViewType":0,"bErrProt":true,)j"))
         << r.lines[3];
