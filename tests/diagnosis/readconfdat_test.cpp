@@ -1,6 +1,9 @@
 // The configuration reader: ReadConfDat, GetConfData and GetColor over QUVDIAG.INI.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -268,6 +271,27 @@ TEST_F(ReadConfDat, GetConfDataAnswersOnlyWhatItKnows)
         {"NodeTypeTPX", "ICON", "TPX", ""}, {"", "", "", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(model->GetConfData(c.section, c.type, c.node), c.value) << c.section << " " << c.type;
+}
+
+// The example installation configures every node type completely, under the lookup codes the
+// layout asks for, and names two robots.
+TEST_F(ReadConfDat, ExampleInstallationIsComplete)
+{
+    std::ifstream in(QUVDIAG_SOURCE_DIR "/examples/sim/c/DOV/Roboter/Init/QUVDIAG.INI", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    std::filesystem::create_directories(inst.native("C:\\DOV\\Roboter\\Init"));
+    std::ofstream(inst.native(kIni), std::ios::binary) << text;
+    nodes({15, 10, 14, 5, 11, 8, 9, 6, 7});
+    EXPECT_TRUE(read());
+    EXPECT_TRUE(events.events.empty());
+    std::vector<std::string> icons;
+    for (const auto& r : model->cNodeIniData) icons.push_back(r.value[0]);
+    EXPECT_EQ(icons, (std::vector<std::string>{"TPX", "PWR", "XSB", "IFB", "OPT", "GPB", "CHK", "DOOR1", "DOOR2"}));
+    std::string name;
+    EXPECT_TRUE(ReadIniString(kIni, "RoboName", "1", name));
+    EXPECT_TRUE(ReadIniString(kIni, "RoboName", "2", name));
+    EXPECT_FALSE(ReadIniString(kIni, "RoboName", "3", name));
 }
 
 TEST(GetColor, PaletteAndNumbersOutsideIt)
