@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "bench_installation.h"
+#include "example_config.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
 #include "platform/inifile.h"
@@ -21,19 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kIni = "C:\\DOV\\Roboter\\Init\\QUVDIAG.INI";
 
-// The installation with the example configuration, older than the file system's stamp slack, as
-// an installed file is.
-fs::path& exampleIni()
+const fs::path& exampleIni()
 {
-    static fs::path file = [] {
-        static Installation inst;
-        const fs::path native = platform::current().settings().driveC / "DOV/Roboter/Init/QUVDIAG.INI";
-        fs::create_directories(native.parent_path());
-        fs::copy_file(QUVDIAG_EXAMPLES_DIR "/sim/c/DOV/Roboter/Init/QUVDIAG.INI", native, fs::copy_options::overwrite_existing);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-        return native;
-    }();
-    return file;
+    restoreAgedExample();
+    return exampleConfig().file;
 }
 
 // 32 nodes, the nine node types in turn.
@@ -59,13 +50,10 @@ BENCHMARK(BM_ReadConfDat32);
 void BM_ReadConfDat32AfterEdit(benchmark::State& state)
 {
     auto c = circuit32();
-    std::string bytes;
-    {
-        std::ifstream in(exampleIni(), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const fs::path& file = exampleIni();
+    const std::string& bytes = exampleConfig().bytes;
     for (auto _ : state) {
-        std::ofstream(exampleIni(), std::ios::binary | std::ios::trunc) << bytes;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(c->ReadConfDat());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
