@@ -159,9 +159,6 @@ private:
     void log(const std::string& message) const;
     LogSink logSink() const;
 
-    // The section name of node type code (the low four bits of ModType), and for type 5 the
-    // section the configuration view's saving writes its edits to.
-    static std::string confSection(uint8_t typeCode);
     // What ReadConfDat keeps besides the public members: the colour numbers and the icon
     // directory of the global section.
     struct ConfigState {

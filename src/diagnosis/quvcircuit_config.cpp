@@ -81,12 +81,10 @@ std::optional<std::filesystem::path> existingFile(const std::string& windowsPath
     return std::nullopt;
 }
 
-}  // namespace
+// The section a node type's settings are read from.
+std::string confSection(uint8_t typeCode) { return std::string(kSectionPrefix) + std::string(sectionCode(typeCode)); }
 
-std::string QuvCircuit::confSection(uint8_t typeCode)
-{
-    return std::string(kSectionPrefix) + std::string(sectionCode(typeCode & 0x0F));
-}
+}  // namespace
 
 bool QuvCircuit::ReadConfDat()
 {
