@@ -150,6 +150,8 @@ void ConfigView::SetConfNodeType(const std::string& T)
     form::Tree& t = ctx_.form.trvConfQuv;
     const QuvCircuit& c = ctx_.circuit();
     t.Add("NodeTypes", T, T);
+    // An empty key names no entry: the entries below T would land at the top of the tree.
+    if (T.empty()) (void)t.indexOf(T);
     struct Field {
         const char* prefix;
         const char* textKey;

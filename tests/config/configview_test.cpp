@@ -256,33 +256,38 @@ TEST_F(ConfView, ShowConfArguments)
     EXPECT_THROW(view.ShowConf("CHANGETAB"), Failure);
 }
 
-// A tree failure (a node type whose ICON value is a key of the tree already) reaches the host,
-// with the tree's own number; polling is switched on again first.
+// A tree failure (a node type whose ICON value is a key of the tree already, or is empty and so
+// names no entry) reaches the host with the tree's own number; polling is switched on again first.
 TEST_F(ConfView, AFailingBuildPassesTheTreeFailureOnWithPollingOn)
 {
+    const auto failureOf = [](auto&& f) {
+        try {
+            f();
+        } catch (const Failure& e) {
+            return e.number();
+        }
+        return int32_t{0};
+    };
     form::Tree probe("probe");
     probe.Add({}, "x", "x");
-    int32_t duplicateKey = 0;
-    try {
-        probe.Add({}, "X", "x");
-    } catch (const Failure& f) {
-        duplicateKey = f.number();
-    }
+    const int32_t duplicateKey = failureOf([&] { probe.Add({}, "X", "x"); });
+    const int32_t missingKey = failureOf([&] { (void)probe.indexOf("y"); });
     ASSERT_NE(duplicateKey, 0);
+    ASSERT_NE(missingKey, 0);
 
-    nodes({kTPX});
-    file(test::configuration({{"TPX", "Global"}}, {1}));
-    ctx.form.Timer1.setEnabled(true);
-    model().ReadConfDat();
-    try {
-        view.ShowConf("NOTHING");
-        ADD_FAILURE() << "the duplicate key went unnoticed";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), duplicateKey);
+    struct Case { const char* icon; int32_t number; };
+    const Case cases[] = {{"Global", duplicateKey}, {"ErrVal", duplicateKey}, {"", missingKey}};
+    for (const auto& c : cases) {
+        nodes({kTPX});
+        file(test::configuration({{"TPX", c.icon}}, {1}));
+        hostEvents.clear();
+        ctx.form.Timer1.setEnabled(true);
+        model().ReadConfDat();
+        EXPECT_EQ(failureOf([&] { view.ShowConf("NOTHING"); }), c.number) << c.icon;
+        EXPECT_TRUE(ctx.form.Timer1.Enabled()) << c.icon;
+        EXPECT_TRUE(hostEvents.empty()) << c.icon;
+        EXPECT_EQ(ctx.iViewType(), 1) << c.icon;
     }
-    EXPECT_TRUE(ctx.form.Timer1.Enabled());
-    EXPECT_TRUE(hostEvents.empty());
-    EXPECT_EQ(ctx.iViewType(), 1);
 }
 
 TEST_F(ConfView, FocusHandlersAndGridMemory)
