@@ -106,6 +106,7 @@ private:
     void dump(const Words& names);
     void errors();
     void model();
+    void writeConfigState(JsonWriter& w, const QuvCircuit* c);
 
     std::ostream& out_;
     form::ManualUiLoop loop_;
@@ -453,8 +454,42 @@ void Script::model()
     }
     w.endArray();
     writeErrProt(w);
+    writeConfigState(w, c);
     w.endObject();
     printLine(out_, w);
+}
+
+// The configuration state the model read from QUVDIAG.INI, after the fields above (readers of
+// the older lines find those unchanged).
+void Script::writeConfigState(JsonWriter& w, const QuvCircuit* c)
+{
+    for (const char* colour : {"OkColor", "ErrColor", "NRColor", "RobGroupColor"}) {
+        w.key(colour);
+        if (c) w.value(static_cast<int32_t>(std::stoi(c->GetConfData("GLOBAL", colour))));
+        else w.null();
+    }
+    w.key("IconPath");
+    if (c) w.value(c->GetConfData("GLOBAL", "IconPath"));
+    else w.null();
+    w.key("bShowHideState");
+    if (c) w.value(c->bShowHideState);
+    else w.null();
+    w.key("cNodeIniData").beginArray();
+    if (c) {
+        static constexpr const char* kFields[] = {"ICON", "LABEL1", "LABEL2", "NOTE", "HIDE", "VISSTATE"};
+        for (const auto& r : c->cNodeIniData) {
+            w.beginObject();
+            for (std::size_t f = 0; f < r.value.size(); ++f) w.key(kFields[f]).value(r.value[f]);
+            w.endObject();
+        }
+    }
+    w.endArray();
+    w.key("iRobNr");
+    if (c) w.value(c->iRobNr);
+    else w.null();
+    w.key("iConfNode");
+    if (c) w.value(c->iConfNode);
+    else w.null();
 }
 
 }  // namespace

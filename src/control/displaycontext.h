@@ -1,14 +1,13 @@
 #pragma once
 // What the pieces of the control share: the form, the circuit model, the display's properties
 // and private state, the log writer, the host's listener, the user-interface loop, the error
-// channel and the seams into pieces still to come. The shell owns one and wires it; the pieces
+// channel and the row cache of the detail grid. The shell owns one and wires it; the pieces
 // take it by reference, so none of them needs the shell.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "control/displayform.h"
-#include "control/displayseams.h"
 #include "control/gridcache.h"
 #include "control/viewtype.h"
 #include "diagnosis/diagdata.h"
@@ -100,7 +99,6 @@ public:
     void raiseCloseView(int16_t& ViewType);
 
     ErrorChannel* errorChannel = nullptr;
-    DisplaySeams seams;
 
 private:
     std::shared_ptr<Collection<std::string>> cErrColl_;

@@ -37,7 +37,7 @@ elements::IconLoader& installationIcons()
 }  // namespace
 
 QuvDiagDisplay::QuvDiagDisplay(form::UiLoop& loop, DisplayServices services)
-    : services_(std::move(services)), ctx_(loop, services_.icons ? *services_.icons : installationIcons())
+    : services_(std::move(services)), ctx_(loop, services_.icons ? *services_.icons : installationIcons()), configView_(ctx_)
 {
     ctx_.errorChannel = this;
     ctx_.bIsRun = false;
@@ -97,8 +97,7 @@ std::string QuvDiagDisplay::QuvGetDBString(const std::string& KeyStr)
     return passOn([&] { return GetDBString(KeyStr); });
 }
 
-// Host operations: they forward to the piece that owns the behaviour, or to its seam while the
-// piece is still to come.
+// Host operations: they forward to the piece that owns the behaviour.
 
 bool QuvDiagDisplay::SetCircuit()
 {
@@ -140,9 +139,11 @@ void QuvDiagDisplay::UnZoom()
     passOn([&] { viewport_.UnZoom(); });
 }
 
+// The configuration view.
+
 void QuvDiagDisplay::ShowConf(std::string& SelectGrid)
 {
-    passOn([&] { ctx_.seams.ShowConf(SelectGrid); });
+    passOn([&] { configView_.ShowConf(SelectGrid); });
 }
 
 void QuvDiagDisplay::ShowConf()
@@ -163,17 +164,17 @@ void QuvDiagDisplay::ShowErr()
 
 void QuvDiagDisplay::SaveConf()
 {
-    passOn([&] { ctx_.seams.SaveConf(); });
+    passOn([&] { configView_.SaveConf(); });
 }
 
 void QuvDiagDisplay::ChangeNode(int16_t& iChange)
 {
-    passOn([&] { ctx_.seams.ChangeNode(iChange); });
+    passOn([&] { configView_.ChangeNode(iChange); });
 }
 
 bool QuvDiagDisplay::EditNode()
 {
-    return passOn([&] { return ctx_.seams.EditNode(); });
+    return passOn([&] { return configView_.EditNode(); });
 }
 
 }  // namespace quv::shell

@@ -2,8 +2,8 @@
 // The control a host embeds: a diagnosis display of fixed size 7800 x 5850 twips showing the
 // safety circuit. This class is the host interface (operations, properties, events to a
 // listener) and the control's shell: construction, start-up, the poll cycle, view closing and
-// the error channel. The behaviour of the views, layouts and navigation lives in the pieces
-// it forwards to; those not built yet are seams (control/displayseams.h).
+// the error channel. The behaviour of the layouts, navigation, views and configuration lives in
+// the pieces it owns and forwards to.
 //
 // Host operations that pass failures on throw quv::Failure; no other exception leaves the
 // control.
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "config/configview.h"
 #include "control/displaycontext.h"
 #include "control/displaylistener.h"
 #include "diagnosis/quvcircuit.h"
@@ -135,11 +136,11 @@ public:
     const control::DisplayForm& form() const noexcept { return ctx_.form; }
     // The model; nullptr before the first InitQuv.
     QuvCircuit* circuit() const noexcept { return ctx_.c_QuvCircuit.get(); }
-    control::DisplaySeams& seams() noexcept { return ctx_.seams; }
     graph::CircuitLayout& layout() noexcept { return layout_; }
     viewport::Viewport& viewport() noexcept { return viewport_; }
     views::StateView& stateView() noexcept { return stateView_; }
     views::ErrorView& errorView() noexcept { return errorView_; }
+    config::ConfigView& configView() noexcept { return configView_; }
     bool bCircuitBuilt() const noexcept { return ctx_.bCircuitBuilt; }
     bool bNewData() const noexcept { return ctx_.bNewData; }
 
@@ -174,6 +175,8 @@ private:
     viewport::Viewport viewport_{ctx_, layout_};
     views::StateView stateView_{ctx_};
     views::ErrorView errorView_{ctx_};
+    // The pieces, after the context they work on.
+    config::ConfigView configView_;
     // Counts ResetQuv calls, so that a tick in whose course the host reset the display does
     // not switch polling on again.
     uint64_t resets_ = 0;
