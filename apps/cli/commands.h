@@ -16,6 +16,7 @@ int cmdPlatform(const Args& args, std::ostream& out);
 int cmdPoll(const Args& args, std::ostream& out);
 int cmdEval(const Args& args, std::ostream& out);
 int cmdScript(const Args& args, std::ostream& out);
+int cmdPlay(const Args& args, std::ostream& out);
 
 // The script command over any stream of commands.
 int runScript(std::istream& in, std::ostream& out);

@@ -20,7 +20,9 @@ const char* kUsage =
     "  platform                         the platform settings in use\n"
     "  poll [--sim] [--count N]         poll the circuit, one JSON line per read\n"
     "  eval IMAGE [options]             evaluate a driver image file\n"
-    "  script FILE|-                    run host operations on a headless control\n";
+    "  script FILE|-                    run host operations on a headless control\n"
+    "  play SCENARIO [--to FILE] [--loop | --cycles N] [--speed F]\n"
+    "                                   replay a scenario into the simulation file\n";
 
 using Command = int (*)(const quv::cli::Args&, std::ostream&);
 
@@ -56,7 +58,7 @@ int main(int argc, char** argv)
     const std::map<std::string, Command> commands = {
         {"text", quv::cli::cmdText},       {"ini-get", quv::cli::cmdIniGet}, {"ini-set", quv::cli::cmdIniSet},
         {"platform", quv::cli::cmdPlatform}, {"poll", quv::cli::cmdPoll},    {"eval", quv::cli::cmdEval},
-        {"script", quv::cli::cmdScript},
+        {"script", quv::cli::cmdScript},   {"play", quv::cli::cmdPlay},
     };
     const auto it = commands.find(rest.front());
     if (it == commands.end()) {
