@@ -133,7 +133,11 @@ void checkByte(int32_t v)
 
 std::string ScenarioImage::toSimulationText() const
 {
-    std::string s = (title.empty() ? std::string("Scenario image") : title) + "\r\n";
+    // The title is the file's first field: quoted when it holds a comma, which would end it.
+    std::string t = title.empty() ? std::string("Scenario image") : title;
+    t.erase(std::remove(t.begin(), t.end(), '"'), t.end());
+    if (t.find(',') != std::string::npos) t = '"' + t + '"';
+    std::string s = t + "\r\n";
     s += "Nodes=" + std::to_string(nodes) + "\r\n";
     for (const std::string& l : valueLines(*this)) s += l + "\r\n";
     return s;
