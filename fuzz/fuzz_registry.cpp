@@ -31,10 +31,10 @@ std::vector<Name> namesIn(std::string_view input)
     std::string key = "SOFTWARE\\Jormwerk\\Version";
     std::string_view rest = text;
     while (!rest.empty() && names.size() < 6) {
-        const auto nl = rest.find('\n');
-        std::string_view line = trimBlanks(rest.substr(0, nl));
+        // CR LF, LF and a lone CR all end a line (CR LF leaves an empty line between, harmless here).
+        const auto nl = rest.find_first_of("\r\n");
+        const std::string_view line = trimBlanks(rest.substr(0, nl));
         rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.starts_with('[')) {
             const auto sep = line.find('\\');
             const auto close = line.rfind(']');

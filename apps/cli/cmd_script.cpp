@@ -142,20 +142,6 @@ void expectCount(const std::string& command, const Words& w, std::size_t min, st
     if (w.size() < min || w.size() > max) throw UsageError{command + " takes " + usage};
 }
 
-// The user can click only what is shown and enabled.
-void clickable(const form::Element& e)
-{
-    if (!e.isShown() || !e.isEffectivelyEnabled())
-        throw Failure(errInvalidCall, standardDescription(errInvalidCall) + ": " + e.qualifiedName() + " is hidden or disabled");
-}
-
-// A click gives the focus.
-void click(form::Form& f, form::Element& e)
-{
-    clickable(e);
-    f.setFocus(e);
-}
-
 const form::Element* findElement(const form::Element& e, const std::string& name)
 {
     if (e.qualifiedName() == name) return &e;
@@ -358,10 +344,7 @@ void Script::tick(const Words& w)
 void Script::key(const Words& w)
 {
     expectCount("key", w, 1, 1, "CODE");
-    int16_t code = integer("key", w[0]);
-    form::Form& f = display_.form();
-    form::Element& target = f.focused() ? *f.focused() : f.root();
-    target.keyDown.emit(code, int16_t{0});
+    display_.form().pressKey(integer("key", w[0]), 0);
 }
 
 void Script::scroll(const Words& w)
@@ -371,8 +354,7 @@ void Script::scroll(const Words& w)
     const int16_t v = integer("scroll", w[1]);
     control::DisplayForm& f = display_.form();
     form::ScrollBar& bar = w[0] == "H" ? f.HScroll1 : f.VScroll1;
-    click(f, bar);
-    bar.setValue(v);
+    bar.userThumbRelease(v);
 }
 
 void Script::grid(const Words& w)
@@ -380,32 +362,23 @@ void Script::grid(const Words& w)
     expectCount("grid", w, 2, 2, "ROW COL");
     const int16_t r = integer("grid", w[0]);
     const int16_t c = integer("grid", w[1]);
-    control::DisplayForm& f = display_.form();
-    form::Grid& g = f.grdGlobal;
-    click(f, g);
-    // Heading cells are not picked by a click.
-    if (r < g.FixedRows() || c < g.FixedCols())
-        throw Failure(errInvalidProperty, standardDescription(errInvalidProperty) + ": cell " + std::to_string(r) + "," +
-                                              std::to_string(c) + " of grdGlobal is a heading");
-    g.setRowCol(r, c);
+    display_.form().grdGlobal.userClick(r, c);
 }
 
 void Script::select(const std::string& key)
 {
-    control::DisplayForm& f = display_.form();
-    form::Tree& tree = f.trvConfQuv;
-    clickable(tree);
-    // Selected before the focus arrives, so that the focus does not select the first entry.
-    tree.setSelectedItem(tree.indexOf(key));
-    f.setFocus(tree);
+    form::Tree& tree = display_.form().trvConfQuv;
+    // A key no entry has is no entry to click on.
+    tree.userClick(tree.find(key));
 }
 
 void Script::edit(const std::string& text)
 {
     control::DisplayForm& f = display_.form();
     form::Tree& tree = f.trvConfQuv;
-    click(f, tree);
-    // The control may refuse the edit (an entry with children); then nothing is edited.
+    f.userClick(tree);
+    // The edit begins as the control begins it (its tree leaves starting to code); the control
+    // may refuse it (an entry with children), then nothing is edited.
     if (tree.StartLabelEdit()) tree.EndLabelEdit(text);
 }
 

@@ -34,7 +34,7 @@ std::unique_ptr<Shape> lampTemplate(Element& parent)
     auto s = element0<Shape>("shpErrLed", parent);
     s->setGeometry(350, 1030, 210, 225);
     s->setShape(ShapeKind::Circle);
-    s->setBackStyle(1);
+    s->setBackStyle(form::BackStyleCode::Opaque);
     s->setBackColor(red);
     s->setBorderColor(0);
     s->setVisible(false);
@@ -45,14 +45,14 @@ void legendLabel(Label& l, double left, double top, double width, const char* ca
 {
     l.setGeometry(left, top, width, 225);
     l.setCaption(caption);
-    l.setBackStyle(0);
+    l.setBackStyle(form::BackStyleCode::Transparent);
 }
 
 void square(Shape& s, double left, double top, Color c)
 {
     s.setGeometry(left, top, 210, 210);
     s.setShape(ShapeKind::Square);
-    s.setBackStyle(1);
+    s.setBackStyle(form::BackStyleCode::Opaque);
     s.setBackColor(c);
     s.setBorderColor(0);
 }
@@ -121,21 +121,21 @@ DisplayForm::DisplayForm(elements::IconLoader& icons)
       lblStateDesc(element0<Label>("lblStateDesc", frmStateDesc)),
       Timer1("Timer1", &root())
 {
-    root().setBorderStyle(0);
+    root().setBorderStyle(form::BorderStyleCode::None);
 
     // Circuit view.
     picContainer.setGeometry(0, 0, 7800, 5415);
-    picContainer.setBorderStyle(0);
+    picContainer.setBorderStyle(form::BorderStyleCode::None);
     picContainer.setBackColor(white);
     picture1.setGeometry(0, 0, 7800, 5415);
-    picture1.setBorderStyle(0);
+    picture1.setBorderStyle(form::BorderStyleCode::None);
     picture1.setBackColor(white);
     for (auto [strip, label, left] : {std::tuple{&picRobot, &lblRobot, robotStripLeft}, std::tuple{&picNodeNr, &LblNodeNr, nodeNrStripLeft}}) {
         strip->setGeometry(left, stripTop, 1400, 285);
         strip->setBackColor(white);
         label->setGeometry(30, 15, 1320, 225);
-        label->setBackStyle(0);
-        label->setAlignment(2);
+        label->setBackStyle(form::BackStyleCode::Transparent);
+        label->setAlignment(form::AlignmentCode::Center);
         label->setFontBold(true);
     }
     QuvDiagNode(0).setParent(&picture1);
@@ -160,18 +160,18 @@ DisplayForm::DisplayForm(elements::IconLoader& icons)
     HScroll1.setMax(100);
     HScroll1.setVisible(false);
     shpDummy.setGeometry(7515, 5130, 285, 285);
-    shpDummy.setBorderStyle(0);
+    shpDummy.setBorderStyle(form::BorderStyleCode::None);
     shpDummy.setVisible(false);
     Label1.setGeometry(1800, 2400, 4200, 495);
     Label1.setCaption("New View.....");
-    Label1.setAlignment(2);
-    Label1.setBackStyle(0);
+    Label1.setAlignment(form::AlignmentCode::Center);
+    Label1.setBackStyle(form::BackStyleCode::Transparent);
     bold(Label1, 12);
     Label1.setVisible(false);
 
     // Detail panel.
     Picture2.setGeometry(0, detailParkedTop, 7800, 5400);
-    Picture2.setBorderStyle(0);
+    Picture2.setBorderStyle(form::BorderStyleCode::None);
     txtDesc.setGeometry(150, 300, 3800, 2500);
     txtDesc.setMultiLine(true);
     txtDesc.setLocked(true);
@@ -186,17 +186,17 @@ DisplayForm::DisplayForm(elements::IconLoader& icons)
     grdGlobal.setGeometry(600, 800, 2860, 251 + 12 * 241);
     grdGlobal.setColWidth(0, 1850);
     grdGlobal.setColWidth(1, 1000);
-    grdGlobal.setScrollBars(2);
+    grdGlobal.setScrollBars(form::ScrollBarsCode::Vertical);
     Line1.setPoints(150, 3350, 3650, 3350);
     lblGridNode.setGeometry(600, 3400, 2860, 225);
     lblNodeL1.setGeometry(600, 3650, 2860, 225);
     grdNode.setGeometry(600, 3900, 2860, 1300);
     grdNode.setColWidth(0, 1850);
     grdNode.setColWidth(1, 1000);
-    grdNode.setScrollBars(2);
+    grdNode.setScrollBars(form::ScrollBarsCode::Vertical);
     trvConfQuv.setGeometry(400, 800, 3000, 4300);
     trvConfQuv.setImageList("colorlist");
-    trvConfQuv.setLabelEdit(1);
+    trvConfQuv.setLabelEdit(form::LabelEditCode::Manual);
     trvConfQuv.setVisible(false);
     txtEditBox.setGeometry(400, 800, 3000, 285);
     txtEditBox.setVisible(false);
@@ -208,7 +208,7 @@ DisplayForm::DisplayForm(elements::IconLoader& icons)
 
     // Legend strip.
     Picture3.setGeometry(0, 5475, 7800, 375);
-    Picture3.setBorderStyle(0);
+    Picture3.setBorderStyle(form::BorderStyleCode::None);
     Picture3.setBackColor(lightGrey);
     frmGraphDesc.setGeometry(-90, 15, 7800, 350);
     frmGraphDesc.setBackColor(lightGrey);
@@ -228,7 +228,7 @@ DisplayForm::DisplayForm(elements::IconLoader& icons)
     frmStateDesc.setVisible(false);
     shpStateLed.setGeometry(225, 45, 210, 225);
     shpStateLed.setShape(ShapeKind::Circle);
-    shpStateLed.setBackStyle(1);
+    shpStateLed.setBackStyle(form::BackStyleCode::Opaque);
     shpStateLed.setBackColor(red);
     shpStateLed.setBorderColor(0);
     square(shpStateNotRelevant, 2775, 45, lightGrey);

@@ -109,6 +109,7 @@ bool DiagClass::mQuvGetNodes(int16_t& NodeNr)
         cLastRaw.clear();
         return true;
     }
+    noNodes_ = false;
     std::string description;
     try {
         if (bSimulateQuv) {
@@ -117,6 +118,7 @@ bool DiagClass::mQuvGetNodes(int16_t& NodeNr)
         }
         int32_t c = 0;
         driver_.QuvGetNodes(c);
+        noNodes_ = c < 1;
         if (c >= 1) {
             // A driver that is still counting reports more than 32; a settled one is asked twice.
             for (int retry = 0; retry < kCountRetries; ++retry) {

@@ -38,6 +38,9 @@ public:
     // The node count into NodeNr (255 on failure); a negative NodeNr instead forgets the last
     // raw data, so the next read counts as changed.
     bool mQuvGetNodes(int16_t& NodeNr);
+    // The last count request failed because the driver reported fewer than one node (its 255
+    // then means "no nodes", not a count that never settled or a call that failed).
+    bool noNodesReported() const noexcept { return noNodes_; }
     // 6 changed, 5 unchanged, 8 unpack failure (tmpQuvData then ends in six values taken as the
     // error protocol), 0 failure (tmpQuvData empty).
     int16_t QuvReadData(UnpackedData& tmpQuvData);
@@ -55,6 +58,7 @@ private:
     platform::Sleeper& sleeper_;
     std::string simulationFile_;
     std::vector<int32_t> cLastRaw;  // raw values of the last read that counted as changed
+    bool noNodes_ = false;
     std::unique_ptr<cLogger> logger_;
 };
 

@@ -64,7 +64,10 @@ QuvCircuit::QuvCircuit(CircuitServices services, QuvCircuitListener* constructio
 
     if (!QuvGlobal().bSimData) {
         if (DiagInit(kBaseAddress1) || DiagInit(kBaseAddress2)) {
-            if (SendCommand() > 32) iInitOk = kInitTooManyNodes;
+            if (SendCommand() > 32) {
+                iInitOk = kInitTooManyNodes;
+                bNoNodes = wrapper().noNodesReported();
+            }
         } else {
             iInitOk = kInitNoDriver;
         }

@@ -126,6 +126,9 @@ public:
     const std::string& sIniFile() const noexcept { return sIniFile_; }
 
     int16_t iInitOk = 0;     // 0 ready, 102 no driver start, 103 more than 32 nodes
+    // iInitOk is 103 because the driver reported fewer than one node, not more than 32: the
+    // wrapper's count 255 stands for both, the error entry tells them apart.
+    bool bNoNodes = false;
     uint8_t iExistNode = 0;  // node count of the last request (255: failed)
     Collection<QuvNode> cNodes;
     Collection<std::string> cStateValues;  // title and the names of the twelve states

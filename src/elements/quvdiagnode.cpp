@@ -30,17 +30,17 @@ QuvDiagNode::QuvDiagNode(std::string name, std::function<bool()> graphState, Ico
     setGeometry(0, 0, initialWidth, initialHeight);
     // The margin around the panel shows this colour: it is the frame.
     setBackColor(cyan);
-    setBorderStyle(0);
+    setBorderStyle(form::BorderStyleCode::None);
 
     Shape1.setGeometry(80, 80, 1100, 1700);
-    Shape1.setBackStyle(1);
+    Shape1.setBackStyle(form::BackStyleCode::Opaque);
     Shape1.setBackColor(cyan);
 
     for (form::Label* l : {&Label1, &Label2}) {
         l->setFontName("Arial");
         l->setFontSize(6.75);
-        l->setAlignment(2);
-        l->setBackStyle(1);
+        l->setAlignment(form::AlignmentCode::Center);
+        l->setBackStyle(form::BackStyleCode::Opaque);
         l->setBackColor(cyan);
     }
     Label1.setGeometry(135, 1320, 1035, 225);
@@ -151,13 +151,13 @@ void QuvDiagNode::setbMarked(bool m)
         else if (e == 0) c = iOKColor;
         else if (e == 1) c = iNRColor;
         if (c) paint(*c);
-        setBorderStyle(1);
+        setBorderStyle(form::BorderStyleCode::FixedSingle);
         Shape1.setBorderWidth(iSize_ == 1 ? 4 : 2);
         Shape1.setHeight(Height() / 100 * 90 - 100);
         Shape1.setWidth(Width() / 100 * 90 - 100);
     } else {
         paint(e == 2 ? iErrColor_ : e == 1 ? iNRColor : cyan);
-        setBorderStyle(0);
+        setBorderStyle(form::BorderStyleCode::None);
         Shape1.setBorderWidth(1);
         Shape1.setHeight(Height() / 100 * 90 - 50);
         Shape1.setWidth(Width() / 100 * 90 - 50);

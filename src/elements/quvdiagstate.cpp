@@ -13,10 +13,10 @@ std::unique_ptr<form::Label> lampTemplate(form::Element* parent)
     auto l = std::make_unique<form::Label>("lblVisState", parent);
     l->setCaption("BS");
     l->setGeometry(0, 0, 250, 250);
-    l->setBackStyle(1);
+    l->setBackStyle(form::BackStyleCode::Opaque);
     l->setBackColor(0x000000FF);
     l->setForeColor(form::sysWindowText);
-    l->setAlignment(2);
+    l->setAlignment(form::AlignmentCode::Center);
     l->setFontSize(6);
     l->setVisible(false);
     return l;
@@ -28,7 +28,7 @@ QuvDiagState::QuvDiagState(std::string name, form::Element* parent)
     : form::Panel(std::move(name), form::PanelKind::UserControl, parent), lblVisState(lampTemplate(this))
 {
     setGeometry(0, 0, designWidth, designHeight);
-    setBorderStyle(0);
+    setBorderStyle(form::BorderStyleCode::None);
 }
 
 std::shared_ptr<Collection<std::string>> QuvDiagState::VisStates()

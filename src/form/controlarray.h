@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "form/form.h"
 #include "form/formfailures.h"
 #include "form/signal.h"
 
@@ -33,8 +34,13 @@ public:
     ControlArray& operator=(const ControlArray&) = delete;
     ~ControlArray()
     {
-        // Run-time members go first, the way they came: after the template.
-        while (members_.size() > 1) members_.erase(std::prev(members_.end()));
+        // Run-time members go first, the way they came: after the template. Each is announced
+        // to its form while it is whole.
+        while (!members_.empty()) {
+            const auto last = std::prev(members_.end());
+            announce(*last->second.element);
+            members_.erase(last);
+        }
     }
 
     void setFactory(Factory f) { factory_ = f ? std::move(f) : copyFactory(); }
@@ -66,10 +72,12 @@ public:
         auto& m = member(i);
         if (m.designed) fail(errCantUnloadDesigned);
         unloading.emit(i);
+        announce(*m.element);
         members_.erase(i);
     }
 
-    // Fired after member i was loaded, and before member i is unloaded.
+    // Fired after member i was loaded, and before member i is unloaded (then the form's
+    // elementRemoving follows, still before the member goes).
     Signal<int16_t> loaded;
     Signal<int16_t> unloading;
 
@@ -109,6 +117,15 @@ public:
     const_iterator end() const { return const_iterator(members_.cend()); }
 
 private:
+    static void announce(T& e) noexcept
+    {
+        try {
+            if (Form* f = e.form()) f->announceRemoval(e);
+        } catch (...) {
+            // Removal goes on: a renderer's handler must not throw.
+        }
+    }
+
     static Factory copyFactory()
     {
         if constexpr (std::is_copy_constructible_v<T>) return [](const T& e) { return std::make_unique<T>(e); };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "form/form.h"
+#include "form/properties.h"
 #include "support/json.h"
 
 namespace quv::form {
@@ -55,8 +56,8 @@ void Element::setParent(Element* p)
     if (old) old->detachChild(this);
     parent_ = p;
     if (p) p->children_.push_back(this);
-    if (old) old->notify("Children");
-    if (p) p->notify("Children");
+    if (old) old->notify(prop::Children);
+    if (p) p->notify(prop::Children);
 }
 
 void Element::raise()
@@ -64,7 +65,7 @@ void Element::raise()
     if (!parent_ || parent_->children_.back() == this) return;
     parent_->detachChild(this);
     parent_->children_.push_back(this);
-    parent_->notify("Children");
+    parent_->notify(prop::Children);
 }
 
 void Element::lower()
@@ -72,7 +73,7 @@ void Element::lower()
     if (!parent_ || parent_->children_.front() == this) return;
     parent_->detachChild(this);
     parent_->children_.insert(parent_->children_.begin(), this);
-    parent_->notify("Children");
+    parent_->notify(prop::Children);
 }
 
 void Element::detachChild(Element* child) noexcept
@@ -90,7 +91,17 @@ void Element::setGeometry(double left, double top, double width, double height)
 
 void Element::setEnabled(bool v)
 {
-    if (assign(enabled_, v, "Enabled")) onEnabledChanged();
+    if (!assign(enabled_, v, prop::Enabled)) return;
+    onEnabledChanged();
+    if (!v)
+        if (Form* f = form()) f->reachabilityChanged(*this);
+}
+
+void Element::setVisible(bool v)
+{
+    if (!assign(visible_, v, prop::Visible)) return;
+    if (!v)
+        if (Form* f = form()) f->reachabilityChanged(*this);
 }
 
 bool Element::isShown() const noexcept
@@ -120,20 +131,33 @@ void Element::notify(std::string_view property)
     if (Form* f = form()) f->elementChanged.emit(*this, property);
 }
 
+void Element::setFontSizeOf(Font& f, double pt)
+{
+    if (!(pt > 0)) fail(errInvalidProperty);
+    assign(f.size, pt, prop::FontSize);
+}
+
+void Element::writeFont(JsonWriter& w, const Font& f)
+{
+    w.key(prop::FontName).value(f.name);
+    w.key(prop::FontSize).value(f.size);
+    w.key(prop::FontBold).value(f.bold);
+}
+
 void Element::writeCommon(JsonWriter& w, bool withBox) const
 {
-    w.key("Kind").value(kind());
+    w.key(prop::Kind).value(kind());
     if (withBox) {
-        w.key("Left").value(left_);
-        w.key("Top").value(top_);
-        w.key("Width").value(width_);
-        w.key("Height").value(height_);
+        w.key(prop::Left).value(left_);
+        w.key(prop::Top).value(top_);
+        w.key(prop::Width).value(width_);
+        w.key(prop::Height).value(height_);
     }
-    w.key("Visible").value(visible_);
-    w.key("Enabled").value(enabled_);
+    w.key(prop::Visible).value(visible_);
+    w.key(prop::Enabled).value(enabled_);
     if (canTakeFocus()) {
-        w.key("TabStop").value(tabStop_);
-        w.key("TabIndex").value(tabIndex_);
+        w.key(prop::TabStop).value(tabStop_);
+        w.key(prop::TabIndex).value(tabIndex_);
     }
 }
 

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "form/font.h"
+#include "form/formfailures.h"
+#include "form/properties.h"
 #include "form/signal.h"
 
 namespace quv {
@@ -52,20 +55,23 @@ public:
     double Top() const noexcept { return top_; }
     double Width() const noexcept { return width_; }
     double Height() const noexcept { return height_; }
-    void setLeft(double v) { assign(left_, v, "Left"); }
-    void setTop(double v) { assign(top_, v, "Top"); }
-    void setWidth(double v) { assign(width_, v, "Width"); }
-    void setHeight(double v) { assign(height_, v, "Height"); }
+    void setLeft(double v) { assign(left_, v, prop::Left); }
+    void setTop(double v) { assign(top_, v, prop::Top); }
+    void setWidth(double v) { assign(width_, v, prop::Width); }
+    void setHeight(double v)
+    {
+        if (assign(height_, v, prop::Height)) onHeightChanged();
+    }
     void setGeometry(double left, double top, double width, double height);
 
     bool Visible() const noexcept { return visible_; }
-    void setVisible(bool v) { assign(visible_, v, "Visible"); }
+    void setVisible(bool v);
     bool Enabled() const noexcept { return enabled_; }
     void setEnabled(bool v);
     bool TabStop() const noexcept { return tabStop_; }
-    void setTabStop(bool v) { assign(tabStop_, v, "TabStop"); }
+    void setTabStop(bool v) { assign(tabStop_, v, prop::TabStop); }
     int16_t TabIndex() const noexcept { return tabIndex_; }
-    void setTabIndex(int16_t v) { assign(tabIndex_, v, "TabIndex"); }
+    void setTabIndex(int16_t v) { assign(tabIndex_, v, prop::TabIndex); }
 
     // Visible itself and inside visible containers: what the user can see.
     bool isShown() const noexcept;
@@ -98,12 +104,30 @@ protected:
         notify(property);
         return true;
     }
+    // The one range-checked setter: a value outside lo..hi (a NaN included) fails with 380
+    // (invalid property value) and changes nothing.
+    template <class T>
+    bool assignInRange(T& field, const T& value, const T& lo, const T& hi, std::string_view property)
+    {
+        if (!(lo <= value && value <= hi)) fail(errInvalidProperty);
+        return assign(field, value, property);
+    }
     void notify(std::string_view property);
+    // The font properties of the kinds that show text; a size must be above 0 (else 380).
+    void setFontNameOf(Font& f, std::string name) { assign(f.name, name, prop::FontName); }
+    void setFontSizeOf(Font& f, double pt);
+    void setFontBoldOf(Font& f, bool bold) { assign(f.bold, bold, prop::FontBold); }
+    // FontName, FontSize, FontBold.
+    static void writeFont(JsonWriter& w, const Font& f);
     // Kind, and geometry when the kind has a box (lines have end points instead).
     void writeCommon(JsonWriter& w, bool withBox) const;
     virtual void onEnabledChanged() {}
+    // Called after Height changed (kinds that lay out their contents by it).
+    virtual void onHeightChanged() {}
     // Called by the form when this widget receives the focus, before gotFocus fires.
     virtual void focusReceived() {}
+    // The widget's own handling of a key that no handler swallowed while it has the focus.
+    virtual void defaultKey(int16_t /*keyCode*/, int16_t /*shift*/) {}
 
 private:
     friend class Form;
@@ -122,6 +146,7 @@ private:
     bool tabStop_ = false;
     int16_t tabIndex_ = 0;
     Form* rootOf_ = nullptr;  // set on the root widget of a form only
+    bool removalAnnounced_ = false;
 };
 
 }  // namespace quv::form

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "form/formfailures.h"
+#include "form/keycodes.h"
 
 namespace quv::form {
 
@@ -48,16 +49,22 @@ void Form::clearFocus()
     focusChanged.emit(nullptr);
 }
 
-Element* Form::focusNext(bool backwards)
+std::vector<Element*> Form::tabOrder(const Element* alsoThis) const
 {
     std::vector<Element*> order;
     const auto collect = [&](auto&& self, Element& e) -> void {
-        if (e.TabStop() && canFocus(e)) order.push_back(&e);
+        if (&e == alsoThis || (e.TabStop() && canFocus(e))) order.push_back(&e);
         for (Element* c : e.children()) self(self, *c);
     };
-    collect(collect, root_);
-    if (order.empty()) return nullptr;
+    collect(collect, const_cast<Panel&>(root_));
     std::stable_sort(order.begin(), order.end(), [](const Element* a, const Element* b) { return a->TabIndex() < b->TabIndex(); });
+    return order;
+}
+
+Element* Form::focusNext(bool backwards)
+{
+    const std::vector<Element*> order = tabOrder(nullptr);
+    if (order.empty()) return nullptr;
     auto it = std::find(order.begin(), order.end(), focus_);
     Element* next = nullptr;
     if (it == order.end()) next = backwards ? order.back() : order.front();
@@ -69,13 +76,76 @@ Element* Form::focusNext(bool backwards)
 
 void Form::pressKey(int16_t keyCode, int16_t shift)
 {
+    if (keyCode == key::Tab) {
+        focusNext((shift & key::ShiftMask) != 0);
+        return;
+    }
     keyPreview.emit(keyCode, shift);
     if (keyCode == 0 || !focus_) return;
-    focus_->keyDown.emit(keyCode, shift);
+    Element* target = focus_;
+    target->keyDown.emit(keyCode, shift);
+    // A handler may have moved the focus or swallowed the key.
+    if (keyCode != 0 && focus_ == target) target->defaultKey(keyCode, shift);
 }
 
-void Form::elementGone(const Element& e) noexcept
+void Form::requireUserReach(const Element& e) const
 {
+    if (e.form() != this || !e.isShown() || !e.isEffectivelyEnabled())
+        throw Failure(errInvalidCall, formFailureDescription(errInvalidCall) + ": " + e.qualifiedName() + " is hidden or disabled");
+}
+
+void Form::userClick(Element& e)
+{
+    requireUserReach(e);
+    if (e.canTakeFocus()) setFocus(e);
+}
+
+void Form::reachabilityChanged(const Element& e)
+{
+    if (!focus_ || canFocus(*focus_)) return;
+    bool inside = false;
+    for (const Element* p = focus_; p && !inside; p = p->parent()) inside = p == &e;
+    if (!inside) return;
+    // The next widget after the old focus in the tab order that can take the focus now.
+    const std::vector<Element*> order = tabOrder(focus_);
+    const auto at = std::find(order.begin(), order.end(), focus_);
+    const std::size_t n = order.size();
+    const std::size_t from = static_cast<std::size_t>(at - order.begin());
+    for (std::size_t k = 1; k < n; ++k) {
+        Element* next = order[(from + k) % n];
+        if (next != focus_ && canFocus(*next)) {
+            setFocus(*next);
+            return;
+        }
+    }
+    clearFocus();
+}
+
+void Form::announceRemoval(Element& e)
+{
+    if (e.removalAnnounced_) return;
+    const auto mark = [](auto&& self, Element& x) -> void {
+        x.removalAnnounced_ = true;
+        for (Element* c : x.children()) self(self, *c);
+    };
+    mark(mark, e);
+    // The focus leaves a widget that goes, without moving on: the code that removes it decides.
+    bool inside = false;
+    for (const Element* p = focus_; p && !inside; p = p->parent()) inside = p == &e;
+    if (inside) {
+        focus_ = nullptr;
+        focusChanged.emit(nullptr);
+    }
+    elementRemoving.emit(e);
+}
+
+void Form::elementGone(Element& e) noexcept
+{
+    try {
+        announceRemoval(e);
+    } catch (...) {
+        // A destructor passes nothing on; a renderer's handler must not throw.
+    }
     if (focus_ == &e) {
         focus_ = nullptr;
         focusChanged.emit(nullptr);

@@ -1,6 +1,6 @@
 #include "form/panel.h"
 
-#include "form/formfailures.h"
+#include "form/properties.h"
 #include "support/json.h"
 
 namespace quv::form {
@@ -8,7 +8,7 @@ namespace quv::form {
 Panel::Panel(std::string name, PanelKind kind, Element* parent) : Element(std::move(name), parent), kind_(kind)
 {
     // A frame draws its border by itself; picture boxes start with one, as designed widgets do.
-    if (kind == PanelKind::PictureBox) borderStyle_ = 1;
+    if (kind == PanelKind::PictureBox) borderStyle_ = code(BorderStyleCode::FixedSingle);
 }
 
 std::string_view Panel::kind() const
@@ -21,19 +21,13 @@ std::string_view Panel::kind() const
     return "Panel";
 }
 
-void Panel::setBorderStyle(int16_t v)
-{
-    if (v < 0 || v > 1) fail(errInvalidProperty);
-    assign(borderStyle_, v, "BorderStyle");
-}
-
 void Panel::writeProperties(JsonWriter& w) const
 {
     writeCommon(w, true);
-    w.key("BackColor").value(colorValue(backColor_));
-    w.key("ForeColor").value(colorValue(foreColor_));
-    w.key("BorderStyle").value(borderStyle_);
-    w.key("Caption").value(caption_);
+    w.key(prop::BackColor).value(colorValue(backColor_));
+    w.key(prop::ForeColor).value(colorValue(foreColor_));
+    w.key(prop::BorderStyle).value(borderStyle_);
+    w.key(prop::Caption).value(caption_);
 }
 
 }  // namespace quv::form

@@ -4,6 +4,8 @@
 
 #include "form/color.h"
 #include "form/element.h"
+#include "form/styles.h"
+#include "form/properties.h"
 
 namespace quv::form {
 
@@ -18,14 +20,15 @@ public:
     bool canTakeFocus() const override { return kind_ != PanelKind::Frame; }
 
     Color BackColor() const noexcept { return backColor_; }
-    void setBackColor(Color c) { assign(backColor_, c, "BackColor"); }
+    void setBackColor(Color c) { assign(backColor_, c, prop::BackColor); }
     Color ForeColor() const noexcept { return foreColor_; }
-    void setForeColor(Color c) { assign(foreColor_, c, "ForeColor"); }
-    // 0 none, 1 fixed single.
+    void setForeColor(Color c) { assign(foreColor_, c, prop::ForeColor); }
+    // BorderStyleCode: 0 none, 1 fixed single.
     int16_t BorderStyle() const noexcept { return borderStyle_; }
-    void setBorderStyle(int16_t v);
+    void setBorderStyle(int16_t v) { assignInRange(borderStyle_, v, int16_t{0}, int16_t{1}, prop::BorderStyle); }
+    void setBorderStyle(BorderStyleCode v) { setBorderStyle(code(v)); }
     const std::string& Caption() const noexcept { return caption_; }
-    void setCaption(std::string c) { assign(caption_, c, "Caption"); }
+    void setCaption(std::string c) { assign(caption_, c, prop::Caption); }
 
     void writeProperties(JsonWriter& w) const override;
 

@@ -1,4 +1,5 @@
 #include "form/picture.h"
+#include "form/properties.h"
 
 #include "support/json.h"
 
@@ -9,8 +10,8 @@ Picture::Picture(std::string name, Element* parent) : Element(std::move(name), p
 void Picture::writeProperties(JsonWriter& w) const
 {
     writeCommon(w, true);
-    w.key("Picture").value(source_);
-    w.key("Stretch").value(stretch_);
+    w.key(prop::Picture).value(source_);
+    w.key(prop::Stretch).value(stretch_);
 }
 
 }  // namespace quv::form

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "form/element.h"
+#include "form/properties.h"
 
 namespace quv::form {
 
@@ -17,11 +18,11 @@ public:
     std::string_view kind() const override { return "Picture"; }
 
     const std::string& source() const noexcept { return source_; }
-    void setSource(std::string s) { assign(source_, s, "Picture"); }
+    void setSource(std::string s) { assign(source_, s, prop::Picture); }
     bool isBuiltin() const noexcept { return source_.starts_with(builtinPrefix); }
     // Scales the picture to the box instead of showing it at its own size.
     bool Stretch() const noexcept { return stretch_; }
-    void setStretch(bool b) { assign(stretch_, b, "Stretch"); }
+    void setStretch(bool b) { assign(stretch_, b, prop::Stretch); }
 
     void writeProperties(JsonWriter& w) const override;
 

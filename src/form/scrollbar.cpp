@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "form/form.h"
 #include "form/formfailures.h"
+#include "form/properties.h"
 #include "support/json.h"
 
 namespace quv::form {
@@ -15,12 +17,12 @@ ScrollBar::ScrollBar(std::string name, Orientation o, Element* parent)
 
 void ScrollBar::setMin(int16_t v)
 {
-    if (assign(min_, v, "Min")) clampValue();
+    if (assign(min_, v, prop::Min)) clampValue();
 }
 
 void ScrollBar::setMax(int16_t v)
 {
-    if (assign(max_, v, "Max")) clampValue();
+    if (assign(max_, v, prop::Max)) clampValue();
 }
 
 void ScrollBar::clampValue()
@@ -33,19 +35,7 @@ void ScrollBar::setValue(int16_t v)
 {
     if (v < low() || v > high()) fail(errInvalidProperty);
     // Store before firing: a handler that sets Value again sees its own value.
-    if (assign(value_, v, "Value")) change.emit();
-}
-
-void ScrollBar::setSmallChange(int16_t v)
-{
-    if (v < 1) fail(errInvalidProperty);
-    assign(smallChange_, v, "SmallChange");
-}
-
-void ScrollBar::setLargeChange(int16_t v)
-{
-    if (v < 1) fail(errInvalidProperty);
-    assign(largeChange_, v, "LargeChange");
+    if (assign(value_, v, prop::Value)) change.emit();
 }
 
 void ScrollBar::step(int direction, int16_t amount)
@@ -55,14 +45,39 @@ void ScrollBar::step(int direction, int16_t amount)
     setValue(static_cast<int16_t>(std::clamp(target, static_cast<int>(low()), static_cast<int>(high()))));
 }
 
+void ScrollBar::userReach()
+{
+    Form* f = form();
+    if (!f) fail(errInvalidCall);
+    f->userClick(*this);
+}
+
+void ScrollBar::userArrow(int direction)
+{
+    userReach();
+    stepSmall(direction);
+}
+
+void ScrollBar::userTrough(int direction)
+{
+    userReach();
+    stepLarge(direction);
+}
+
+void ScrollBar::userThumbRelease(int16_t value)
+{
+    userReach();
+    setValue(value);
+}
+
 void ScrollBar::writeProperties(JsonWriter& w) const
 {
     writeCommon(w, true);
-    w.key("Min").value(min_);
-    w.key("Max").value(max_);
-    w.key("Value").value(value_);
-    w.key("SmallChange").value(smallChange_);
-    w.key("LargeChange").value(largeChange_);
+    w.key(prop::Min).value(min_);
+    w.key(prop::Max).value(max_);
+    w.key(prop::Value).value(value_);
+    w.key(prop::SmallChange).value(smallChange_);
+    w.key(prop::LargeChange).value(largeChange_);
 }
 
 }  // namespace quv::form

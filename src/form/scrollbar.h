@@ -29,13 +29,22 @@ public:
     // Outside the range: failure 380 (invalid property value) and Value stays.
     void setValue(int16_t v);
     // 1 to 32767, else failure 380.
-    void setSmallChange(int16_t v);
-    void setLargeChange(int16_t v);
+    void setSmallChange(int16_t v) { assignInRange(smallChange_, v, int16_t{1}, int16_t{32767}, prop::SmallChange); }
+    void setLargeChange(int16_t v) { assignInRange(largeChange_, v, int16_t{1}, int16_t{32767}, prop::LargeChange); }
 
     // User input: the arrows move by SmallChange, the trough by LargeChange, stopping at the
     // ends; direction is -1 or +1 in the direction from Min to Max.
     void stepSmall(int direction) { step(direction, smallChange_); }
     void stepLarge(int direction) { step(direction, largeChange_); }
+
+    // The user's gestures, each refused with 5 while the bar is hidden or disabled (see
+    // Form::userClick) and giving the bar the focus first: an arrow (SmallChange), a click into
+    // the trough (LargeChange), in direction -1 or +1; the release of the dragged thumb at value
+    // (a value outside the range fails with 380). Each gesture changes Value once at most, so it
+    // fires change once at most: a renderer reports a drag only when the thumb is released.
+    void userArrow(int direction);
+    void userTrough(int direction);
+    void userThumbRelease(int16_t value);
 
     // Fired after Value changed; handlers may set Value again.
     Signal<> change;
@@ -47,6 +56,7 @@ private:
     int16_t high() const noexcept { return min_ < max_ ? max_ : min_; }
     void clampValue();
     void step(int direction, int16_t amount);
+    void userReach();
 
     Orientation orientation_;
     int16_t min_ = 0;

@@ -4,6 +4,8 @@
 
 #include "form/color.h"
 #include "form/element.h"
+#include "form/styles.h"
+#include "form/properties.h"
 
 namespace quv::form {
 
@@ -16,26 +18,30 @@ public:
     std::string_view kind() const override { return "Shape"; }
 
     ShapeKind shape() const noexcept { return shape_; }
-    void setShape(ShapeKind k) { assign(shape_, k, "Shape"); }
+    void setShape(ShapeKind k) { assign(shape_, k, prop::Shape); }
     // The inside is painted with BackColor when BackStyle is opaque, then with FillColor in the
     // pattern of FillStyle (0 solid, 1 transparent).
     Color BackColor() const noexcept { return backColor_; }
-    void setBackColor(Color c) { assign(backColor_, c, "BackColor"); }
-    // 0 transparent, 1 opaque.
+    void setBackColor(Color c) { assign(backColor_, c, prop::BackColor); }
+    // BackStyleCode: 0 transparent, 1 opaque.
     int16_t BackStyle() const noexcept { return backStyle_; }
-    void setBackStyle(int16_t v);
+    void setBackStyle(int16_t v) { assignInRange(backStyle_, v, int16_t{0}, int16_t{1}, prop::BackStyle); }
+    void setBackStyle(BackStyleCode v) { setBackStyle(code(v)); }
     Color FillColor() const noexcept { return fillColor_; }
-    void setFillColor(Color c) { assign(fillColor_, c, "FillColor"); }
+    void setFillColor(Color c) { assign(fillColor_, c, prop::FillColor); }
+    // FillStyleCode: 0 solid, 1 transparent.
     int16_t FillStyle() const noexcept { return fillStyle_; }
-    void setFillStyle(int16_t v);
+    void setFillStyle(int16_t v) { assignInRange(fillStyle_, v, int16_t{0}, int16_t{1}, prop::FillStyle); }
+    void setFillStyle(FillStyleCode v) { setFillStyle(code(v)); }
     Color BorderColor() const noexcept { return borderColor_; }
-    void setBorderColor(Color c) { assign(borderColor_, c, "BorderColor"); }
-    // 0 transparent (no outline), 1 solid.
+    void setBorderColor(Color c) { assign(borderColor_, c, prop::BorderColor); }
+    // BorderStyleCode: 0 transparent (no outline), 1 solid.
     int16_t BorderStyle() const noexcept { return borderStyle_; }
-    void setBorderStyle(int16_t v);
+    void setBorderStyle(int16_t v) { assignInRange(borderStyle_, v, int16_t{0}, int16_t{1}, prop::BorderStyle); }
+    void setBorderStyle(BorderStyleCode v) { setBorderStyle(code(v)); }
     // In pixels, 1 to 8192.
     int16_t BorderWidth() const noexcept { return borderWidth_; }
-    void setBorderWidth(int16_t v);
+    void setBorderWidth(int16_t v) { assignInRange(borderWidth_, v, int16_t{1}, int16_t{8192}, prop::BorderWidth); }
 
     void writeProperties(JsonWriter& w) const override;
 

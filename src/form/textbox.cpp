@@ -1,4 +1,5 @@
 #include "form/textbox.h"
+#include "form/properties.h"
 
 #include "support/json.h"
 
@@ -9,11 +10,12 @@ TextBox::TextBox(std::string name, Element* parent) : Element(std::move(name), p
 void TextBox::writeProperties(JsonWriter& w) const
 {
     writeCommon(w, true);
-    w.key("Text").value(text_);
-    w.key("MultiLine").value(multiLine_);
-    w.key("Locked").value(locked_);
-    w.key("BackColor").value(colorValue(backColor_));
-    w.key("ForeColor").value(colorValue(foreColor_));
+    w.key(prop::Text).value(text_);
+    w.key(prop::MultiLine).value(multiLine_);
+    w.key(prop::Locked).value(locked_);
+    w.key(prop::BackColor).value(colorValue(backColor_));
+    w.key(prop::ForeColor).value(colorValue(foreColor_));
+    writeFont(w, font_);
 }
 
 }  // namespace quv::form

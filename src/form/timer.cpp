@@ -1,7 +1,7 @@
 #include "form/timer.h"
 
-#include "form/formfailures.h"
 #include "form/uiloop.h"
+#include "form/properties.h"
 #include "support/json.h"
 
 namespace quv::form {
@@ -15,8 +15,7 @@ Timer::~Timer()
 
 void Timer::setInterval(int32_t ms)
 {
-    if (ms < 0 || ms > 65535) fail(errInvalidProperty);
-    if (assign(interval_, ms, "Interval") && loop_) loop_->timerChanged(*this);
+    if (assignInRange(interval_, ms, int32_t{0}, int32_t{65535}, prop::Interval) && loop_) loop_->timerChanged(*this);
 }
 
 void Timer::setLoop(UiLoop* loop)
@@ -41,9 +40,9 @@ bool Timer::deliverTick()
 
 void Timer::writeProperties(JsonWriter& w) const
 {
-    w.key("Kind").value(kind());
-    w.key("Enabled").value(Enabled());
-    w.key("Interval").value(interval_);
+    w.key(prop::Kind).value(kind());
+    w.key(prop::Enabled).value(Enabled());
+    w.key(prop::Interval).value(interval_);
 }
 
 }  // namespace quv::form

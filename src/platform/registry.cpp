@@ -62,8 +62,8 @@ std::string decode(std::string_view bytes)
     return platform::current().codec().toUtf8(bytes);
 }
 
-// Logical lines: the break is dropped, and a line ending in '\' (hex data spread over lines)
-// is joined with the next one.
+// Logical lines: the break (CR LF, LF or a lone CR, as the registry editor reads them) is
+// dropped, and a line ending in '\' (hex data spread over lines) is joined with the next one.
 std::vector<std::string> logicalLines(std::string_view text)
 {
     std::vector<std::string> lines;
@@ -71,11 +71,11 @@ std::vector<std::string> logicalLines(std::string_view text)
     bool continued = false;
     std::size_t pos = 0;
     while (pos <= text.size()) {
-        auto nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
-        std::string_view line = text.substr(pos, nl - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        pos = nl + 1;
+        auto end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
         std::string_view t = continued ? trimBlanks(line) : line;
         const std::string_view right = trimBlanks(t);
         continued = !right.empty() && right.back() == '\\' && right.front() != '[';
@@ -88,6 +88,13 @@ std::vector<std::string> logicalLines(std::string_view text)
     }
     if (!pending.empty()) lines.push_back(std::move(pending));
     return lines;
+}
+
+// What may follow a value's data on its line: blanks and a comment.
+bool onlyComment(std::string_view rest)
+{
+    rest = trimBlanks(rest);
+    return rest.empty() || rest.front() == ';';
 }
 
 // A quoted string at s[pos] with \\ and \" escapes; pos ends after the closing quote.
@@ -114,11 +121,14 @@ std::optional<RegValue> parseData(std::string_view data)
     if (data.front() == '"') {
         std::size_t pos = 0;
         auto text = quoted(data, pos);
-        if (!text) return std::nullopt;
+        // Anything else after the closing quote (a '#', a stray quote inside the data) makes the
+        // line invalid: the editor imports nothing from it.
+        if (!text || !onlyComment(data.substr(pos))) return std::nullopt;
         return RegValue{RegValue::Text, std::move(*text)};
     }
     if (startsWithIgnoreCase(data, "dword:")) {
-        const std::string_view hex = trimBlanks(data.substr(6));
+        std::string_view hex = data.substr(6);
+        hex = trimBlanks(hex.substr(0, hex.find(';')));  // a comment may follow the number
         if (hex.empty() || hex.size() > 8 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
             return std::nullopt;
         // The program read a DWORD into a Long: values from 0x80000000 up are negative.
@@ -139,8 +149,23 @@ std::optional<std::string> machineKey(std::string_view name)
     return std::string(path);
 }
 
-// The machine hive of the export. Later definitions of a value win, as importing the file
-// would leave it. Nullopt when the file is not an export.
+// Removes the key at path and every key below it, as importing [-path] does. The hive itself
+// cannot be removed.
+void removeTree(Keys& keys, const std::string& path)
+{
+    if (path.empty()) return;
+    const std::string below = path + "\\";
+    // The keys that begin with path follow each other from path on ("path!x" may lie between).
+    for (auto it = keys.lower_bound(path); it != keys.end() && startsWithIgnoreCase(it->first, path);) {
+        if (it->first.size() == path.size() || startsWithIgnoreCase(it->first, below)) it = keys.erase(it);
+        else ++it;
+    }
+}
+
+// The machine hive as importing the export would leave it, line by line in file order: later
+// definitions of a value win, [-key] removes a key with its subkeys, "name"=- a value, and a key
+// given again after its removal is there again with what follows. Lines the editor would not
+// import change nothing. Nullopt when the file is not an export.
 std::optional<Keys> parse(std::string_view bytes)
 {
     const auto lines = logicalLines(decode(bytes));
@@ -158,7 +183,12 @@ std::optional<Keys> parse(std::string_view bytes)
         if (line.front() == '[') {
             const auto close = line.rfind(']');
             current = nullptr;
-            if (close == std::string_view::npos || line.substr(0, 2) == "[-") continue;  // [-...] deletes a key
+            if (close == std::string_view::npos) continue;
+            if (line.substr(0, 2) == "[-") {
+                // The values after a removal belong to no key.
+                if (auto key = machineKey(line.substr(2, close - 2))) removeTree(keys, *key);
+                continue;
+            }
             if (auto key = machineKey(line.substr(1, close - 1))) current = &keys[*key];
             continue;
         }

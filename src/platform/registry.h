@@ -1,6 +1,9 @@
 #pragma once
 // The registry substitute: values of the machine-wide hive, read from the .reg text file that
-// the platform settings name (registry editor export, REGEDIT4 or version 5.00).
+// the platform settings name (registry editor export, REGEDIT4 or version 5.00), as importing
+// it with the registry editor would leave them: in file order, [-key] removes a key with its
+// subkeys and "name"=- a value; lines end in CR LF, LF or a lone CR; a line the editor would
+// not import (a text value followed by more than blanks and a ';' comment) changes nothing.
 #include <cstdint>
 #include <string>
 

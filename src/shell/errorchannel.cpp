@@ -15,6 +15,8 @@ namespace {
 
 constexpr int16_t kFatalAbove = 100;
 constexpr int16_t kFatalKeyOffset = 90;  // 101 to 104 have the texts of 11 to 14
+// The text of 103 when the driver reported no nodes, in place of the one of 13.
+constexpr const char* kNoNodesKey = "QuvInternalERR13NoNodes";
 
 std::string internalErr(int32_t number) { return GetDBString("QuvInternalERR" + std::to_string(number)); }
 
@@ -44,7 +46,11 @@ void QuvDiagDisplay::c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index)
                         // Painting is a courtesy here; the report must go through.
                     }
                 }
-                list->Add(internalErr(ErrNo - kFatalKeyOffset));
+                // A start that found no nodes carries 103 like one that found more than 32;
+                // its entry says what the driver did report.
+                const bool noNodes = ErrNo == QuvCircuit::kInitTooManyNodes && ctx_.c_QuvCircuit &&
+                                     ctx_.c_QuvCircuit->bNoNodes;
+                list->Add(noNodes ? GetDBString(kNoNodesKey) : internalErr(ErrNo - kFatalKeyOffset));
                 if (ErrNo == QuvCircuit::kInitTooManyNodes) list->Add(GetDBString("QuvDiagInitFailedInfo"));
                 if (ErrNo == QuvCircuit::kErrNodeTimeout) list->Add(GetDBString("QuvDiagTimeOutInfo"));
                 ctx_.seams.MarkNode(1);

@@ -3,6 +3,7 @@
 
 #include "diagnosis/quvglobal.h"
 #include "elements/icofileloader.h"
+#include "form/properties.h"
 #include "platform/platform.h"
 #include "shell/passon_p.h"
 #include "support/language.h"
@@ -51,7 +52,7 @@ QuvDiagDisplay::QuvDiagDisplay(form::UiLoop& loop, DisplayServices services)
     ctx_.form.Timer1.tick.connect([this] { Timer1_Timer(); });
     // Whoever sizes the control (the host, a layout of the host's window), it keeps its size.
     ctx_.form.root().changed.connect([this](std::string_view property) {
-        if (property == "Width" || property == "Height") keepDesignSize();
+        if (property == form::prop::Width || property == form::prop::Height) keepDesignSize();
     });
 }
 

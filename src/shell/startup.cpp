@@ -1,4 +1,5 @@
 // InitQuv: start-up of the display, from the logging switch to the first CloseView event.
+#include "control/viewtype.h"
 #include "diagnosis/quvglobal.h"
 #include "diagnosis/simulationfile.h"
 #include "platform/logger.h"
@@ -156,19 +157,18 @@ void QuvDiagDisplay::startupFailed()
         });
     };
     // The timer stays off and bIsRun keeps its value.
-    if (!ctx_.bErrProt) {
-        reportInitOk();
-        return;
-    }
+    // Only a protocol the error view can show (codes 1 to 32) opens it on the host's side. A code
+    // of 0 is no protocol: bErrProt may still be true from an earlier report, but CloseView(10000)
+    // with an empty list would read as a good start, so the failure goes to the error channel as
+    // when no protocol was reported. Codes above 32 go there too.
     const uint8_t code = QuvGlobal().ErrProt[0];
-    if (code > kMaxProtocolView) {
+    if (!ctx_.bErrProt || code < 1 || code > control::kStartupMaxProtocolCode) {
         reportInitOk();
         return;
     }
-    // A protocol the error view can show: open it on the host's side.
-    guardedStep(kInitLabel, sink, [&] { ctx_.setiViewType(3); });
+    guardedStep(kInitLabel, sink, [&] { ctx_.setiViewType(control::kViewError); });
     guardedStep(kInitLabel, sink, [&] {
-        int16_t viewType = static_cast<int16_t>(kCloseViewBase + code);
+        int16_t viewType = static_cast<int16_t>(control::kStartupBase + code);
         ctx_.raiseCloseView(viewType);
     });
 }

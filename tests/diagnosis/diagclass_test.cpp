@@ -115,18 +115,19 @@ TEST_F(DiagClassTest, NodeCountRetriesWhileTheDriverIsStillCounting)
         std::size_t pauses;
         int calls;
         const char* logLine;
+        bool noNodes;  // noNodesReported afterwards
     };
     const Case cases[] = {
-        {"healthy: one pause, two calls", {5}, true, 5, 1, 2, nullptr},
-        {"40, 40, 5", {40, 40, 5}, true, 5, 2, 3, nullptr},
-        {"33 then 32", {33, 32}, true, 32, 1, 2, nullptr},
-        {"never settles", {40}, false, 40, 10, 11, nullptr},
-        {"settles on the tenth retry", {40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 7}, true, 7, 10, 11, nullptr},
-        {"no nodes", {0}, false, 255, 0, 1, " DiagClass.mQuvGetNodes:"},
-        {"negative", {-1}, false, 255, 0, 1, " DiagClass.mQuvGetNodes:"},
+        {"healthy: one pause, two calls", {5}, true, 5, 1, 2, nullptr, false},
+        {"40, 40, 5", {40, 40, 5}, true, 5, 2, 3, nullptr, false},
+        {"33 then 32", {33, 32}, true, 32, 1, 2, nullptr, false},
+        {"never settles", {40}, false, 40, 10, 11, nullptr, false},
+        {"settles on the tenth retry", {40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 7}, true, 7, 10, 11, nullptr, false},
+        {"no nodes", {0}, false, 255, 0, 1, " DiagClass.mQuvGetNodes:", true},
+        {"negative", {-1}, false, 255, 0, 1, " DiagClass.mQuvGetNodes:", true},
         // A retry answer below 1 is taken as it comes: only the first answer is checked for it.
-        {"retry answers 0", {5, 0}, true, 0, 1, 2, nullptr},
-        {"beyond the Integer range", {100000}, false, 255, 10, 11, " DiagClass.mQuvGetNodes:Overflow"},
+        {"retry answers 0", {5, 0}, true, 0, 1, 2, nullptr, false},
+        {"beyond the Integer range", {100000}, false, 255, 10, 11, " DiagClass.mQuvGetNodes:Overflow", false},
     };
     logOn();
     for (const auto& c : cases) {
@@ -141,6 +142,7 @@ TEST_F(DiagClassTest, NodeCountRetriesWhileTheDriverIsStillCounting)
         EXPECT_EQ(s.pauses.size(), c.pauses) << c.what;
         for (auto p : s.pauses) EXPECT_EQ(p, 70ms) << c.what;
         EXPECT_EQ(d.getNodesCalls, c.calls) << c.what;
+        EXPECT_EQ(w.noNodesReported(), c.noNodes) << c.what;
         std::vector<std::string> countLines;
         for (const auto& m : logMessages())
             if (m.rfind(" DiagClass.mQuvGetNodes:", 0) == 0) countLines.push_back(m);
@@ -158,6 +160,25 @@ TEST_F(DiagClassTest, NodeCountFailureOfTheCallGives255)
     EXPECT_FALSE(w.mQuvGetNodes(n));
     EXPECT_EQ(n, 255);
     EXPECT_EQ(logCount(" DiagClass.mQuvGetNodes:Can't find DLL entry point QuvGetNodes"), 1u);
+    // The driver reported nothing, so it did not report "no nodes".
+    EXPECT_FALSE(w.noNodesReported());
+}
+
+TEST_F(DiagClassTest, NoNodesIsTheVerdictOfTheLastRequestOnly)
+{
+    DiagClass w(driver, sleeper);
+    int16_t n = 0;
+    driver.setNodeCounts({0});
+    ASSERT_FALSE(w.mQuvGetNodes(n));
+    ASSERT_TRUE(w.noNodesReported());
+    // Forgetting the last data asks the driver nothing and leaves the verdict.
+    n = -1;
+    w.mQuvGetNodes(n);
+    EXPECT_TRUE(w.noNodesReported());
+    driver.setNodeCounts({3});
+    n = 0;
+    ASSERT_TRUE(w.mQuvGetNodes(n));
+    EXPECT_FALSE(w.noNodesReported());
 }
 
 TEST_F(DiagClassTest, NegativeCountForgetsTheLastDataWithoutAskingTheDriver)

@@ -49,7 +49,7 @@ protected:
     {
         fs::create_directories(dir_);
     }
-    ~EmulatorCircuitTest() override { circuit.reset(); }  // unloads the library while the scenario is still named
+    ~EmulatorCircuitTest() override { circuit.reset(); }  // while the scenario is still named
 
     // A scenario whose image is image.dat; without NodeCounts the count is the image's.
     void scenario(const std::string& keys) const { write("scenario.ini", "[Scenario]\n" + keys + "Image=image.dat\n"); }
@@ -70,7 +70,7 @@ protected:
     // constructionHeard, later ones to heard.
     void build(const fs::path& library = QUVFUNC_EMU_PATH)
     {
-        circuit.reset();  // the emulator keeps its state per loaded library: unload before a new start
+        circuit.reset();  // the emulator stays loaded with its state; the new start's QuvInit begins anew
         CircuitServices s;
         s.makeDriver = [library] { return platform::openDriverLibrary(library); };
         s.sleeper = &sleeper;

@@ -26,6 +26,7 @@ TEST_F(Startup, TriesBothBaseAddressesInOrder)
         std::vector<int32_t> tried;
         int16_t initOk;
         uint8_t existNode;
+        bool noNodes = false;
     };
     const Case cases[] = {
         {"first address answers", {{0x260, 1}}, {3}, {0x260}, 0, 3},
@@ -35,6 +36,9 @@ TEST_F(Startup, TriesBothBaseAddressesInOrder)
         {"more than 32 nodes", {{0x260, 1}}, {40}, {0x260}, 103, 40},
         {"32 nodes", {{0x260, 1}}, {32}, {0x260}, 0, 32},
         {"a count beyond a byte", {{0x260, 1}}, {300}, {0x260}, 103, 255},
+        // The same 103 and the same count 255, told apart for the error entry.
+        {"started, no nodes", {{0x260, 1}}, {0}, {0x260}, 103, 255, true},
+        {"started, negative count", {{0x260, 1}}, {-1}, {0x260}, 103, 255, true},
     };
     for (const auto& c : cases) {
         test::FakeDriver d;
@@ -48,6 +52,7 @@ TEST_F(Startup, TriesBothBaseAddressesInOrder)
         EXPECT_EQ(d.initCalls, c.tried) << c.what;
         EXPECT_EQ(circuit.iInitOk, c.initOk) << c.what;
         EXPECT_EQ(circuit.iExistNode, c.existNode) << c.what;
+        EXPECT_EQ(circuit.bNoNodes, c.noNodes) << c.what;
         // Start-up failures are the caller's to report.
         for (const auto& e : heard.events) EXPECT_NE(e.first, 102) << c.what;
         EXPECT_EQ(d.deInitCalls, 0) << c.what;

@@ -37,10 +37,11 @@ TEST(Grid, ARowOrColumnOutsideTheGridFailsWithoutMoving)
     struct Case {
         bool row;
         int32_t value;
-    } cases[] = {{true, 5}, {true, -1}, {false, 2}, {false, -1}};
+        int expected;  // the grid's own numbers: invalid Row value, invalid Col value
+    } cases[] = {{true, 5, 30009}, {true, -1, 30009}, {false, 2, 30010}, {false, -1, 30010}};
     for (const auto& c : cases) {
         Fixture f(5, 2);
-        EXPECT_EQ(failureOf([&] { c.row ? f.grid.setRow(c.value) : f.grid.setCol(c.value); }), 380) << c.row << " " << c.value;
+        EXPECT_EQ(failureOf([&] { c.row ? f.grid.setRow(c.value) : f.grid.setCol(c.value); }), c.expected) << c.row << " " << c.value;
         EXPECT_EQ(f.grid.Row(), 1);
         EXPECT_EQ(f.grid.Col(), 1);
         EXPECT_TRUE(f.events.empty());
@@ -53,7 +54,8 @@ TEST(Grid, AClickMovesRowAndColumnAsOneMove)
     f.grid.setRowCol(3, 0);
     EXPECT_EQ(f.events, std::vector<std::string>{"3,0"});
     // Checked whole before anything moves: a good row does not move with a bad column.
-    EXPECT_EQ(failureOf([&] { f.grid.setRowCol(4, 2); }), 380);
+    EXPECT_EQ(failureOf([&] { f.grid.setRowCol(4, 2); }), 30010);
+    EXPECT_EQ(failureOf([&] { f.grid.setRowCol(5, 2); }), 30009) << "the row is checked first";
     EXPECT_EQ(f.grid.Row(), 3);
     EXPECT_EQ(f.events.size(), 1u);
 }

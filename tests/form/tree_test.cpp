@@ -36,8 +36,8 @@ struct Fixture {
 TEST(Tree, KeysAreUniqueWithoutRegardToCaseAndParentsMustExist)
 {
     Fixture f;
-    EXPECT_EQ(failureOf([&] { f.tree.Add("Root", "GLOBAL", "again"); }), 457);
-    EXPECT_EQ(failureOf([&] { f.tree.Add("Nowhere", "New", "x"); }), 5);
+    EXPECT_EQ(failureOf([&] { f.tree.Add("Root", "GLOBAL", "again"); }), 35602);
+    EXPECT_EQ(failureOf([&] { f.tree.Add("Nowhere", "New", "x"); }), 35601);
     EXPECT_EQ(f.tree.Count(), 7) << "refused entries are not added";
     // Entries without a key are allowed any number of times; they cannot be looked up.
     f.tree.Add("NodeTypes", "", "a");
@@ -60,7 +60,8 @@ TEST(Tree, RelativesFollowTheOrderOfAdding)
     EXPECT_EQ(f.tree.lastSibling(global), f.at("NodeTypes"));
     EXPECT_EQ(f.tree.firstChild(f.at("ErrColor")), 0);
     EXPECT_EQ(f.tree.parentOf(f.at("Root")), 0);
-    EXPECT_EQ(failureOf([&] { (void)f.tree.entry(8); }), 9);
+    EXPECT_EQ(failureOf([&] { (void)f.tree.entry(8); }), 35600);
+    EXPECT_EQ(failureOf([&] { (void)f.tree.indexOf("Nowhere"); }), 35601);
 }
 
 TEST(Tree, EnsureVisibleExpandsEveryAncestorAndNothingElse)

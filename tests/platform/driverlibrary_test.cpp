@@ -15,6 +15,7 @@
 
 #include "platform/driver.h"
 #include "support/failure.h"
+#include "common/recording_log.h"
 #include "common/scoped_env.h"
 
 namespace {
@@ -264,17 +265,92 @@ TEST_F(EmulatorTest, ScenarioFoundThroughThePlatformSettings)
     EXPECT_EQ(init(0x280), 0);
 }
 
-TEST_F(EmulatorTest, ClosingTheDriverUnloadsTheLibrary)
+TEST_F(EmulatorTest, ClosingTheDriverKeepsTheLibraryLoaded)
 {
     scenario("");
     ASSERT_EQ(init(0x260), 1);
-    void* again = dlopen(QUVFUNC_EMU_PATH, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(again, nullptr);
-    dlclose(again);
+    ASSERT_TRUE(quv::test::RecordingLog::isLoaded(QUVFUNC_EMU_PATH));
     driver_.reset();
-    again = dlopen(QUVFUNC_EMU_PATH, RTLD_NOW | RTLD_NOLOAD);
-    EXPECT_EQ(again, nullptr);
-    if (again != nullptr) dlclose(again);
+    EXPECT_TRUE(quv::test::RecordingLog::isLoaded(QUVFUNC_EMU_PATH));
+    // The next Driver finds the driver as the last one left it: started, no new QuvInit.
+    EXPECT_EQ(nodes(), 0) << "no NodeCounts and no image: a started driver without a circuit";
+    scenario("NodeCounts=3\n");
+    EXPECT_EQ(nodes(), 3);
+}
+
+// The recording library shows what the loader does to a library over its life.
+class RecordingLibraryTest : public ::testing::Test {
+protected:
+    static std::unique_ptr<Driver> open(const fs::path& path = QUVFUNC_RECORDING_PATH)
+    {
+        return quv::platform::openDriverLibrary(path);
+    }
+    static std::vector<std::string> linesOf(std::initializer_list<const char*> lines)
+    {
+        return std::vector<std::string>(lines.begin(), lines.end());
+    }
+    quv::test::RecordingLog log;
+};
+
+TEST_F(RecordingLibraryTest, ClosedDirectlyTheLibraryIsUnloaded)
+{
+    // A copy is a file of its own, loaded apart from the library the loader may hold already.
+    const fs::path copy = log.dir() / "libquvfunc-copy.so";
+    fs::copy_file(QUVFUNC_RECORDING_PATH, copy);
+    void* handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    dlclose(handle);
+    // So when the loader's drivers leave no "unload", it is the loader that kept the library.
+    EXPECT_EQ(log.lines(), linesOf({"load", "unload"}));
+    EXPECT_FALSE(quv::test::RecordingLog::isLoaded(copy.string()));
+}
+
+TEST_F(RecordingLibraryTest, DriversOverOnePathShareOneLoadThatOutlivesThem)
+{
+    const bool loadedBefore = quv::test::RecordingLog::isLoaded(QUVFUNC_RECORDING_PATH);
+    auto first = open();
+    int32_t status = 0x260;
+    first->QuvInit(status);
+    ASSERT_EQ(status, 1);
+    first.reset();
+
+    // A second Driver, as the next circuit model makes it: the driver is still started.
+    auto second = open();
+    int32_t nodes = 0;
+    second->QuvGetNodes(nodes);
+    EXPECT_EQ(nodes, 2);
+    second->QuvDeInit();
+    second->QuvGetNodes(nodes);
+    EXPECT_EQ(nodes, 0);
+    second.reset();
+
+    std::vector<std::string> expected = {"QuvInit 608", "QuvGetNodes", "QuvDeInit", "QuvGetNodes"};
+    if (!loadedBefore) expected.insert(expected.begin(), "load");
+    EXPECT_EQ(log.lines(), expected);
+    EXPECT_TRUE(quv::test::RecordingLog::isLoaded(QUVFUNC_RECORDING_PATH));
+}
+
+TEST_F(RecordingLibraryTest, ALibraryThatFailedToLoadIsTriedAgainByTheNextDriver)
+{
+    const fs::path path = log.dir() / "later" / "libquvfunc-late.so";
+    auto early = open(path);
+    int32_t status = 0x260;
+    try {
+        early->QuvInit(status);
+        ADD_FAILURE() << "a missing library started";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), quv::errDllLoad);
+    }
+
+    fs::create_directories(path.parent_path());
+    fs::copy_file(QUVFUNC_RECORDING_PATH, path);
+    // The Driver that failed keeps its failure; a new one loads the library now installed.
+    EXPECT_THROW(early->QuvInit(status), Failure);
+    auto late = open(path);
+    status = 0x260;
+    late->QuvInit(status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(log.lines(), linesOf({"load", "QuvInit 608"}));
 }
 
 // Every call of a driver that cannot be used fails the same way, again and again.

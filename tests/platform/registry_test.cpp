@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "common/temp_installation.h"
 #include "platform/platform.h"
@@ -83,6 +85,154 @@ TEST_F(Registry, ReadsValuesOfARegedit4Export)
     std::string value = "unchanged";
     EXPECT_FALSE(ReadRegistryValue(static_cast<int32_t>(0x80000001u), kVersionKey, "InstallationDir", value));
     EXPECT_EQ(value, "unchanged");
+}
+
+// A value lookup and what it gives: found, and the text (or "unchanged").
+struct Lookup {
+    const char* key;
+    const char* name;
+    bool found;
+    const char* value;
+};
+
+void expectLookups(const std::vector<Lookup>& lookups, const std::string& what)
+{
+    for (const auto& l : lookups) {
+        std::string value = "unchanged";
+        EXPECT_EQ(ReadRegistryValue(HKEY_LOCAL_MACHINE, l.key, l.name, value), l.found) << what << ": " << l.key << " " << l.name;
+        EXPECT_EQ(value, l.value) << what << ": " << l.key << " " << l.name;
+    }
+}
+
+TEST_F(Registry, RemovalsTakeEffectInFileOrder)
+{
+    putBytes("REGEDIT4\r\n\r\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version]\r\n"
+             "\"InstallationDir\"=\"C:\\\\DOV\"\r\n"
+             "\"Customer\"=\"Orla\"\r\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version\\Sub]\r\n"
+             "\"Deep\"=\"d\"\r\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version\\Sub\\Deeper]\r\n"
+             "\"Deepest\"=\"e\"\r\n"
+             // Neighbours whose names begin alike but are no subkeys.
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\JormwerkOther]\r\n"
+             "\"Sibling\"=\"s\"\r\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk!x]\r\n"
+             "\"Bang\"=\"b\"\r\n"
+             "\r\n"
+             // The tree goes, in any letter case; what follows the removal belongs to no key.
+             "[-HKEY_LOCAL_MACHINE\\software\\JORMWERK]\r\n"
+             "\"Ghost\"=\"boo\"\r\n"
+             // Added again: there again, with only what follows now.
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version]\r\n"
+             "\"Customer\"=\"Again\"\r\n"
+             "\r\n"
+             // A subtree below a key that stays.
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Keep]\r\n"
+             "\"Top\"=\"t\"\r\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Keep\\Branch]\r\n"
+             "\"Leaf\"=\"l\"\r\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Keep\\Branch\\Twig]\r\n"
+             "\"Bud\"=\"b\"\r\n"
+             "[-HKLM\\SOFTWARE\\Keep\\Branch\\]\r\n"
+             // Removing a key that is not there, or one of another hive, changes nothing.
+             "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Never\\There]\r\n"
+             "[-HKEY_CURRENT_USER\\SOFTWARE\\Keep]\r\n"
+             "\r\n"
+             // Values: removed, removed and given again, the default value removed.
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Values]\r\n"
+             "\"Gone\"=\"x\"\r\n"
+             "\"Back\"=\"first\"\r\n"
+             "@=\"default\"\r\n"
+             "\"Stays\"=\"s\"\r\n"
+             "\"gone\"=-\r\n"
+             "\"Back\"=-\r\n"
+             "\"Back\"=\"again\"\r\n"
+             "@=-\r\n"
+             "\"Never\"=-\r\n");
+    expectLookups({
+                      {kVersionKey, "InstallationDir", false, "unchanged"},
+                      {kVersionKey, "Customer", true, "Again"},
+                      {"SOFTWARE\\Jormwerk\\Version\\Sub", "Deep", false, "unchanged"},
+                      {"SOFTWARE\\Jormwerk\\Version\\Sub\\Deeper", "Deepest", false, "unchanged"},
+                      {"SOFTWARE\\Jormwerk", "Ghost", false, "unchanged"},
+                      {"SOFTWARE\\JormwerkOther", "Sibling", true, "s"},
+                      {"SOFTWARE\\Jormwerk!x", "Bang", true, "b"},
+                      {"SOFTWARE\\Keep", "Top", true, "t"},
+                      {"SOFTWARE\\Keep\\Branch", "Leaf", false, "unchanged"},
+                      {"SOFTWARE\\Keep\\Branch\\Twig", "Bud", false, "unchanged"},
+                      {"SOFTWARE\\Values", "Gone", false, "unchanged"},
+                      {"SOFTWARE\\Values", "Back", true, "again"},
+                      {"SOFTWARE\\Values", "", false, "unchanged"},
+                      {"SOFTWARE\\Values", "Stays", true, "s"},
+                  },
+                  "removals");
+}
+
+std::string utf16le(std::u16string_view text);
+
+TEST_F(Registry, ALoneCarriageReturnEndsALine)
+{
+    const std::string body = "\r[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version]\r"
+                             "\"InstallationDir\"=\"C:\\\\DOV\"\r"
+                             "\"Binary\"=hex:01,02,\\\r  03\r"
+                             "\"Customer\"=\"Orla\"\r"
+                             "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version\\Sub]\r"
+                             "\"Ghost\"=\"boo\"\r";
+    std::u16string wide;
+    for (char c : "Windows Registry Editor Version 5.00\r" + body) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"single-byte, CR only", "REGEDIT4\r" + body},
+        {"UTF-16, CR only", utf16le(wide)},
+        {"single-byte, CR, LF and CR LF mixed", "REGEDIT4\n\r\n[HKLM\\SOFTWARE\\Jormwerk\\Version]\r\"InstallationDir\"=\"C:\\\\DOV\"\n"
+                                              "\"Customer\"=\"Orla\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        putBytes(c.bytes);
+        expectLookups({{kVersionKey, "InstallationDir", true, "C:\\DOV"}, {kVersionKey, "Customer", true, "Orla"}}, c.what);
+    }
+}
+
+// What the editor imports from a value line, and what it rejects. A rejected line changes
+// nothing: the value defined before it stays.
+TEST_F(Registry, ValueLinesAreValidOrInvalidAsTheEditorImportsThem)
+{
+    struct Case {
+        const char* line;
+        bool valid;
+        const char* value;  // when valid
+    };
+    const Case cases[] = {
+        {"\"V\"=\"text\"", true, "text"},
+        {"\"V\"=\"text\"  \t", true, "text"},
+        {"\"V\"=\"text\" ; a comment", true, "text"},
+        {"\"V\"=\"text\";comment", true, "text"},
+        {"\"V\"=\"a;b\"", true, "a;b"},
+        {"\"V\"=\"say \\\"hi\\\"\"", true, "say \"hi\""},
+        {"\"V\"=\"text\" # no comment", false, nullptr},
+        {"\"V\"=\"text\"#", false, nullptr},
+        {"\"V\"=\"say \"hi\"\"", false, nullptr},  // a stray quote inside the data
+        {"\"V\"=\"text\" extra", false, nullptr},
+        {"\"V\"=\"open", false, nullptr},
+        {"\"V\"=dword:0000001f", true, "31"},
+        {"\"V\"=dword:0000001f ; a comment", true, "31"},
+        {"\"V\"=dword:1f;comment", true, "31"},
+        {"\"V\"=dword:ffffffff\t; all bits", true, "-1"},
+        {"\"V\"=dword:1f # no comment", false, nullptr},
+        {"\"V\"=dword: ; no number", false, nullptr},
+        {"\"V\"=dword:123456789", false, nullptr},
+        // Kept as read before (the editor's documentation says nothing of them): blanks around
+        // the equal sign.
+        {"\"V\" = \"spaced\"", true, "spaced"},
+    };
+    for (const auto& c : cases) {
+        putBytes(std::string("REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Values]\r\n\"V\"=\"before\"\r\n") + c.line + "\r\n");
+        expectLookups({{"SOFTWARE\\Values", "V", true, c.valid ? c.value : "before"}}, c.line);
+    }
 }
 
 std::string utf16le(std::u16string_view text)

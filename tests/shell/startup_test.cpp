@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/catalogue.h"
 #include "shell_fixture.h"
 #include "support/failure.h"
 
@@ -214,37 +215,46 @@ TEST_F(Startup, AGraphNotLaidOutIsTriedAgainByTheNextStart)
 
 TEST_F(Startup, AFailedStartReportsThroughTheErrorViewOrTheErrorChannel)
 {
+    const std::vector<std::string> noDriver = {"T(QuvFatalERR)", "T(QuvInternalERR12)"};
     struct Case {
         const char* what;
         std::map<int32_t, int32_t> initResults;  // empty: no base address answers
         int nodes;
+        int earlierCode;  // before: a start without driver whose poll brings this protocol code; -1: none
         int protocolCode;
         std::vector<std::string> entries;
         std::vector<std::string> events;
         int16_t viewType;
     };
     const Case cases[] = {
-        {"no driver, protocol 5", {}, 1, 5, {"T(QuvConfNodeERR|5) T(QuvInternalERR8)"}, {"QuvDiagError", "CloseView 10005"}, 3},
-        {"no driver, protocol 32", {}, 1, 32, {"T(QuvConfNodeERR|32) T(QuvInternalERR8)"}, {"QuvDiagError", "CloseView 10032"}, 3},
-        {"no driver, protocol 40",
-         {},
-         1,
-         40,
-         {"T(QuvConfNodeERR|40) T(QuvInternalERR8)", "T(QuvFatalERR)", "T(QuvInternalERR12)"},
-         {"QuvDiagError", "QuvDiagError"},
-         0},
-        {"no driver, no protocol", {}, 1, 0, {"T(QuvFatalERR)", "T(QuvInternalERR12)"}, {"QuvDiagError"}, 0},
-        {"40 nodes", {{QuvCircuit::kBaseAddress1, 1}}, 40, 0,
+        {"bErrProt false: no driver, no protocol", {}, 1, -1, 0, noDriver, {"QuvDiagError"}, 0},
+        // The earlier start opened the error view; this one is reported all the same, not as the
+        // CloseView(10000) of a good start. The view type stays as the earlier start left it.
+        {"bErrProt true, code 0: no driver", {}, 1, 5, 0, noDriver, {"QuvDiagError"}, 3},
+        {"bErrProt true, code 5: no driver", {}, 1, -1, 5, {"T(QuvConfNodeERR|5) T(QuvInternalERR8)"},
+         {"QuvDiagError", "CloseView 10005"}, 3},
+        {"bErrProt true, code 32: no driver", {}, 1, -1, 32, {"T(QuvConfNodeERR|32) T(QuvInternalERR8)"},
+         {"QuvDiagError", "CloseView 10032"}, 3},
+        {"bErrProt true, code 40: no driver", {}, 1, -1, 40,
+         {"T(QuvConfNodeERR|40) T(QuvInternalERR8)", noDriver[0], noDriver[1]}, {"QuvDiagError", "QuvDiagError"}, 0},
+        {"bErrProt false: 40 nodes", {{QuvCircuit::kBaseAddress1, 1}}, 40, -1, 0,
          {"T(QuvFatalERR)", "T(QuvInternalERR13)", "T(QuvDiagInitFailedInfo)"}, {"QuvDiagError"}, 0},
+        {"bErrProt true, code 0: 40 nodes", {{QuvCircuit::kBaseAddress1, 1}}, 40, 7, 0,
+         {"T(QuvFatalERR)", "T(QuvInternalERR13)", "T(QuvDiagInitFailedInfo)"}, {"QuvDiagError"}, 3},
     };
     for (const auto& c : cases) {
         display.reset();
         resetQuvGlobal();
         driver = test::FakeDriver();
+        make();
+        if (c.earlierCode >= 0) {
+            driver.image = test::driverImage(test::readyNodes(1), {c.earlierCode, 0, 0, 0, 0, 0});
+            display->InitQuv(false);
+            ASSERT_TRUE(display->bErrProt()) << c.what;
+        }
         driver.initResults = c.initResults;
         driver.setNodeCounts({c.nodes});
         driver.image = test::driverImage(test::readyNodes(std::min(c.nodes, 32)), {c.protocolCode, 0, 0, 0, 0, 0});
-        make();
         host.events.clear();
         calls.clear();
         watchSeams();
@@ -253,11 +263,58 @@ TEST_F(Startup, AFailedStartReportsThroughTheErrorViewOrTheErrorChannel)
         EXPECT_EQ(entries(), c.entries) << c.what;
         EXPECT_EQ(host.events, c.events) << c.what;
         EXPECT_EQ(display->iViewType(), c.viewType) << c.what;
-        EXPECT_EQ(display->bErrProt(), c.protocolCode != 0) << c.what;
+        // Only the error view clears bErrProt; a start leaves it as it was.
+        EXPECT_EQ(display->bErrProt(), c.protocolCode != 0 || c.earlierCode >= 0) << c.what;
         EXPECT_FALSE(timer().Enabled()) << c.what;
         EXPECT_FALSE(display->bIsRun()) << c.what;
         // Nothing is laid out or marked; the fatal report marks node 1 only.
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetCircuit"), 0) << c.what;
+    }
+}
+
+TEST_F(Startup, NoNodesAndMoreThan32NodesShare103ButNotTheirText)
+{
+    struct Texts {
+        const char* language;
+        const char* fatal;
+        const char* readFailed;
+        const char* moreThan32;
+        const char* noNodes;
+        const char* notStarted;
+    };
+    const Texts languages[] = {
+        {"en", "Fatal error", "Reading the safety circuit failed", "Safety circuit reports more than 32 nodes",
+         "Safety circuit reports no nodes", "Diagnosis not started: check the safety circuit, then restart."},
+        {"de", "Schwerer Fehler", "Lesen des Sicherheitskreises fehlgeschlagen", "Sicherheitskreis meldet mehr als 32 Knoten",
+         "Sicherheitskreis meldet keine Knoten", "Diagnose nicht gestartet: Sicherheitskreis prüfen, dann neu starten."},
+    };
+    for (const auto& t : languages) {
+        setLanguageLibrary(std::make_shared<platform::PoCatalogue>(QUVDIAG_SOURCE_DIR "/data/lang", t.language));
+        const auto start = [&](int32_t count) {
+            display.reset();
+            resetQuvGlobal();
+            driver = test::FakeDriver();
+            driver.initResults[QuvCircuit::kBaseAddress1] = 1;
+            driver.setNodeCounts({count});
+            driver.image = test::driverImage({});
+            make();
+            host.events.clear();
+            display->InitQuv(false);
+            EXPECT_EQ(display->circuit()->iInitOk, QuvCircuit::kInitTooManyNodes) << t.language << " " << count;
+            EXPECT_FALSE(display->bIsRun()) << t.language << " " << count;
+            EXPECT_FALSE(timer().Enabled()) << t.language << " " << count;
+        };
+
+        start(40);
+        EXPECT_EQ(entries(), (std::vector<std::string>{t.fatal, t.moreThan32, t.notStarted})) << t.language;
+        EXPECT_EQ(host.events, std::vector<std::string>{"QuvDiagError"}) << t.language;
+
+        // The count 255 makes the first poll fail before (101), as it always did; the start's own
+        // report then has the same number and event as above, and names what the driver said.
+        start(0);
+        EXPECT_EQ(entries(), (std::vector<std::string>{t.fatal, t.readFailed, t.fatal, t.noNodes, t.notStarted}))
+            << t.language;
+        EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "QuvDiagError"})) << t.language;
     }
 }
 

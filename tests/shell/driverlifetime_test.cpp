@@ -1,0 +1,74 @@
+// The driver library over restarts of the display: the recording library (tests/platform)
+// writes down every load, unload and call, through the production loader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/recording_log.h"
+#include "platform/driver.h"
+#include "shell_fixture.h"
+
+namespace quv {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines operator+(Lines a, const Lines& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The driver calls of the display over a healthy driver of two nodes.
+const Lines kCount = {"QuvGetNodes", "QuvGetNodes"};  // a settled count: asked, a pause, asked again
+const Lines kPoll = kCount + Lines{"QuvGetNodes", "QuvRead 2"};
+// A new model: the start at the first base address, the read of the hardware type, the count
+// checked against 32, the count kept; then InitQuv's first poll.
+const Lines kInitQuv = Lines{"QuvInit 608"} + kPoll + kCount + kCount + kPoll;
+
+class DriverLifetime : public test::ShellTest {
+protected:
+    void makeOverRecordingLibrary()
+    {
+        auto s = services();
+        s.circuit.makeDriver = [] { return platform::openDriverLibrary(QUVFUNC_RECORDING_PATH); };
+        display = std::make_unique<shell::QuvDiagDisplay>(loop, s);
+        display->setListener(&host);
+        host.display = display.get();
+    }
+    static bool loaded() { return test::RecordingLog::isLoaded(QUVFUNC_RECORDING_PATH); }
+
+    test::RecordingLog record;
+};
+
+TEST_F(DriverLifetime, RestartsAndAResetKeepTheLibraryLoadedWithTheCallsInOrder)
+{
+    const bool loadedBefore = loaded();
+    makeOverRecordingLibrary();
+    display->InitQuv(false);
+    ASSERT_TRUE(loaded());
+    ASSERT_EQ(display->circuit()->iInitOk, 0);
+
+    // The second start releases the first model and its driver, and starts anew without a
+    // QuvDeInit in between.
+    display->InitQuv(false);
+    EXPECT_TRUE(loaded());
+    EXPECT_EQ(host.events, (std::vector<std::string>{"CloseView 10013", "CloseView 10000"}));
+
+    int16_t unused = 0;
+    // Stopped, the driver reports no nodes: the count of a failed request.
+    EXPECT_EQ(display->ResetQuv(unused), 255);
+    EXPECT_TRUE(loaded());
+
+    display.reset();
+    EXPECT_TRUE(loaded());
+    // One load at most (none when an earlier test of this process made it), never an unload;
+    // the last call is the QuvDeInit of the display's destruction.
+    const Lines expected = (loadedBefore ? Lines{} : Lines{"load"}) + kInitQuv + kInitQuv +
+                           Lines{"QuvDeInit", "QuvGetNodes"} + Lines{"QuvDeInit"};
+    EXPECT_EQ(record.lines(), expected);
+}
+
+}  // namespace
+}  // namespace quv
