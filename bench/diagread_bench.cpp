@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "bench_installation.h"
+#include "diagnosis/diagclass.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
 #include "platform/driver.h"
@@ -36,11 +37,11 @@ void BM_DiagReadSimulationUnchanged(benchmark::State& state)
     installation().writeSimulation(image32());
     auto circuit = simulationCircuit();
     Collection<QuvNode> data;
-    if (circuit->DiagRead(data) != 6) state.SkipWithError("first read did not count as changed");
+    if (circuit->DiagRead(data) != DiagClass::kChanged) state.SkipWithError("first read did not count as changed");
     for (auto _ : state) {
         const int16_t rc = circuit->DiagRead(data);
         benchmark::DoNotOptimize(rc);
-        if (rc != 5) state.SkipWithError("read did not count as unchanged");
+        if (rc != DiagClass::kUnchanged) state.SkipWithError("read did not count as unchanged");
     }
 }
 BENCHMARK(BM_DiagReadSimulationUnchanged);
@@ -57,7 +58,7 @@ void BM_DiagReadSimulationChanged(benchmark::State& state)
         const int16_t rc = circuit->DiagRead(data);
         const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(rc);
-        if (rc != 6) state.SkipWithError("read did not count as changed");
+        if (rc != DiagClass::kChanged) state.SkipWithError("read did not count as changed");
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }
@@ -96,7 +97,7 @@ void BM_DiagReadDriverUnchanged(benchmark::State& state)
     for (auto _ : state) {
         const int16_t rc = dc.circuit->DiagRead(data);
         benchmark::DoNotOptimize(rc);
-        if (rc != 5) state.SkipWithError("read did not count as unchanged");
+        if (rc != DiagClass::kUnchanged) state.SkipWithError("read did not count as unchanged");
     }
 }
 BENCHMARK(BM_DiagReadDriverUnchanged);
@@ -110,7 +111,7 @@ void BM_DiagReadDriverChanged(benchmark::State& state)
         dc.driver.image[5] = 0xFF - (variant ^= 1);
         const int16_t rc = dc.circuit->DiagRead(data);
         benchmark::DoNotOptimize(rc);
-        if (rc != 6) state.SkipWithError("read did not count as changed");
+        if (rc != DiagClass::kChanged) state.SkipWithError("read did not count as changed");
     }
 }
 BENCHMARK(BM_DiagReadDriverChanged);
@@ -137,11 +138,12 @@ void emulatorUnchanged(benchmark::State& state, bool countsInScenario)
     EmulatorCircuit ec(countsInScenario);
     if (ec.circuit->iInitOk != 0 || ec.circuit->iExistNode != 32) state.SkipWithError("emulator did not start with 32 nodes");
     Collection<QuvNode> data;
-    if (ec.circuit->DiagRead(data) != 6) state.SkipWithError("first read did not count as changed");
+    if (ec.circuit->DiagRead(data) != DiagClass::kChanged)
+        state.SkipWithError("first read did not count as changed");
     for (auto _ : state) {
         const int16_t rc = ec.circuit->DiagRead(data);
         benchmark::DoNotOptimize(rc);
-        if (rc != 5) state.SkipWithError("read did not count as unchanged");
+        if (rc != DiagClass::kUnchanged) state.SkipWithError("read did not count as unchanged");
     }
 }
 
@@ -165,7 +167,7 @@ void BM_DiagReadEmulatorChanged(benchmark::State& state)
         const int16_t rc = ec.circuit->DiagRead(data);
         const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(rc);
-        if (rc != 6) state.SkipWithError("read did not count as changed");
+        if (rc != DiagClass::kChanged) state.SkipWithError("read did not count as changed");
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }

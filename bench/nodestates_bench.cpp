@@ -6,6 +6,7 @@
 #include "bench_installation.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
+#include "support/basic.h"
 
 namespace quv::bench {
 namespace {
@@ -26,7 +27,7 @@ void BM_IsNodeState32(benchmark::State& state)
                                    {}});
     }
     std::array<int16_t, 12> flags;
-    flags.fill(-1);
+    flags.fill(vbTrue);
     for (auto _ : state) {
         int sum = 0;
         for (int16_t nr = 1; nr <= 32; ++nr) sum += circuit.IsNodeState(nr, flags);

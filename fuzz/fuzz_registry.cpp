@@ -1,4 +1,4 @@
-// The registry reader on arbitrary export files: lookups of the program's own value and of
+// The registry reader on arbitrary export files: lookups of the display's own value and of
 // names taken from the input never fail, keep the caller's text when nothing is found, answer
 // cut at NUL in well-formed UTF-8, and ignore letter case and enclosing backslashes of the key.
 #include <string>

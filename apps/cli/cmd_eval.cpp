@@ -2,18 +2,24 @@
 // state rules, every state counting unless --hide names a hide list.
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "circuit_json.h"
 #include "commands.h"
+#include "diagnosis/circuitstartup.h"
+#include "diagnosis/diagclass.h"
 #include "diagnosis/nodestates.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
-#include "elements/icofileloader.h"
-#include "elements/quvdiagnode.h"
+#include "elements/hidelist.h"
+#include "support/basic.h"
+#include "support/guarded.h"
 #include "support/json.h"
+#include "views/errorrows.h"
 
 namespace quv::cli {
 
@@ -42,18 +48,25 @@ int cmdEval(const Args& args, std::ostream& out)
     }
     if (image.empty()) throw UsageError{"eval needs an IMAGE file"};
 
-    QuvGlobal().bSimData = true;
+    // The control's start-up of the model in simulation, over the image. Only the node count
+    // may fail: the read that follows tells whether the image can be used.
     CircuitServices services;
     services.simulationFile = image;
-    QuvCircuit circuit(services);
-    Collection<QuvNode> data;
+    std::unique_ptr<QuvCircuit> model;
+    CircuitStartup startup(model, services, true, [](CircuitStartup::Step s, const std::function<void()>& f) {
+        if (s == CircuitStartup::Step::CountSimulationNodes) return tryStep(f, [](const Failure&) {});
+        f();
+        return true;
+    });
+    const std::optional<bool> started = startup.begin(nullptr);
     // The model is new, so its first read counts as changed when the file can be read at all.
-    const int16_t rc = circuit.DiagRead(data);
-    if (rc != 6) {
+    const int16_t rc = startup.firstResult();
+    if (rc != DiagClass::kChanged) {
         std::cerr << "quvdiag-cli: eval: " << image << " is missing or not a driver image (read result " << rc << ")\n";
         return 1;
     }
-    circuit.cNodes = data;
+    if (started.value_or(false)) startup.finish();
+    QuvCircuit& circuit = *model;
     circuit.setCustomerForTools(options["--customer"]);
     circuit.iOpModeHDW = options["--opmode-hdw"];
     circuit.iOPMode = options["--opmode"];
@@ -61,12 +74,11 @@ int cmdEval(const Args& args, std::ostream& out)
     circuit.iInitOk = options["--init-ok"];
 
     std::array<int16_t, kInputStateCount> counting;
-    counting.fill(-1);
+    counting.fill(vbTrue);
     if (hide) {
-        // Read exactly as a node element reads its configured hide list.
-        elements::QuvDiagNode reader("QuvDiagNode", nullptr, elements::defaultIconLoader());
-        reader.setiNodeEntry(*hide);
-        std::copy(reader.iNodeEntry().begin(), reader.iNodeEntry().end(), counting.begin());
+        // Read as a node element reads its configured hide list.
+        const elements::NodeEntryFlags flags = elements::parseHideList(*hide);
+        std::copy(flags.begin(), flags.end(), counting.begin());
     }
 
     JsonWriter w;
@@ -90,6 +102,12 @@ int cmdEval(const Args& args, std::ostream& out)
         w.key("GetGlobErr").value(circuit.GetGlobErr(globNr));
         w.endObject();
     }
+    w.endArray();
+    // What the error view's rows below the heading show for this image.
+    int16_t marked = -1;
+    const auto pending = static_cast<int16_t>(circuit.GetComErr() + circuit.GetGlobErr(marked));
+    w.key("errorRows").beginArray();
+    for (const auto& row : views::ErrorGridRows(pending, views::ErrorRowTexts(circuit, "", {}))) w.value(row);
     w.endArray();
     w.endObject();
     out << w.str() << "\n";

@@ -1,15 +1,16 @@
 // poll [--sim] [--count N]: builds the circuit model as the control's start-up does and reads it
 // N times, one JSON line per read.
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "circuit_json.h"
 #include "commands.h"
+#include "diagnosis/circuitstartup.h"
+#include "diagnosis/diagclass.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
-#include "diagnosis/simulationfile.h"
-#include "platform/logger.h"
-#include "support/basic.h"
 #include "support/failure.h"
 #include "support/guarded.h"
 #include "support/json.h"
@@ -54,35 +55,40 @@ int cmdPoll(const Args& args, std::ostream& out)
         else throw UsageError{"poll takes [--sim] [--count N], not '" + args[i] + "'"};
     }
 
-    // As the control's start-up: the flags first, logging when the log file exists.
-    QuvGlobal().bSimData = sim;
-    if (cLogger::logFileExists()) QuvGlobal().bLogOn = true;
-
+    // The control's start-up of the model; the recorder hears construction too. A model that
+    // cannot be built ends the command, a simulation file without a node count does not.
+    CircuitStartup::switchLoggingOn();
     EventRecorder recorder;
+    const CircuitServices services;
     std::unique_ptr<QuvCircuit> circuit;
-    try {
-        circuit = std::make_unique<QuvCircuit>(CircuitServices{}, &recorder);
-    } catch (const std::exception& e) {
-        const Failure f = asFailure(e);
-        std::cerr << "quvdiag-cli: poll: the circuit model could not be built: " << f.description() << " (" << f.number()
-                  << ")\n";
+    std::optional<Failure> buildFailure;
+    CircuitStartup startup(circuit, services, sim, [&](CircuitStartup::Step s, const std::function<void()>& f) {
+        if (buildFailure) return false;
+        if (s == CircuitStartup::Step::Build)
+            return tryStep(f, [&](const Failure& fail) { buildFailure = fail; });
+        if (s == CircuitStartup::Step::CountSimulationNodes)
+            return tryStep(f, [](const Failure& fail) {
+                std::cerr << "quvdiag-cli: poll: simulation node count: " << fail.description() << "\n";
+            });
+        f();
+        return true;
+    });
+    const std::optional<bool> started = startup.begin(&recorder, &recorder);
+    if (buildFailure) {
+        std::cerr << "quvdiag-cli: poll: the circuit model could not be built: " << buildFailure->description() << " ("
+                  << buildFailure->number() << ")\n";
         return 1;
     }
-    circuit->setListener(&recorder);
-    if (sim) {
-        circuit->iInitOk = 0;
-        tryStep([&] { circuit->iExistNode = CByte(GetSimNodeCount()); },
-                [](const Failure& f) { std::cerr << "quvdiag-cli: poll: simulation node count: " << f.description() << "\n"; });
-    }
-    circuit->SetDataType(sim);
+    if (started.value_or(false)) startup.finish();
 
-    // The first read fills a fresh collection that becomes the records when start-up succeeded
-    // and found nodes; later reads are adopted when they report a change, as the refresh does.
-    Collection<QuvNode> data;
-    for (int16_t read = 1; read <= count; ++read) {
+    // The first read is the start-up's; later reads are adopted when they report a change, as
+    // the refresh does.
+    Collection<QuvNode> data = startup.firstRead();
+    printRead(out, startup.firstResult(), *circuit, recorder, data);
+    recorder.events.clear();
+    for (int16_t read = 2; read <= count; ++read) {
         const int16_t rc = circuit->DiagRead(data);
-        const bool adopt = read == 1 ? circuit->iInitOk == 0 && !data.empty() : rc == 6;
-        if (adopt) circuit->cNodes = data;
+        if (rc == DiagClass::kChanged) circuit->cNodes = data;
         printRead(out, rc, *circuit, recorder, data);
         recorder.events.clear();
     }

@@ -16,6 +16,7 @@
 #include "circuit_json.h"
 #include "commands.h"
 #include "control/displaylistener.h"
+#include "control/viewtype.h"
 #include "diagnosis/quvglobal.h"
 #include "diagnosis/simulationfile.h"
 #include "form/dump.h"
@@ -56,8 +57,9 @@ public:
         if (keep) return;
         if (value) display_.setiViewType(*value);
         // As a host normally does: back to the circuit view after a detail view; the start-up
-        // codes from 10000 on leave the view as the control set it.
-        else if (ViewType >= 1 && ViewType <= 3) display_.setiViewType(0);
+        // codes from kStartupBase on leave the view as the control set it.
+        else if (ViewType >= control::kViewConfig && ViewType <= control::kViewError)
+            display_.setiViewType(control::kViewCircuit);
     }
 
     std::optional<int16_t> value;  // what the handler writes; nullopt: the default rule

@@ -15,6 +15,7 @@ int cmdIniSet(const Args& args, std::ostream& out);
 int cmdPlatform(const Args& args, std::ostream& out);
 int cmdPoll(const Args& args, std::ostream& out);
 int cmdEval(const Args& args, std::ostream& out);
+int cmdDescribe(const Args& args, std::ostream& out);
 int cmdScript(const Args& args, std::ostream& out);
 int cmdPlay(const Args& args, std::ostream& out);
 

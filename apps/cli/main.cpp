@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "platform/platform.h"
+#include "platform/settings.h"
 #include "support/failure.h"
 
 namespace {
@@ -20,6 +21,7 @@ const char* kUsage =
     "  platform                         the platform settings in use\n"
     "  poll [--sim] [--count N]         poll the circuit, one JSON line per read\n"
     "  eval IMAGE [options]             evaluate a driver image file\n"
+    "  describe TEXT [--errprot B,..]   the description lines of an error row text\n"
     "  script FILE|-                    run host operations on a headless control\n"
     "  play SCENARIO [--to FILE] [--loop | --cycles N] [--speed F]\n"
     "                                   replay a scenario into the simulation file\n";
@@ -40,7 +42,7 @@ int main(int argc, char** argv)
                 config = argv[++i];
                 // A driver library finds its own settings (the emulator's scenario) through the
                 // environment, so the settings file named here must reach it that way too.
-                setenv("QUVDIAG_CONFIG", config->c_str(), 1);
+                setenv(quv::platform::kSettingsVariable, config->c_str(), 1);
             } else {
                 lang = argv[++i];
             }
@@ -58,6 +60,7 @@ int main(int argc, char** argv)
     const std::map<std::string, Command> commands = {
         {"text", quv::cli::cmdText},       {"ini-get", quv::cli::cmdIniGet}, {"ini-set", quv::cli::cmdIniSet},
         {"platform", quv::cli::cmdPlatform}, {"poll", quv::cli::cmdPoll},    {"eval", quv::cli::cmdEval},
+        {"describe", quv::cli::cmdDescribe},
         {"script", quv::cli::cmdScript},   {"play", quv::cli::cmdPlay},
     };
     const auto it = commands.find(rest.front());

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <limits>
 
+#include "diagnosis/simulationfile.h"
+#include "platform/settings.h"
+
 namespace quv::emu {
 
 namespace {
@@ -88,7 +91,7 @@ std::optional<int32_t> parseWhole(std::string_view s)
 std::vector<int32_t> parseList(std::string_view list)
 {
     std::vector<int32_t> result;
-    for (const auto& field : splitFields(list, std::numeric_limits<std::size_t>::max()))
+    for (const auto& field : splitSimulationFields(list))
         if (const auto v = parseWhole(field)) result.push_back(*v);
     return result;
 }
@@ -155,7 +158,7 @@ std::optional<std::string> iniValue(std::string_view text, std::string_view sect
 std::optional<std::filesystem::path> locateScenario()
 {
     if (auto direct = environment("QUVFUNC_EMU_SCENARIO")) return std::filesystem::path(*direct);
-    const std::filesystem::path settings = environment("QUVDIAG_CONFIG").value_or("/etc/quvdiag/quvdiag.conf");
+    const std::filesystem::path settings = platform::settingsFileLocation(std::nullopt);
     const auto text = readFile(settings);
     if (!text) return std::nullopt;
     const auto scenario = iniValue(*text, "Emulator", "Scenario");
@@ -186,46 +189,13 @@ std::optional<Scenario> loadScenario(const std::filesystem::path& file)
     return scenario;
 }
 
-std::vector<std::string> splitFields(std::string_view text, std::size_t maxFields)
-{
-    std::vector<std::string> fields;
-    for (const auto line : lines(text)) {
-        if (trim(line).empty()) continue;
-        std::size_t pos = 0;
-        for (;;) {
-            while (pos < line.size() && isBlank(line[pos])) ++pos;
-            std::string_view field;
-            bool quoted = false;
-            if (pos < line.size() && line[pos] == '"') {
-                quoted = true;
-                const auto close = std::min(line.find('"', pos + 1), line.size());
-                field = line.substr(pos + 1, close - pos - 1);
-                // Anything between the closing quote and the next comma is not part of the field.
-                pos = std::min(line.find(',', close), line.size());
-            } else {
-                const auto comma = std::min(line.find(',', pos), line.size());
-                field = trim(line.substr(pos, comma - pos));
-                pos = comma;
-            }
-            const bool atComma = pos < line.size();
-            // A comma that ends a line separates it from the next one; it opens no empty field.
-            if (!atComma && !quoted && field.empty()) break;
-            if (fields.size() >= maxFields) return fields;
-            fields.emplace_back(field);
-            if (!atComma) break;
-            ++pos;
-        }
-    }
-    return fields;
-}
-
 Image loadImage(const std::filesystem::path& file)
 {
     Image image;
     if (file.empty()) return image;
     const auto text = readFile(file);
     if (!text) return image;
-    const auto fields = splitFields(*text, 2 + kImageSize);
+    const auto fields = splitSimulationFields(*text, 2 + kImageSize);
     if (fields.size() < 2) return image;
     const auto eq = fields[1].find('=');
     if (eq != std::string::npos) image.nodeCount = leadingNumber(std::string_view(fields[1]).substr(eq + 1));

@@ -26,7 +26,8 @@ struct Scenario {
 std::optional<std::string> iniValue(std::string_view text, std::string_view section, std::string_view key);
 
 // $QUVFUNC_EMU_SCENARIO, else key Scenario of section [Emulator] of the platform settings file
-// ($QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf; relative to that file's folder).
+// (found as the platform finds it: $QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf), relative
+// to that file's folder.
 std::optional<std::filesystem::path> locateScenario();
 
 // nullopt when the file cannot be read.
@@ -37,12 +38,8 @@ struct Image {
     std::vector<int32_t> values;  // the fields from the third on, at most 256
 };
 
-// A file in the layout of the simulation file. A missing or unreadable file is an empty image.
+// A file in the layout of the simulation file, split into fields by the simulation reader's
+// own rule (splitSimulationFields). A missing or unreadable file is an empty image.
 Image loadImage(const std::filesystem::path& file);
-
-// The fields of such a file: separated by commas and line ends, blanks around them dropped, a
-// field may be quoted (and then hold commas); blank lines and a comma at the end of a line
-// make no field. Stops after maxFields.
-std::vector<std::string> splitFields(std::string_view text, std::size_t maxFields);
 
 }  // namespace quv::emu

@@ -28,24 +28,15 @@ std::shared_ptr<Collection<std::string>> DisplayContext::cErrColl()
 void DisplayContext::setiViewType(int16_t v)
 {
     iViewType_ = v;
-    if (v == 0) {
+    if (v == kViewCircuit) {
         form.grdGlobal.setTabStop(false);
         form.grdNode.setTabStop(false);
     }
 }
 
-std::shared_ptr<cLogger> DisplayContext::logger()
-{
-    if (!logger_) logger_ = std::make_shared<cLogger>();
-    return logger_;
-}
+std::shared_ptr<cLogger> DisplayContext::logger() { return logger_.writer(); }
 
-void DisplayContext::log(const std::string& message)
-{
-    // With logging off no writer is ever created.
-    if (!QuvGlobal().bLogOn) return;
-    logger()->Log(message);
-}
+void DisplayContext::log(const std::string& message) { logger_.Log(message); }
 
 LogSink DisplayContext::logSink()
 {

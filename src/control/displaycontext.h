@@ -9,7 +9,11 @@
 
 #include "control/displayform.h"
 #include "control/displayseams.h"
+#include "control/gridcache.h"
+#include "control/viewtype.h"
 #include "diagnosis/diagdata.h"
+#include "diagnosis/quvglobal.h"
+#include "platform/lazylogger.h"
 #include "support/collection.h"
 #include "support/guarded.h"
 
@@ -65,6 +69,7 @@ public:
     bool bCircuitBuilt = false;
     bool bNewData = false;
     Collection<QuvNode> cReadData;  // the records of every poll of the timer and of CloseView
+    GridCache sGridCache;           // the detail grid's row texts (state and error view)
 
     // The error list. Reading it after it was released gives a new empty list, which is kept;
     // the list is shared, so a holder sees later entries.
@@ -74,13 +79,13 @@ public:
     bool hasErrColl() const noexcept { return cErrColl_ != nullptr; }
 
     int16_t iViewType() const noexcept { return iViewType_; }
-    // Writing 0 also takes the two configuration grids out of the keyboard tab order.
+    // Writing kViewCircuit also takes the two configuration grids out of the keyboard tab order.
     void setiViewType(int16_t v);
 
     // The control's log writer, created on first use: any access creates it.
     std::shared_ptr<cLogger> logger();
-    void setLogger(std::shared_ptr<cLogger> l) noexcept { logger_ = std::move(l); }
-    bool hasLogger() const noexcept { return logger_ != nullptr; }
+    void setLogger(std::shared_ptr<cLogger> l) noexcept { logger_.setWriter(std::move(l)); }
+    bool hasLogger() const noexcept { return logger_.hasWriter(); }
     // Writes message when logging is on (QuvGlobal().bLogOn); a failing write reaches the caller.
     void log(const std::string& message);
     // A sink for guarded steps that logs through log(), deciding at the time of the failure.
@@ -99,8 +104,8 @@ public:
 
 private:
     std::shared_ptr<Collection<std::string>> cErrColl_;
-    std::shared_ptr<cLogger> logger_;
-    int16_t iViewType_ = 0;
+    LazyLogger logger_{QuvGlobal().bLogOn};
+    int16_t iViewType_ = kViewCircuit;
 };
 
 }  // namespace quv::control

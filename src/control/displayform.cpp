@@ -131,7 +131,7 @@ DisplayForm::DisplayForm(elements::IconLoader& icons)
     picture1.setBorderStyle(form::BorderStyleCode::None);
     picture1.setBackColor(white);
     for (auto [strip, label, left] : {std::tuple{&picRobot, &lblRobot, robotStripLeft}, std::tuple{&picNodeNr, &LblNodeNr, nodeNrStripLeft}}) {
-        strip->setGeometry(left, stripTop, 1400, 285);
+        strip->setGeometry(left, stripTop, stripWidth, stripHeight);
         strip->setBackColor(white);
         label->setGeometry(30, 15, 1320, 225);
         label->setBackStyle(form::BackStyleCode::Transparent);
@@ -195,7 +195,7 @@ DisplayForm::DisplayForm(elements::IconLoader& icons)
     grdNode.setColWidth(1, 1000);
     grdNode.setScrollBars(form::ScrollBarsCode::Vertical);
     trvConfQuv.setGeometry(400, 800, 3000, 4300);
-    trvConfQuv.setImageList("colorlist");
+    trvConfQuv.setImageList(std::string(colorlistName));
     trvConfQuv.setLabelEdit(form::LabelEditCode::Manual);
     trvConfQuv.setVisible(false);
     txtEditBox.setGeometry(400, 800, 3000, 285);
@@ -247,6 +247,17 @@ void DisplayForm::homeStrips()
     picRobot.setTop(stripTop);
     picNodeNr.setLeft(nodeNrStripLeft);
     picNodeNr.setTop(stripTop);
+}
+
+void DisplayForm::restoreCircuitView()
+{
+    Picture2.setTop(detailParkedTop);
+    Picture3.setVisible(true);
+    lblState.setVisible(true);
+    frmStateDesc.setVisible(false);
+    frmGraphDesc.setVisible(true);
+    picRobot.setLeft(robotStripLeft);
+    picRobot.setTop(stripTop);
 }
 
 void DisplayForm::setNodeListener(elements::NodeListener* listener)

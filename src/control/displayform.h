@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "elements/quvdiagnode.h"
 #include "form/controlarray.h"
@@ -40,13 +41,22 @@ public:
     static constexpr double robotStripLeft = 2500;
     static constexpr double nodeNrStripLeft = 4000;
     static constexpr double stripTop = 40;
-    // The top edge that parks the detail panel below the visible area.
+    static constexpr double stripWidth = 1400;
+    static constexpr double stripHeight = 285;
+    // The top edge that parks the detail panel below the visible area (the control is wider
+    // than high, so its width lies below its bottom edge).
     static constexpr double detailParkedTop = designWidth;
 
     // Puts picRobot and picNodeNr back at their home positions.
     void homeStrips();
+    // The panels as the circuit view shows them: the detail panel parked, the legend strip with
+    // the node legend (and lblState) shown instead of the input legend, picRobot at home.
+    // picNodeNr keeps its place.
+    void restoreCircuitView();
 
-    // The tree's image list: swatch k (1-based) shows colour number k - 1.
+    // The tree's image list, by the name the tree refers to it: swatch k (1-based) shows colour
+    // number k - 1.
+    static constexpr std::string_view colorlistName = "colorlist";
     static const std::array<form::Color, 16> colorlist;
 
     // icons checks the icon files of the node elements; it must outlive the form.

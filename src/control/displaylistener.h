@@ -21,7 +21,8 @@ public:
     virtual void ErrView() {}
     // Entries were added to the error list (cErrColl), or a layout failed.
     virtual void QuvDiagError() {}
-    // A view closed (ViewType = the view type then), or start-up finished (10000 + a code).
+    // A view closed (ViewType = the view type then), or start-up finished (kStartupBase + a
+    // code, see viewtype.h).
     // The argument is the host's to change, but the control reads iViewType afterwards, not it.
     virtual void CloseView(int16_t& ViewType) { (void)ViewType; }
 };

@@ -1,7 +1,6 @@
 #pragma once
 // The calls the shell makes into pieces of the control that are not built yet: layouts,
-// marking, navigation, the detail views, configuration reading and saving, the data-change
-// refresh. Each defaults to doing nothing (the layouts report that they laid nothing out), so
+// marking, navigation, the configuration view, configuration reading and saving. Each defaults to doing nothing (the layouts report that they laid nothing out), so
 // the shell runs in full around them; tests replace them to watch the shell call them.
 // When a piece lands, its seam is replaced by the call into the piece.
 #include <cstdint>
@@ -26,8 +25,6 @@ struct DisplaySeams {
     std::function<bool(int16_t)> SetNodeConfig = [](int16_t) { return false; };
     // Marks node NodeNr.
     std::function<void(int16_t)> MarkNode = [](int16_t) {};
-    // Refreshes the model and the open view after a changed read.
-    std::function<void()> DataChange = [] {};
     // A node element's marking was assigned (its robot group name).
     std::function<void(elements::QuvDiagNode&, std::string&)> NewRobot = [](elements::QuvDiagNode&, std::string&) {};
 
@@ -38,8 +35,6 @@ struct DisplaySeams {
     std::function<void()> Zoom = [] {};
     std::function<void()> UnZoom = [] {};
     std::function<void(std::string&)> ShowConf = [](std::string&) {};
-    std::function<void()> ShowState = [] {};
-    std::function<void()> ShowErr = [] {};
     std::function<void()> SaveConf = [] {};
     std::function<void(int16_t&)> ChangeNode = [](int16_t&) {};
     std::function<bool()> EditNode = [] { return false; };

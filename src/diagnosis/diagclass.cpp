@@ -71,12 +71,7 @@ DiagClass::~DiagClass()
     }
 }
 
-void DiagClass::log(const std::string& message)
-{
-    if (!QuvGlobal().bLogOn) return;
-    if (!logger_) logger_ = std::make_unique<cLogger>();
-    logger_->Log(message);
-}
+void DiagClass::log(const std::string& message) { logger_.Log(message); }
 
 std::string DiagClass::simulationPath() const
 {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/quvglobal.h"
 #include "diagnosis/unpackeddata.h"
+#include "platform/lazylogger.h"
 
 namespace quv {
-class cLogger;
 namespace platform {
 class Driver;
 class Sleeper;
@@ -59,7 +60,7 @@ private:
     std::string simulationFile_;
     std::vector<int32_t> cLastRaw;  // raw values of the last read that counted as changed
     bool noNodes_ = false;
-    std::unique_ptr<cLogger> logger_;
+    LazyLogger logger_{QuvGlobal().bLogOn};
 };
 
 // Unpacks raw values (raw[0] is image position 0) for n nodes into out, converting each value to

@@ -89,12 +89,7 @@ QuvCircuit::~QuvCircuit()
     }
 }
 
-void QuvCircuit::log(const std::string& message) const
-{
-    if (!QuvGlobal().bLogOn) return;
-    if (!logger_) logger_ = std::make_unique<cLogger>();
-    logger_->Log(message);
-}
+void QuvCircuit::log(const std::string& message) const { logger_.Log(message); }
 
 LogSink QuvCircuit::logSink() const
 {
@@ -261,7 +256,7 @@ int16_t QuvCircuit::DiagRead(Collection<QuvNode>& NewData)
     }
     log(" QuvCircuit.DiagRead :" + description);
     raiseQuvClassError(kErrReadFailed, -1);
-    return 0;
+    return DiagClass::kFailed;
 }
 
 void QuvCircuit::SetDataType(bool bSimQuv) { wrapper().bSimulateQuv = bSimQuv; }

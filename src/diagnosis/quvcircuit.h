@@ -11,13 +11,14 @@
 
 #include "diagnosis/diagdata.h"
 #include "diagnosis/nodestates.h"
+#include "diagnosis/quvglobal.h"
 #include "platform/driver.h"
+#include "platform/lazylogger.h"
 #include "support/collection.h"
 #include "support/guarded.h"
 
 namespace quv {
 
-class cLogger;
 class DiagClass;
 namespace platform {
 class Sleeper;
@@ -74,9 +75,9 @@ public:
     bool DiagInit(int16_t bAdr);
     // The node count from the driver wrapper (255 when it could not be read).
     int16_t SendCommand();
-    // Polls once: 6 changed (NewData = new records), 5 unchanged or 0 wrapper failure
-    // (NewData = cNodes), 8 unpack failure (NewData empty), 0 own failure (NewData unchanged,
-    // error 101). Never stores into cNodes.
+    // Polls once, answering a DiagClass read result: kChanged (NewData = new records),
+    // kUnchanged or kFailed from the wrapper (NewData = cNodes), kUnpackFailed (NewData empty),
+    // kFailed for its own failure (NewData unchanged, error 101). Never stores into cNodes.
     int16_t DiagRead(Collection<QuvNode>& NewData);
     void SetDataType(bool bSimQuv);
     // Robot names come from the configuration file; the model has none.
@@ -84,7 +85,8 @@ public:
 
     // The twelve input states of node NodeNr (true = not ready, states 10 and 12: active).
     Collection<bool> GetNodeStates(int16_t NodeNr) const;
-    // 0 ready, 1 not ready, 2 error, 3 not ready with a protocol for this node, -1 failure.
+    // A NodeDisplayState: kNodeReady, kNodeNotReady, kNodeError, kNodeNotReadyWithProtocol or
+    // kNodeEvalFailed.
     // nrStates: one flag per state, -1 = counts, 0 = hidden.
     int16_t IsNodeState(int16_t NodeNr, StateFlags nrStates) const;
     // Set bits of the protocol's information byte 1.
@@ -158,6 +160,8 @@ private:
     void raiseQuvClassError(int16_t ErrNo, int16_t Index);
     void log(const std::string& message) const;
     LogSink logSink() const;
+    // The failure line of GetErrDescr: written with logging on or off, never fails.
+    void failureLine(const std::string& message) const;
 
     // What ReadConfDat keeps besides the public members: the colour numbers and the icon
     // directory of the global section.
@@ -174,7 +178,7 @@ private:
     QuvCircuitListener* listener_ = nullptr;
     int16_t iCustomer_ = 0;
     std::string sIniFile_;
-    mutable std::unique_ptr<cLogger> logger_;
+    mutable LazyLogger logger_{QuvGlobal().bLogOn};
     std::unique_ptr<platform::Driver> driver_;
     std::unique_ptr<DiagClass> wrapper_;  // declared after driver_: it holds a reference to it
 };

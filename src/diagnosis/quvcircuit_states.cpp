@@ -80,7 +80,7 @@ int16_t QuvCircuit::IsNodeState(int16_t NodeNr, StateFlags nrStates) const
             partner = p[1] || p[8];
         }
 
-        int16_t r = 0;
+        int16_t r = kNodeReady;
         for (int i = 1; i <= kInputStateCount; ++i) {
             const int16_t flag = flagAt(nrStates, i);
             if (!s[static_cast<std::size_t>(i)] || flag != -1) continue;
@@ -90,24 +90,24 @@ int16_t QuvCircuit::IsNodeState(int16_t NodeNr, StateFlags nrStates) const
             case 12: break;
             case 11:
                 if (iCustomer_ == 1 && (cNodes.Item(NodeNr).lDiagData.ModType & 15) != iOpModeHDW)
-                    r = (s[7] || s[6]) ? 1 : 0;
+                    r = (s[7] || s[6]) ? kNodeNotReady : kNodeReady;
                 break;
             case 6:
-                if (NodeNr == 2) r = (s[7] || s[11]) ? 1 : 0;
+                if (NodeNr == 2) r = (s[7] || s[11]) ? kNodeNotReady : kNodeReady;
                 break;
-            case 1: r = iOPMode == 2 ? 0 : 1; break;
-            case 4: r = (iOPMode == 2 || partner) ? 0 : 1; break;
-            default: r = 1; break;
+            case 1: r = iOPMode == 2 ? kNodeReady : kNodeNotReady; break;
+            case 4: r = (iOPMode == 2 || partner) ? kNodeReady : kNodeNotReady; break;
+            default: r = kNodeNotReady; break;
             }
         }
 
         const ErrProtRecord& e = QuvGlobal().ErrProt;
-        if (e[0] == NodeNr && (e[1] != 0 || e[2] != 0)) r = static_cast<int16_t>(r | 2);
+        if (e[0] == NodeNr && (e[1] != 0 || e[2] != 0)) r = static_cast<int16_t>(r | kNodeError);
         int16_t nr = NodeNr;
-        if (GetComErr() + GetGlobErr(nr) > 0) r = 2;
+        if (GetComErr() + GetGlobErr(nr) > 0) r = kNodeError;
         return r;
     } catch (const std::exception&) {
-        return -1;
+        return kNodeEvalFailed;
     }
 }
 

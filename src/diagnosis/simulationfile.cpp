@@ -7,63 +7,7 @@
 
 namespace quv {
 
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-// Consumes one line end (CR LF, CR or LF) at i.
-void skipLineEnd(std::string_view s, std::size_t& i)
-{
-    if (i < s.size() && s[i] == '\r') ++i;
-    if (i < s.size() && s[i] == '\n') ++i;
-}
-
-}  // namespace
-
 std::string defaultSimulationFile() { return GetInstallDir() + "\\util\\data.dat"; }
-
-std::vector<std::string> splitSimulationFields(std::string_view s, std::size_t maxFields)
-{
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    while (fields.size() < maxFields) {
-        while (i < s.size() && isBlank(s[i])) ++i;
-        if (i >= s.size()) break;
-        if (isLineEnd(s[i])) {  // an empty line, or the rest of a line that ended in a comma
-            skipLineEnd(s, i);
-            continue;
-        }
-        std::string field;
-        if (s[i] == '"') {
-            const std::size_t start = ++i;
-            while (i < s.size() && s[i] != '"' && !isLineEnd(s[i])) ++i;
-            field.assign(s.substr(start, i - start));
-            if (i < s.size() && s[i] == '"') ++i;
-            while (i < s.size() && s[i] != ',' && !isLineEnd(s[i])) ++i;
-        } else {
-            const std::size_t start = i;
-            while (i < s.size() && s[i] != ',' && !isLineEnd(s[i])) ++i;
-            std::size_t end = i;
-            while (end > start && isBlank(s[end - 1])) --end;
-            field.assign(s.substr(start, end - start));
-        }
-        fields.push_back(std::move(field));
-        if (i < s.size() && s[i] == ',') {
-            ++i;
-            // A comma at the end of a line and the line end separate once.
-            std::size_t j = i;
-            while (j < s.size() && isBlank(s[j])) ++j;
-            if (j < s.size() && isLineEnd(s[j])) {
-                i = j;
-                skipLineEnd(s, i);
-            }
-        } else {
-            skipLineEnd(s, i);
-        }
-    }
-    return fields;
-}
 
 std::vector<std::string> readSimulationFields(const std::string& path, std::size_t maxFields)
 {

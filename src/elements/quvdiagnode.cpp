@@ -80,14 +80,14 @@ void QuvDiagNode::setSLABEL1(std::string s)
 {
     sLabel1_ = std::move(s);
     Label1.setCaption(sLabel1_);
-    Label1.setVisible(iSize_ == 1);
+    Label1.setVisible(iSize_ == kSizeLarge);
 }
 
 void QuvDiagNode::setSLABEL2(std::string s)
 {
     sLabel2_ = std::move(s);
     Label2.setCaption(sLabel2_);
-    Label2.setVisible(iSize_ == 1);
+    Label2.setVisible(iSize_ == kSizeLarge);
 }
 
 int16_t QuvDiagNode::pLinePosX() const { return CInt(Line1.X1()); }
@@ -96,7 +96,7 @@ int16_t QuvDiagNode::pLinePosY() const { return CInt(Line1.Y1()); }
 void QuvDiagNode::setiSize(int16_t v)
 {
     iSize_ = v;
-    const bool large = v == 1;
+    const bool large = v == kSizeLarge;
     Label1.setVisible(large);
     Label2.setVisible(large);
     if (large) {
@@ -114,25 +114,7 @@ void QuvDiagNode::setiErrColor(form::Color c)
     indicator_.iErrColor = c;
 }
 
-void QuvDiagNode::setiNodeEntry(std::string_view hideList)
-{
-    flags_.fill(vbTrue);
-    std::string s(hideList);
-    if (!s.empty() && s.front() == '"') s.erase(0, 1);
-    if (!s.empty() && s.find('"') == s.size() - 1) s.pop_back();
-    if (utf8Length(s) <= 2) return;
-
-    s += ',';
-    bool bad = false;
-    for (std::size_t comma = s.find(','); comma != std::string::npos && comma > 0; comma = s.find(',')) {
-        const double n = Round(Val(std::string_view(s).substr(0, comma + 1)));
-        if (n >= 1 && n <= 12) flags_[static_cast<std::size_t>(n) - 1] = vbFalse;
-        else bad = true;
-        s.erase(0, comma + 1);
-    }
-    // A list we cannot read hides everything rather than show inputs it meant to hide.
-    if (bad) flags_.fill(vbFalse);
-}
+void QuvDiagNode::setiNodeEntry(std::string_view hideList) { flags_ = parseHideList(hideList); }
 
 void QuvDiagNode::paint(form::Color c)
 {
@@ -147,16 +129,16 @@ void QuvDiagNode::setbMarked(bool m)
     const int16_t e = iIsError;
     if (m) {
         std::optional<form::Color> c;
-        if (e == 2) c = iErrColor_;
-        else if (e == 0) c = iOKColor;
-        else if (e == 1) c = iNRColor;
+        if (e == kNodeError) c = iErrColor_;
+        else if (e == kNodeReady) c = iOKColor;
+        else if (e == kNodeNotReady) c = iNRColor;
         if (c) paint(*c);
         setBorderStyle(form::BorderStyleCode::FixedSingle);
-        Shape1.setBorderWidth(iSize_ == 1 ? 4 : 2);
+        Shape1.setBorderWidth(iSize_ == kSizeLarge ? 4 : 2);
         Shape1.setHeight(Height() / 100 * 90 - 100);
         Shape1.setWidth(Width() / 100 * 90 - 100);
     } else {
-        paint(e == 2 ? iErrColor_ : e == 1 ? iNRColor : cyan);
+        paint(e == kNodeError ? iErrColor_ : e == kNodeNotReady ? iNRColor : cyan);
         setBorderStyle(form::BorderStyleCode::None);
         Shape1.setBorderWidth(1);
         Shape1.setHeight(Height() / 100 * 90 - 50);
@@ -217,7 +199,7 @@ void QuvDiagNode::SetVisState()
 
 bool QuvDiagNode::SetIcon()
 {
-    const bool large = iSize_ == 1;
+    const bool large = iSize_ == kSizeLarge;
     const std::string& path = large ? sIconB : sIconS;
     if (!path.empty() && !icons_.load(path)) {
         icoViewIcon.setSource((large ? StandardBg : StandardSm).source());

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "diagnosis/nodestates.h"
+#include "elements/hidelist.h"
 #include "elements/quvdiagstate.h"
 #include "form/label.h"
 #include "form/line.h"
@@ -22,9 +24,6 @@ namespace quv::elements {
 class IconLoader;
 class NodeListener;
 
-// Input flags 1 to 12 at positions 0 to 11: -1 = the input is taken into account, 0 = hidden.
-using NodeEntryFlags = std::array<int16_t, 12>;
-
 class QuvDiagNode : public form::Panel {
 public:
     static constexpr form::Color cyan = 0xFFFF00;
@@ -32,6 +31,9 @@ public:
     static constexpr double initialHeight = 1900;
     static constexpr std::string_view builtinSmall = "builtin:StandardSm";
     static constexpr std::string_view builtinLarge = "builtin:StandardBg";
+    // iSize: the large picture shows both labels; any value but kSizeLarge is small.
+    static constexpr int16_t kSizeSmall = 0;
+    static constexpr int16_t kSizeLarge = 1;
 
     // graphState answers the process-wide switch of the state lamps: its value at creation
     // decides once whether the indicator is shown; refreshing and creating lamps ask it anew,
@@ -52,8 +54,9 @@ public:
     std::shared_ptr<Collection<bool>> NodeStates();
     void setNodeStates(std::shared_ptr<Collection<bool>> c) { nodeStates_ = std::move(c); }
 
+    // The node's display state (a NodeDisplayState), stored for the refresh.
+    int16_t iIsError = kNodeReady;
     // Stored only.
-    int16_t iIsError = 0;
     int16_t iNodeNr = 0;
     std::string SNOTE;
     std::string SVIS;
@@ -84,7 +87,7 @@ public:
     int16_t pLinePosX() const;
     int16_t pLinePosY() const;
 
-    // 1 large, anything else small; writing places the panel and shows or hides the labels.
+    // kSizeLarge or small (any other value); writing places the panel and shows or hides the labels.
     int16_t iSize() const noexcept { return iSize_; }
     void setiSize(int16_t v);
 
@@ -92,7 +95,7 @@ public:
     form::Color iErrColor() const noexcept { return iErrColor_; }
     void setiErrColor(form::Color c);
 
-    // Writing parses a hide list ("3,7" hides inputs 3 and 7); see setiNodeEntry.
+    // Writing reads a hide list with parseHideList ("3,7" hides inputs 3 and 7).
     const NodeEntryFlags& iNodeEntry() const noexcept { return flags_; }
     void setiNodeEntry(std::string_view hideList);
 
@@ -139,7 +142,7 @@ private:
     Collection<bool> states_;
     std::string sLabel1_;
     std::string sLabel2_;
-    int16_t iSize_ = 0;
+    int16_t iSize_ = kSizeSmall;
     form::Color iErrColor_ = 0;
     NodeEntryFlags flags_;
     bool bMarked_ = false;

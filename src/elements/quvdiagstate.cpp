@@ -64,7 +64,7 @@ void QuvDiagState::CreateGr(int16_t Nr, const std::string& Data)
 
 void QuvDiagState::RefreshStates(Collection<bool>& states, form::Color color)
 {
-    // The lamp counter was a 16-bit number.
+    // Lamps are numbered with 16-bit indices, so a count beyond them overflows (error 6).
     const int32_t last = lblVisState.Count() - 1;
     if (last > 32766) form::fail(errOverflow);
     for (int32_t i = 1; i <= last; ++i) {

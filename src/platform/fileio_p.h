@@ -1,7 +1,9 @@
 #pragma once
-// Whole-file reading shared by the substitutes that parse files themselves.
+// Whole-file reading shared by the substitutes that parse files themselves, and the one write
+// loop of the substitutes that write files.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace quv::platform::detail {
 
@@ -10,5 +12,9 @@ enum class ReadResult { Ok, Missing, Failed };
 // Reads the whole file into bytes. Missing: the file or a folder on its way does not exist;
 // Failed: anything else (a folder, no permission, an I/O error).
 ReadResult readWholeFile(const std::filesystem::path& file, std::string& bytes);
+
+// Writes all of bytes to fd, writing again after a signal interrupted a write and after a
+// short write. False when a write fails (errno tells why) or writes nothing.
+bool writeAll(int fd, std::string_view bytes);
 
 }  // namespace quv::platform::detail

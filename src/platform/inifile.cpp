@@ -122,17 +122,6 @@ std::function<void(const fs::path&)>& beforeRenameHook()
 
 bool writable(const struct stat& st) { return (st.st_mode & 0222) != 0; }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Creates a new file beside target that no one else uses.
 int createTemp(const fs::path& target, fs::path& temp)
 {
@@ -161,7 +150,7 @@ bool replaceFile(const fs::path& target, std::string_view bytes, const struct st
     bool ok = false;
     bool open = true;
     try {
-        ok = writeAll(fd, bytes);
+        ok = detail::writeAll(fd, bytes);
         if (ok && original) {
             ok = ::fchmod(fd, original->st_mode & 07777) == 0;
             if (::fchown(fd, original->st_uid, original->st_gid) != 0) {

@@ -35,7 +35,7 @@ void setBeforeRenameHook(std::function<void(const std::filesystem::path& temp)> 
 
 namespace quv {
 
-// The program's helpers over the engine. File is a Windows or native path (Platform::mapPath).
+// The display's helpers over the engine. File is a Windows or native path (Platform::mapPath).
 // Value = the text read with default "¿¿¿" and a 50-character buffer, trimmed and cut at NUL;
 // false exactly when Value equals "¿¿¿".
 bool ReadIniString(const std::string& File, const std::string& Section, const std::string& Key, std::string& Value);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/fileio_p.h"
 #include "platform/platform.h"
 #include "support/failure.h"
 
@@ -33,15 +34,9 @@ void appendLine(const std::string& line)
     const std::string bytes = p.codec().fromUtf8(line + "\n");
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) throw Failure(errno == ENOENT || errno == ENOTDIR ? errPathNotFound : errPathFileAccess);
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            throw Failure(errPathFileAccess);
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
+    if (!platform::detail::writeAll(fd, bytes)) {
+        ::close(fd);
+        throw Failure(errPathFileAccess);
     }
     if (::close(fd) != 0) throw Failure(errPathFileAccess);
 }

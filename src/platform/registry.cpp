@@ -131,7 +131,8 @@ std::optional<RegValue> parseData(std::string_view data)
         hex = trimBlanks(hex.substr(0, hex.find(';')));  // a comment may follow the number
         if (hex.empty() || hex.size() > 8 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
             return std::nullopt;
-        // The program read a DWORD into a Long: values from 0x80000000 up are negative.
+        // DWORD values are kept as signed 32-bit numbers, so ffffffff reads as -1 and every
+        // value from 80000000 up is negative.
         const auto bits = static_cast<uint32_t>(std::stoul(std::string(hex), nullptr, 16));
         return RegValue{RegValue::Number, std::to_string(static_cast<int32_t>(bits))};
     }

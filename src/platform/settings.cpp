@@ -5,6 +5,7 @@
 #include "platform/codec.h"
 #include "platform/fileio_p.h"
 #include "platform/inifile_p.h"
+#include "platform/settings_p.h"
 #include "support/failure.h"
 #include "support/text.h"
 
@@ -17,11 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kDefaultLocation = "/etc/quvdiag/quvdiag.conf";
 const fs::path kDefaultDriver = "/usr/lib/quvdiag/libquvfunc-emu.so";
 
-// The profile engine keeps "value   ; remark" whole, as Windows does; the settings file is
-// ours and documents its keys with such remarks, so they are cut here. A remark starts at a
+// The profile engine keeps "value   ; remark" whole (a profile value runs to the line end); the
+// settings file is ours and documents its keys with such remarks, so they are cut here. A remark starts at a
 // ';' at the start of the value or after a blank. A quoted value is taken as quoted, so a
 // path may hold " ;".
 std::string withoutRemark(std::string value)
@@ -47,20 +47,12 @@ fs::path resolved(const fs::path& folder, const std::string& value, const fs::pa
 
 }  // namespace
 
-fs::path settingsFileLocation(const std::optional<fs::path>& explicitFile)
-{
-    if (explicitFile && !explicitFile->empty()) return *explicitFile;
-    const char* env = std::getenv("QUVDIAG_CONFIG");
-    if (env && *env) return env;
-    return kDefaultLocation;
-}
-
 PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFile)
 {
     PlatformSettings s;
-    s.file = settingsFileLocation(explicitFile);
-    const char* env = std::getenv("QUVDIAG_CONFIG");
-    const bool named = (explicitFile && !explicitFile->empty()) || (env && *env);
+    const detail::SettingsLocation location = detail::locateSettings(explicitFile);
+    s.file = location.file;
+    const bool named = location.named;
 
     std::string bytes;
     switch (detail::readWholeFile(s.file, bytes)) {

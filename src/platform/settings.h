@@ -26,6 +26,9 @@ struct PlatformSettings {
     std::string codec = "windows-1252";
 };
 
+// The environment variable naming the settings file.
+inline constexpr const char* kSettingsVariable = "QUVDIAG_CONFIG";
+
 // Which file to read: explicit (from --config), else $QUVDIAG_CONFIG, else
 // /etc/quvdiag/quvdiag.conf.
 std::filesystem::path settingsFileLocation(const std::optional<std::filesystem::path>& explicitFile);

@@ -36,6 +36,17 @@ ReadResult readWholeFile(const std::filesystem::path& file, std::string& bytes)
     return ReadResult::Ok;
 }
 
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 }  // namespace detail
 
 std::string readTextFile(const std::string& path)

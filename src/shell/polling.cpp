@@ -16,7 +16,7 @@ void QuvDiagDisplay::Timer1_Timer()
             if (!ctx_.bIsRun) return;
             const int16_t rc = ctx_.circuit().DiagRead(ctx_.cReadData);
             ctx_.bNewData = rc == DiagClass::kChanged;
-            if (ctx_.bNewData) ctx_.seams.DataChange();
+            if (ctx_.bNewData) DataChange();
         },
         [&](const Failure& f) {
             // A failed poll ends polling until the next InitQuv; only the log tells. The tick

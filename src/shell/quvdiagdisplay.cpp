@@ -42,7 +42,6 @@ QuvDiagDisplay::QuvDiagDisplay(form::UiLoop& loop, DisplayServices services)
     ctx_.bIsRun = false;
     ctx_.bCircuitBuilt = false;
     keepDesignSize();
-    ctx_.form.trvConfQuv.setImageList("colorlist");
 
     // Node elements fix their lamps at creation from the process-wide switch InitQuv sets.
     ctx_.form.setGraphStateSource([] { return QuvGlobal().bGraphState; });
@@ -152,12 +151,12 @@ void QuvDiagDisplay::ShowConf()
 
 void QuvDiagDisplay::ShowState()
 {
-    passOn([&] { ctx_.seams.ShowState(); });
+    passOn([&] { stateView_.ShowState(); });
 }
 
 void QuvDiagDisplay::ShowErr()
 {
-    passOn([&] { ctx_.seams.ShowErr(); });
+    passOn([&] { errorView_.ShowErr(); });
 }
 
 void QuvDiagDisplay::SaveConf()

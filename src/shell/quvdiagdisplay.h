@@ -15,6 +15,8 @@
 #include "control/displaylistener.h"
 #include "diagnosis/quvcircuit.h"
 #include "elements/nodelistener.h"
+#include "views/errorview.h"
+#include "views/stateview.h"
 
 namespace quv {
 class cLogger;
@@ -80,7 +82,7 @@ public:
     void ChangeNode(int16_t& iChange);
     bool EditNode();
     // Returns to the circuit view and tells the host (event CloseView with the view type); when
-    // the host's handler set iViewType to 0, the circuit view is polled and refreshed at once.
+    // the host's handler set iViewType to kViewCircuit, the circuit view is polled and refreshed at once.
     void CloseView();
 
     // --- Host properties ---------------------------------------------------------------------
@@ -132,6 +134,8 @@ public:
     // The model; nullptr before the first InitQuv.
     QuvCircuit* circuit() const noexcept { return ctx_.c_QuvCircuit.get(); }
     control::DisplaySeams& seams() noexcept { return ctx_.seams; }
+    views::StateView& stateView() noexcept { return stateView_; }
+    views::ErrorView& errorView() noexcept { return errorView_; }
     bool bCircuitBuilt() const noexcept { return ctx_.bCircuitBuilt; }
     bool bNewData() const noexcept { return ctx_.bNewData; }
 
@@ -154,9 +158,16 @@ private:
     // Loads the twelve state lamps; true when this call made all of them.
     bool createStateLeds();
     void startupFailed();
+    // Adopts the records of a changed read and refreshes the open view; every step is guarded.
+    void DataChange();
+    void refreshCircuitView();
+    void refreshStateView();
+    void refreshErrorView();
 
     DisplayServices services_;
     control::DisplayContext ctx_;
+    views::StateView stateView_{ctx_};
+    views::ErrorView errorView_{ctx_};
     // Counts ResetQuv calls, so that a tick in whose course the host reset the display does
     // not switch polling on again.
     uint64_t resets_ = 0;

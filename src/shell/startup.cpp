@@ -1,8 +1,7 @@
 // InitQuv: start-up of the display, from the logging switch to the first CloseView event.
 #include "control/viewtype.h"
+#include "diagnosis/circuitstartup.h"
 #include "diagnosis/quvglobal.h"
-#include "diagnosis/simulationfile.h"
-#include "platform/logger.h"
 #include "shell/quvdiagdisplay.h"
 #include "support/basic.h"
 #include "support/language.h"
@@ -13,27 +12,18 @@ namespace quv::shell {
 namespace {
 
 constexpr const char* kInitLabel = " QuvDisplayOCX.InitQuv :";
-// Start-up codes of CloseView: 10000 + this when the state lamps were made now, else 10000.
-constexpr int16_t kCloseViewBase = 10000;
-constexpr int16_t kLedsCreated = 13;
 constexpr int16_t kLedCount = 12;
 constexpr double kLedSpacing = 240;
-constexpr uint8_t kMaxProtocolView = 32;
 constexpr std::string_view kKeyPrefix = "QUVDIAG";
 
 }  // namespace
 
 void QuvDiagDisplay::InitQuv(bool SimData)
 {
-    QuvGlobalFlags& g = QuvGlobal();
-    g.bSimData = SimData;
-    g.bGraphState = ctx_.GraphState;
+    QuvGlobal().bGraphState = ctx_.GraphState;
     // The file decides once per start; the control never creates it before deciding.
     try {
-        if (cLogger::logFileExists()) {
-            g.bLogOn = true;
-            ctx_.log(startLogLine());
-        }
+        if (CircuitStartup::switchLoggingOn()) ctx_.log(startLogLine());
     } catch (...) {
         // The logging switch never stops a start.
     }
@@ -51,39 +41,20 @@ void QuvDiagDisplay::InitQuv(bool SimData)
         ctx_.c_QuvCircuit->cNodes.Clear();
         ctx_.c_QuvCircuit.reset();
     });
-    // The listener is set only once the model is complete: what its construction reports
-    // (a missing installation directory) reaches no one.
-    step([&] {
-        auto model = std::make_unique<QuvCircuit>(services_.circuit);
-        model->setListener(static_cast<QuvCircuitListener*>(this));
-        ctx_.c_QuvCircuit = std::move(model);
-    });
-    if (SimData) {
-        step([&] {
-            QuvCircuit& c = ctx_.circuit();
-            c.iInitOk = 0;
-            const std::string& file = services_.circuit.simulationFile;
-            c.iExistNode = CByte(file.empty() ? GetSimNodeCount() : GetSimNodeCount(file));
-        });
-    }
-    Collection<QuvNode> first;
-    step([&] { ctx_.circuit().DiagRead(first); });
-
+    // The model's own start, each step guarded as ours. No construction listener: what its
+    // construction reports (a missing installation directory) reaches no one.
+    CircuitStartup startup(ctx_.c_QuvCircuit, services_.circuit, SimData,
+                           [&](CircuitStartup::Step, const std::function<void()>& f) { return step(f); });
+    const std::optional<bool> started = startup.begin(static_cast<QuvCircuitListener*>(this));
     // Without a model there is nothing to start and nothing to report about it.
-    bool started = false;
-    if (!step([&] { started = ctx_.circuit().iInitOk == 0; })) return;
-    if (!started) {
+    if (!started) return;
+    if (!*started) {
         startupFailed();
         return;
     }
 
     step([&] { ctx_.form.Timer1.setEnabled(true); });
-    step([&] { ctx_.circuit().SetDataType(SimData); });
-    bool haveNodes = false;
-    step([&] {
-        haveNodes = first.Count() >= 1;
-        if (haveNodes) ctx_.circuit().cNodes = first;
-    });
+    const bool haveNodes = startup.finish();
     int16_t k = 0;
     // Once laid out, the graph stays, also for a different node count.
     if (haveNodes && !ctx_.bCircuitBuilt) {
@@ -93,14 +64,14 @@ void QuvDiagDisplay::InitQuv(bool SimData)
         });
         // Tells the host that this start made the lamps. A start that lays out again after a
         // layout that failed finds them loaded already: it made none, and says so.
-        if (createStateLeds()) k = kLedsCreated;
+        if (createStateLeds()) k = control::kStartupLedsCreated;
     }
-    step([&] { ctx_.setiViewType(0); });
+    step([&] { ctx_.setiViewType(control::kViewCircuit); });
     // Only now: ticks that arrived while the layout let events run found polling off.
     step([&] { ctx_.bIsRun = true; });
     step([&] { ctx_.seams.MarkNode(1); });
     step([&] {
-        int16_t viewType = static_cast<int16_t>(kCloseViewBase + k);
+        int16_t viewType = static_cast<int16_t>(control::kStartupBase + k);
         ctx_.raiseCloseView(viewType);
     });
 }
@@ -166,6 +137,7 @@ void QuvDiagDisplay::startupFailed()
         reportInitOk();
         return;
     }
+    // A protocol the error view can show: open it on the host's side.
     guardedStep(kInitLabel, sink, [&] { ctx_.setiViewType(control::kViewError); });
     guardedStep(kInitLabel, sink, [&] {
         int16_t viewType = static_cast<int16_t>(control::kStartupBase + code);

@@ -1,4 +1,5 @@
 // CloseView: back from a detail view to the circuit view, with the host deciding the view type.
+#include "control/viewtype.h"
 #include "diagnosis/quvcircuit.h"
 #include "shell/passon_p.h"
 #include "shell/quvdiagdisplay.h"
@@ -14,14 +15,7 @@ void QuvDiagDisplay::CloseView()
         f.grdGlobal.setTabStop(false);
         f.grdNode.setTabStop(false);
         f.trvConfQuv.setTabStop(false);
-        // Parked below the visible area (the control's width is more than its height).
-        f.Picture2.setTop(control::DisplayForm::designWidth);
-        f.Picture3.setVisible(true);
-        f.lblState.setVisible(true);
-        f.frmStateDesc.setVisible(false);
-        f.frmGraphDesc.setVisible(true);
-        f.picRobot.setLeft(2500);
-        f.picRobot.setTop(40);
+        f.restoreCircuitView();
     });
 
     std::string description;
@@ -30,10 +24,10 @@ void QuvDiagDisplay::CloseView()
             int16_t viewType = ctx_.iViewType();
             ctx_.raiseCloseView(viewType);
             // The host's handler has set the view type it wants; the argument is not read back.
-            if (ctx_.iViewType() == 0) {
+            if (ctx_.iViewType() == control::kViewCircuit) {
                 ctx_.circuit().DiagRead(ctx_.cReadData);
                 ctx_.bNewData = true;
-                ctx_.seams.DataChange();
+                DataChange();
             }
         },
         [&](const Failure& fail) { description = fail.description(); });

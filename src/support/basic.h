@@ -1,6 +1,7 @@
 #pragma once
-// Conversions that behave as the classic BASIC runtime's: CInt, CLng and CByte round halves to
-// even and fail with Overflow (6) outside their range; Val reads the leading number of a text.
+// Number conversions with fixed rounding and range rules: CInt (16-bit), CLng (32-bit) and CByte
+// round halves to even and fail with Overflow (6) outside the range of their result; Val reads
+// the leading number of a text. True is -1 and false 0 where flags are stored as numbers.
 #include <cstdint>
 #include <string_view>
 
@@ -23,7 +24,7 @@ uint8_t CByte(double x);
 double Val(std::string_view text);
 
 // Strict conversion of a whole text (blanks around it allowed) to a number; anything else
-// fails with Type mismatch (13), as assigning a non-numeric text to a number did.
+// fails with Type mismatch (13).
 double CDbl(std::string_view text);
 
 }  // namespace quv

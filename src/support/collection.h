@@ -1,5 +1,5 @@
 #pragma once
-// A 1-based ordered container with optional unique text keys, as the classic Collection object.
+// A 1-based ordered container with optional unique text keys, in the order of adding.
 // Keys compare without regard to ASCII letter case. Reading a missing item or key, or adding a
 // duplicate key, throws Failure.
 #include <cstdint>

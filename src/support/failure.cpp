@@ -7,6 +7,7 @@ std::string standardDescription(int32_t number)
     switch (number) {
     case errInvalidCall: return "Invalid procedure call or argument";
     case errOverflow: return "Overflow";
+    case errOutOfMemory: return "Out of memory";
     case errSubscript: return "Subscript out of range";
     case errTypeMismatch: return "Type mismatch";
     case errDllLoad: return "Error in loading DLL";

@@ -1,15 +1,17 @@
 #pragma once
-// A failing step throws Failure: a number after the classic BASIC runtime errors and a description.
+// A failing step throws Failure: an error number and a description.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace quv {
 
-// Numbers shared across the code base, named after what they meant in the runtime they imitate.
+// Error numbers shared across the code base. Logs, hosts and scripts see them, so each keeps its
+// value; the name says what went wrong.
 enum FailureNumber : int32_t {
     errInvalidCall = 5,        // invalid procedure call or argument
     errOverflow = 6,
+    errOutOfMemory = 7,        // an allocation failed (std::bad_alloc)
     errSubscript = 9,          // subscript out of range
     errTypeMismatch = 13,
     errDllLoad = 48,           // error in loading a library
@@ -28,7 +30,7 @@ enum FailureNumber : int32_t {
     errDuplicateKey = 457,
 };
 
-// The description the runtime gave for a number; empty for numbers it did not know.
+// The standard description of a number; empty for a number without one.
 std::string standardDescription(int32_t number);
 
 class Failure : public std::runtime_error {

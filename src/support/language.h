@@ -1,6 +1,6 @@
 #pragma once
 // Language texts by key. The language library itself lives outside the support layer; it is
-// reached through this interface, installed once by the program.
+// reached through this interface, installed once by the application at start.
 #include <memory>
 #include <string>
 #include <string_view>

@@ -21,8 +21,7 @@ std::string toLowerAscii(std::string_view s);
 bool equalsIgnoreCase(std::string_view a, std::string_view b) noexcept;
 bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) noexcept;
 
-// Blanks are spaces and tabs, as the classic Trim removed (Trim removed spaces only; tabs are
-// dropped too because INI files written by hand carry them).
+// Blanks are spaces and tabs: INI files written by hand carry both.
 std::string_view trimBlanks(std::string_view s) noexcept;
 
 // Number of characters (code points) in a UTF-8 text, and its first n characters.

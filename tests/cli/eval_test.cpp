@@ -76,3 +76,38 @@ TEST_F(Eval, AFileThatIsNoImageFails)
 
 }  // namespace
 }  // namespace quv
+
+namespace quv {
+namespace {
+
+class EvalErrorRows : public test::CliTest {};
+
+TEST_F(EvalErrorRows, TheErrorViewsRowsFollowTheNodesAndTheProtocol)
+{
+    struct Case {
+        const char* protocol;
+        const char* marked;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"0,0,0,0,0,0", "1", R"("errorRows":["QuvDiagErrNoError"])"},
+        // Global bit 3 counts as an error without a row text of its own: an empty row.
+        {"0,3,8,0,0,0", "1", R"("errorRows":["QuvDiagErrCom 0","QuvDiagErrCom 1",""])"},
+        // Node 2's channel B lacks bit 5 of its second byte.
+        {"0,0,0,0,0,0", "2", R"("errorRows":["QuvDiagErr2CH 5"])"},
+    };
+    for (const auto& c : cases) {
+        const std::string file =
+            nativeFile("image.dat", simulationText({"0,255,255,255,255,1", "1,255,255,255,223,1"}, c.protocol));
+        const auto r = run(cli::cmdEval, {file, "--marked", c.marked});
+        ASSERT_EQ(r.lines.size(), 1u);
+        const std::string& line = r.lines[0];
+        EXPECT_NE(line.find(c.rows), std::string::npos) << line;
+        // Appended after everything eval printed before.
+        EXPECT_EQ(line.rfind("]}"), line.size() - 2) << line;
+        EXPECT_LT(line.find("\"nodes\":"), line.find("\"errorRows\":")) << line;
+    }
+}
+
+}  // namespace
+}  // namespace quv

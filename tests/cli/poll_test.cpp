@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
+
 #include "cli_fixture.h"
+#include "support/failure.h"
 
 namespace quv {
 namespace {
@@ -30,6 +34,21 @@ TEST_F(Poll, ReportsOfTheModelAreListedWithTheirRead)
     ASSERT_EQ(r.lines.size(), 1u);
     EXPECT_NE(r.lines[0].find(R"j("events":[[8,7],[104,-1]])j"), std::string::npos) << r.lines[0];
     EXPECT_NE(r.lines[0].find(R"j("ErrProt":[7,0,0,0,0,0,0])j"), std::string::npos) << r.lines[0];
+}
+
+// A simulation file that cannot be counted is reported once and does not end the command: every
+// read still runs and fails.
+TEST_F(Poll, MissingSimulationFileIsReportedAndTheReadsGoOn)
+{
+    std::ostringstream err;
+    std::streambuf* const previous = std::cerr.rdbuf(err.rdbuf());
+    const auto r = run(cli::cmdPoll, {"--sim", "--count", "2"});
+    std::cerr.rdbuf(previous);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(err.str(), "quvdiag-cli: poll: simulation node count: " + standardDescription(errFileNotFound) + "\n");
+    ASSERT_EQ(r.lines.size(), 2u);
+    for (const auto& line : r.lines)
+        EXPECT_EQ(line, R"j({"rc":0,"iInitOk":0,"iExistNode":255,"iOpModeHDW":0,"ErrProt":[0,0,0,0,0,0,0],"events":[],"nodes":[]})j");
 }
 
 TEST_F(Poll, WrongOptionsAreUsageErrors)

@@ -91,6 +91,10 @@ protected:
         heard.events.clear();
     }
 
+    // The image file as text, exactly.
+    void imageText(const std::string& text) const { write("image.dat", text); }
+    fs::path imagePath() const { return dir_ / "image.dat"; }
+
     test::CountingSleeper sleeper;
     test::RecordingListener constructionHeard;
     test::RecordingListener heard;
@@ -235,6 +239,35 @@ TEST_F(EmulatorCircuitTest, PollsFollowTheImageFile)
     EXPECT_EQ(recordsOf(again), recordsOf(data));
     EXPECT_EQ(circuit->yReadNode, 4);  // header bytes are taken from changed reads only
     EXPECT_TRUE(heard.events.empty());
+}
+
+// The emulator replays the simulation file's layout: one file, read once by the emulator behind
+// the driver and once as the simulation file, gives the same records and header.
+TEST_F(EmulatorCircuitTest, AFileReadsAlikeThroughTheEmulatorAndAsSimulationFile)
+{
+    scenario("");
+    imageText("\"Circuit, quoted\"\r\nNodes = 3 ,\r\n\r\n4, 3,2 ,1,\r\n"
+              "0,241,18,243,20,15\n1,\"249\",34,243,36,10,\r\n2,241,50,243,52,6\r"
+              "0,0,0,0,0,0\r\n");
+    build();
+    ASSERT_EQ(circuit->iInitOk, 0);
+    Collection<QuvNode> emulated;
+    ASSERT_EQ(circuit->DiagRead(emulated), 6);
+    const std::vector<int> emulatedHeader{circuit->yReadNode, circuit->yDataType, circuit->yStatus, circuit->yError};
+    circuit.reset();
+
+    QuvGlobal().bSimData = true;
+    CircuitServices s;
+    s.simulationFile = imagePath().string();
+    QuvCircuit simulated(s);
+    Collection<QuvNode> read;
+    ASSERT_EQ(simulated.DiagRead(read), 6);
+    EXPECT_EQ(recordsOf(read), recordsOf(emulated));
+    EXPECT_EQ((std::vector<int>{simulated.yReadNode, simulated.yDataType, simulated.yStatus, simulated.yError}),
+              emulatedHeader);
+    EXPECT_EQ(recordsOf(read), (std::vector<std::vector<int>>{{1, 241, 18, 243, 20, 15},
+                                                              {2, 249, 34, 243, 36, 10},
+                                                              {3, 241, 50, 243, 52, 6}}));
 }
 
 TEST_F(EmulatorCircuitTest, ValueNoByteCanHoldGivesResult8)

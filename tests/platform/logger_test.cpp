@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/temp_installation.h"
+#include "platform/lazylogger.h"
 #include "platform/logger.h"
 #include "support/failure.h"
 
@@ -99,6 +100,28 @@ TEST_F(Logger, LogFailsWhenTheFolderIsMissing)
         }
     }
     EXPECT_FALSE(fs::exists(logFolder()));
+}
+
+// The switch is read at every write: off, no writer is made and the file stays as it is; on,
+// the first write makes the writer (date line) and every write appends.
+TEST_F(Logger, LazyWriterFollowsTheSwitch)
+{
+    inst.createLogFile();
+    bool on = false;
+    LazyLogger lazy(on);
+    lazy.Log("hidden");
+    EXPECT_FALSE(lazy.hasWriter());
+    EXPECT_EQ(inst.logText(), "");
+
+    on = true;
+    lazy.Log("first");
+    lazy.Log("second");
+    EXPECT_TRUE(lazy.hasWriter());
+    const auto lines = linesOf(inst.logText());
+    ASSERT_EQ(lines.size(), 3u) << inst.logText();
+    EXPECT_TRUE(std::regex_match(lines[0], kDateLine)) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], entryLine("first"))) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], entryLine("second"))) << lines[2];
 }
 
 }  // namespace

@@ -18,10 +18,13 @@ protected:
         simulationFile(3);
         make().InitQuv(true);
         host.events.clear();
-        display->seams().DataChange = [this] {
+        // A node element of our own, so that the refresh of the circuit view shows on it.
+        auto& node = display->form().QuvDiagNode.Load(2);
+        node.setiErrColor(0x0000FF);
+        node.Shape1.changed.connect([this](std::string_view) {
             ++refreshes;
             timerDuringRefresh = timer().Enabled();
-        };
+        });
     }
 
     int refreshes = 0;
@@ -39,14 +42,15 @@ TEST_F(Polling, ATickRefreshesOnlyWhenTheDataChanged)
     inst.writeFile(kSimFile, "Test circuit\r\nNodes=3\r\n0,0,0,0\r\n0,255,255,255,255,1\r\n1,127,255,255,255,1\r\n"
                              "2,255,255,255,255,1\r\n0,0,0,0,0,0\r\n");
     ASSERT_TRUE(loop.tick(timer()));
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_GT(refreshes, 0);
     EXPECT_TRUE(display->bNewData());
     EXPECT_FALSE(timerDuringRefresh);
     EXPECT_TRUE(timer().Enabled());
-    // The poll's records wait in cReadData for the refresh; the model keeps its own.
-    ASSERT_EQ(display->context().cReadData.Count(), 3);
-    EXPECT_EQ(display->context().cReadData(2).lDiagData.InDataA1, 127);
-    EXPECT_EQ(display->circuit()->cNodes(2).lDiagData.InDataA1, 255);
+    // The refresh adopted the poll's records and painted node 2 in its error colour (its
+    // channels disagree on bit 7).
+    ASSERT_EQ(display->circuit()->cNodes.Count(), 3);
+    EXPECT_EQ(display->circuit()->cNodes(2).lDiagData.InDataA1, 127);
+    EXPECT_EQ(display->form().QuvDiagNode(2).iIsError, kNodeError);
 }
 
 TEST_F(Polling, AHaltedDisplayTicksWithoutReading)
@@ -62,30 +66,16 @@ TEST_F(Polling, AHaltedDisplayTicksWithoutReading)
 
 TEST_F(Polling, AFailingTickLeavesTheTimerOffAndTellsOnlyTheLog)
 {
-    struct Case {
-        const char* what;
-        std::function<void()> refresh;
-        std::string logged;
-    };
-    const Case cases[] = {
-        {"a failure", [] { throw Failure(errInvalidCall, "refresh broke"); }, " QuvDisplayOCX.Timer: refresh broke"},
-        {"another exception", [] { throw std::out_of_range("index"); },
-         " QuvDisplayOCX.Timer: " + standardDescription(errSubscript)},
-    };
-    for (const auto& c : cases) {
-        logOn();
-        running();
-        display->seams().DataChange = c.refresh;
-        // Another image, so that the read counts as changed.
-        simulationFile(2);
-        ASSERT_TRUE(loop.tick(timer())) << c.what;
-        EXPECT_FALSE(timer().Enabled()) << c.what;
-        EXPECT_TRUE(display->bIsRun()) << c.what;
-        EXPECT_FALSE(loop.tick(timer())) << c.what;
-        EXPECT_TRUE(host.events.empty()) << c.what;
-        EXPECT_EQ(logCount(c.logged), 1u) << c.what;
-        inst.removeLogFile();
-    }
+    logOn();
+    running();
+    // The model went away under the running display: the read inside the tick fails.
+    display->context().c_QuvCircuit.reset();
+    ASSERT_TRUE(loop.tick(timer()));
+    EXPECT_FALSE(timer().Enabled());
+    EXPECT_TRUE(display->bIsRun());
+    EXPECT_FALSE(loop.tick(timer()));
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_EQ(logCount(" QuvDisplayOCX.Timer: " + standardDescription(errObjectNotSet)), 1u);
 }
 
 TEST_F(Polling, ResetQuvStopsPollingAndAnswersWithTheNodeCountOrTheFailure)

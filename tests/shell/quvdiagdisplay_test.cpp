@@ -138,8 +138,6 @@ TEST_F(Display, OperationsOfLaterPiecesForwardAndPassFailuresOnAsFailure)
     s.SetNext = [&] { calls.push_back("SetNext"); };
     s.ShowConf = [&](std::string& grid) { calls.push_back("ShowConf " + grid); };
     s.ChangeNode = [&](int16_t& change) { calls.push_back("ChangeNode " + std::to_string(change)); };
-    s.ShowState = [] { throw std::runtime_error("not a Failure"); };
-    s.ShowErr = [] { throw Failure(errInvalidCall, "view broke"); };
 
     display->SetNext();
     display->ShowConf();
@@ -152,18 +150,20 @@ TEST_F(Display, OperationsOfLaterPiecesForwardAndPassFailuresOnAsFailure)
     EXPECT_FALSE(display->SetCircuit());
     EXPECT_FALSE(display->EditNode());
 
+}
+
+TEST_F(Display, TheDetailViewsBeforeInitQuv)
+{
+    make();
+    // The state view passes its failure on; the error view logs its failures and goes on.
     try {
         display->ShowState();
         ADD_FAILURE() << "ShowState hid its failure";
     } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), errInternal);
+        EXPECT_EQ(f.number(), errObjectNotSet);
     }
-    try {
-        display->ShowErr();
-        ADD_FAILURE() << "ShowErr hid its failure";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.description(), "view broke");
-    }
+    EXPECT_NO_THROW(display->ShowErr());
+    EXPECT_EQ(display->iViewType(), 3);
 }
 
 }  // namespace

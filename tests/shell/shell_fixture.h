@@ -104,6 +104,19 @@ protected:
         inst.writeFile(kSimFile, text);
     }
 
+    // A simulation file with these node records and protocol (code and information bytes 1 to 5).
+    void simulationImage(const std::vector<DiagData>& nodes, std::vector<int> protocol = {0, 0, 0, 0, 0, 0})
+    {
+        std::string text = "Test circuit\r\nNodes=" + std::to_string(nodes.size()) + "\r\n0,0,0,0\r\n";
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const DiagData& d = nodes[i];
+            text += std::to_string(i) + "," + std::to_string(d.InDataA1) + "," + std::to_string(d.InDataA2) + "," +
+                    std::to_string(d.InDataB1) + "," + std::to_string(d.InDataB2) + "," + std::to_string(d.ModType) + "\r\n";
+        }
+        for (std::size_t i = 0; i < protocol.size(); ++i) text += (i ? "," : "") + std::to_string(protocol[i]);
+        inst.writeFile(kSimFile, text + "\r\n");
+    }
+
     // A driver that starts at the first base address and reports the nodes.
     void healthyDriver(const std::vector<NodeImage>& nodes, std::vector<int32_t> trailer = {0, 0, 0, 0, 0, 0})
     {

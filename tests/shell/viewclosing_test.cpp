@@ -18,9 +18,15 @@ protected:
         healthyDriver(test::readyNodes(2));
         make().InitQuv(false);
         host.events.clear();
-        display->seams().DataChange = [this] { ++refreshes; };
     }
-    int refreshes = 0;
+    // A refresh derives the operating mode anew: both channels of the ready selector node
+    // agree, so a mode left from before becomes 0.
+    void modeFromBefore()
+    {
+        display->circuit()->iOpModeHDW = 15;
+        display->circuit()->iOPMode = 5;
+    }
+    int refreshes() { return display->circuit()->iOPMode == 0 ? 1 : 0; }
 };
 
 TEST_F(ViewClosing, BringsTheCircuitViewBack)
@@ -68,8 +74,8 @@ TEST_F(ViewClosing, TheHostsViewTypeDecidesWhetherTheCircuitIsRefreshedAtOnce)
         {"circuit view, host leaves it", 0, std::nullopt, 1, 0},
     };
     for (const auto& c : cases) {
-        refreshes = 0;
         running();
+        modeFromBefore();
         display->setiViewType(c.open);
         host.onCloseView = [&](int16_t&) {
             if (c.chosen) display->setiViewType(*c.chosen);
@@ -77,7 +83,7 @@ TEST_F(ViewClosing, TheHostsViewTypeDecidesWhetherTheCircuitIsRefreshedAtOnce)
         const auto reads = driver.readCounts.size();
         display->CloseView();
         EXPECT_EQ(host.events, std::vector<std::string>{"CloseView " + std::to_string(c.open)}) << c.what;
-        EXPECT_EQ(refreshes, c.refreshes) << c.what;
+        EXPECT_EQ(refreshes(), c.refreshes) << c.what;
         EXPECT_EQ(display->iViewType(), c.after) << c.what;
         // The refresh follows a poll of its own, counted as new data whatever it read.
         EXPECT_EQ(driver.readCounts.size() - reads, static_cast<std::size_t>(c.refreshes)) << c.what;

@@ -1,0 +1,17 @@
+#pragma once
+// Where the settings file is, with whether it was named (an option or the environment) or is
+// the default location. In a file of its own, so that the driver emulator finds the settings
+// as the display does without linking the settings reader.
+#include <filesystem>
+#include <optional>
+
+namespace quv::platform::detail {
+
+struct SettingsLocation {
+    std::filesystem::path file;
+    bool named = false;  // by the option or the environment, not the default
+};
+
+SettingsLocation locateSettings(const std::optional<std::filesystem::path>& explicitFile);
+
+}  // namespace quv::platform::detail

@@ -1,0 +1,26 @@
+#include <cstdlib>
+
+#include "platform/settings.h"
+#include "platform/settings_p.h"
+
+namespace quv::platform {
+
+namespace detail {
+
+// The one place the environment variable is read.
+SettingsLocation locateSettings(const std::optional<std::filesystem::path>& explicitFile)
+{
+    if (explicitFile && !explicitFile->empty()) return {*explicitFile, true};
+    const char* env = std::getenv(kSettingsVariable);
+    if (env && *env) return {env, true};
+    return {"/etc/quvdiag/quvdiag.conf", false};
+}
+
+}  // namespace detail
+
+std::filesystem::path settingsFileLocation(const std::optional<std::filesystem::path>& explicitFile)
+{
+    return detail::locateSettings(explicitFile).file;
+}
+
+}  // namespace quv::platform
