@@ -18,6 +18,7 @@ int cmdEval(const Args& args, std::ostream& out);
 int cmdDescribe(const Args& args, std::ostream& out);
 int cmdScript(const Args& args, std::ostream& out);
 int cmdPlay(const Args& args, std::ostream& out);
+int cmdRecord(const Args& args, std::ostream& out);
 
 // The script command over any stream of commands.
 int runScript(std::istream& in, std::ostream& out);

@@ -80,3 +80,32 @@ int runPlay(const Scenario& scenario, const std::string& target, const PlayOptio
             std::ostream& out);
 
 }  // namespace quv::cli
+
+#include <functional>
+
+namespace quv {
+class QuvCircuit;
+struct QuvNode;
+template <class T>
+class Collection;
+}  // namespace quv
+
+namespace quv::cli {
+
+struct RecordOptions {
+    bool sim = false;
+    double seconds = 0;  // 0: until interrupted
+    std::string title = "Recorded circuit";
+};
+
+// The image a read delivered: the model's header bytes, the records and the protocol, in the
+// driver's layout (a timed-out node's number is the time-out marker again).
+ScenarioImage imageOfRead(const QuvCircuit& circuit, const Collection<QuvNode>& nodes, const std::string& title);
+
+// Polls circuit every 200 ms (pausing through sleeper, timing with now, in seconds) and writes
+// every changed image as a step into scenario, one JSON line per step to out; the first read
+// (made by start-up) counts when it was a change.
+int runRecord(const RecordOptions& options, QuvCircuit& circuit, const Collection<QuvNode>& firstRead, int16_t firstResult,
+              platform::Sleeper& sleeper, const std::function<double()>& now, std::ostream& scenario, std::ostream& out);
+
+}  // namespace quv::cli

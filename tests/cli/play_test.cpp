@@ -8,6 +8,8 @@
 #include "diagnosis/simulationfile.h"
 #include "platform/sleeper.h"
 #include "scenario.h"
+#include "toolstartup.h"
+#include <map>
 #include "support/failure.h"
 
 namespace quv::test {
@@ -118,6 +120,76 @@ TEST_F(PlayTest, AScenarioWithoutAnImageChangesTheFileAsItIs)
     EXPECT_EQ(fields[0], "Test circuit") << "the title stays";
     EXPECT_THROW(cli::runPlay(cli::parseScenario("at 0 node 2 a2 0\n"), file, cli::PlayOptions{}, sleeper, out), Failure)
         << "no node 2 in the image";
+}
+
+}  // namespace
+}  // namespace quv::test
+
+namespace quv::test {
+namespace {
+
+// Polls as the display does; the test's sleeper is the passing of time, and it changes the
+// simulation file at chosen moments as a cell would.
+class RecordTest : public CliTest {
+protected:
+    struct CellClock : platform::Sleeper {
+        double t = 0;
+        std::map<int, std::string> changes;  // after pause N, the file holds this
+        TempInstallation* inst = nullptr;
+        int pauses = 0;
+        void pause(std::chrono::milliseconds d) override
+        {
+            t += static_cast<double>(d.count()) / 1000.0;
+            ++pauses;
+            if (const auto it = changes.find(pauses); it != changes.end()) inst->writeFile(kSimFile, it->second);
+        }
+    };
+};
+
+TEST_F(RecordTest, EveryChangedImageBecomesAStepThatPlaysBackTheSame)
+{
+    const std::string ready = simulationText({"0,255,1,247,255,15", "1,255,1,247,255,6"});
+    const std::string estop = simulationText({"0,253,1,245,253,15", "1,255,1,247,255,6"});
+    const std::string timeout = simulationText({"0,253,1,245,253,15", "255,0,0,0,0,0"}, "2,1,0,0,0,0");
+    inst.writeFile(kSimFile, ready);
+    CellClock clock;
+    clock.inst = &inst;
+    clock.changes = {{3, estop}, {6, timeout}};
+
+    cli::EventRecorder recorder;
+    cli::ToolStart start;
+    ASSERT_TRUE(cli::startToolModel("record", true, recorder, start));
+    std::ostringstream scenarioText, out;
+    cli::RecordOptions options;
+    options.sim = true;
+    options.seconds = 2;
+    cli::runRecord(options, *start.circuit, start.firstRead, start.firstResult, clock, [&] { return clock.t; }, scenarioText, out);
+
+    const cli::Scenario s = cli::parseScenario(scenarioText.str());
+    // The first read, the two changes (0.6 s and 1.2 s), and the end.
+    ASSERT_EQ(s.steps.size(), 4u);
+    EXPECT_DOUBLE_EQ(s.steps[1].at, 0.6);
+    EXPECT_DOUBLE_EQ(s.steps[2].at, 1.2);
+    EXPECT_EQ(s.steps[3].changes.front().kind, cli::ScenarioChange::Kind::End);
+    const auto& timedOut = s.steps[2].changes.front().image.values;
+    EXPECT_EQ(timedOut[10], 255) << "the time-out marker is recorded as the driver sent it";
+    EXPECT_EQ(timedOut[16], 2) << "the error code of the protocol";
+
+    // Played back, each step gives the display the image the cell gave it.
+    const std::string copy = (inst.root() / "copy.dat").string();
+    struct Compare : platform::Sleeper {
+        std::vector<std::vector<std::string>> seen;
+        std::string file;
+        void pause(std::chrono::milliseconds) override { seen.push_back(readSimulationFields(file)); }
+    } compare;
+    compare.file = copy;
+    std::ostringstream playOut;
+    cli::runPlay(s, copy, cli::PlayOptions{}, compare, playOut);
+    ASSERT_EQ(compare.seen.size(), 3u);
+    const auto imageOf = [](const std::vector<std::string>& fields) { return std::vector<std::string>(fields.begin() + 1, fields.end()); };
+    EXPECT_EQ(imageOf(compare.seen[0]), imageOf(splitSimulationFields(ready)));
+    EXPECT_EQ(imageOf(compare.seen[1]), imageOf(splitSimulationFields(estop)));
+    EXPECT_EQ(imageOf(compare.seen[2]), imageOf(splitSimulationFields(timeout)));
 }
 
 }  // namespace
