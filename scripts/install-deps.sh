@@ -4,8 +4,13 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
+  # CI's second build: clang with the runtimes of the sanitizers and of libFuzzer
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext
+  qt6-base-dev libgl-dev fonts-liberation
+  # the operator program without a display: a virtual X server served over VNC on loopback
+  xvfb x11vnc
 )
 missing=()
 for p in "${packages[@]}"; do

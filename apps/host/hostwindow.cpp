@@ -121,13 +121,14 @@ void HostWindow::buildActions()
     keys->setObjectName("softKeys");
     keys->setMovable(false);
     keys->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    addToolBar(Qt::BottomToolBarArea, keys);
+    // Beside the display, as the soft keys of an operator panel.
+    addToolBar(Qt::RightToolBarArea, keys);
 
     const auto soft = [&](QMenu* menu, const QString& text, const QKeySequence& key, void (HostWindow::*slot)()) {
         QAction* a = operation(text, key, slot);
         menu->addAction(a);
         a->setText(text + "\t");
-        QAction* k = keys->addAction(key.toString(QKeySequence::NativeText) + "\n" + text);
+        QAction* k = keys->addAction(key.toString(QKeySequence::NativeText) + "  " + text);
         connect(k, &QAction::triggered, a, &QAction::trigger);
         return a;
     };
@@ -148,7 +149,7 @@ void HostWindow::buildActions()
     control->addAction(operation(tr("Restart display"), QKeySequence(Qt::CTRL | Qt::Key_R), &HostWindow::restart));
     control->addAction(operation(tr("Stop display"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), &HostWindow::reset));
     control->addSeparator();
-    control->addAction(operation(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &HostWindow::close));
+    control->addAction(operation(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &HostWindow::quit));
     QAction* about = new QAction(tr("About QuvDiag"), this);
     connect(about, &QAction::triggered, this, &HostWindow::showAbout);
     help->addAction(about);
@@ -238,6 +239,7 @@ void HostWindow::editEntry() { display_->EditNode(); }
 void HostWindow::entryUp() { display_->ChangeNode(1); }
 void HostWindow::entryDown() { display_->ChangeNode(-1); }
 void HostWindow::restart() { start(); }
+void HostWindow::quit() { close(); }
 void HostWindow::reset()
 {
     display_->ResetQuv(0);

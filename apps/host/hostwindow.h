@@ -66,6 +66,7 @@ private:
     void entryDown();
     void restart();
     void reset();
+    void quit();
 
     HostOptions options_;
     qt::QuvDiagWidget* display_ = nullptr;

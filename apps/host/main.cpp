@@ -107,7 +107,8 @@ int main(int argc, char** argv)
     if (!o.snapshot && !o.platformGiven && !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
         !std::getenv("WAYLAND_DISPLAY")) {
         std::string why;
-        headless = quv::host::HeadlessDisplay::start(why);
+        auto started = quv::host::HeadlessDisplay::start(why);
+        if (started) headless.emplace(std::move(*started));
         if (!headless) {
             std::cerr << "quvdiag-host: no display, and serving over VNC failed: " << why << "\n";
             return 1;

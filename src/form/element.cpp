@@ -30,7 +30,11 @@ Element::Element(const Element& other)
 Element::~Element()
 {
     // The focus must not point at a widget that is gone.
-    if (Form* f = form()) f->elementGone(*this);
+    if (Form* f = form()) {
+        f->elementGone(*this);
+        // The contents leave the form with their container: none may keep the focus.
+        f->dropFocusWithin(*this);
+    }
     for (Element* c : children_) c->parent_ = nullptr;
     if (parent_) parent_->detachChild(this);
 }
@@ -52,10 +56,13 @@ std::string Element::qualifiedName() const
 void Element::setParent(Element* p)
 {
     if (p == parent_) return;
+    Form* before = form();
     Element* old = parent_;
     if (old) old->detachChild(this);
     parent_ = p;
     if (p) p->children_.push_back(this);
+    // Moved off its form, this widget and its contents can no longer hold the focus there.
+    if (before && form() != before) before->dropFocusWithin(*this);
     if (old) old->notify(prop::Children);
     if (p) p->notify(prop::Children);
 }

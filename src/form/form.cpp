@@ -139,6 +139,16 @@ void Form::announceRemoval(Element& e)
     elementRemoving.emit(e);
 }
 
+void Form::dropFocusWithin(const Element& e) noexcept
+{
+    for (const Element* p = focus_; p; p = p->parent())
+        if (p == &e) {
+            focus_ = nullptr;
+            focusChanged.emit(nullptr);
+            return;
+        }
+}
+
 void Form::elementGone(Element& e) noexcept
 {
     try {

@@ -66,6 +66,8 @@ public:
 private:
     friend class Element;
     void elementGone(Element& e) noexcept;
+    // The focus leaves e's subtree (e is destroyed or moves off this form).
+    void dropFocusWithin(const Element& e) noexcept;
     bool canFocus(const Element& e) const noexcept;
     // Visible or Enabled of e changed: move the focus on when it can no longer stay.
     void reachabilityChanged(const Element& e);

@@ -53,7 +53,7 @@ void QuvDiagDisplay::c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index)
                 list->Add(noNodes ? GetDBString(kNoNodesKey) : internalErr(ErrNo - kFatalKeyOffset));
                 if (ErrNo == QuvCircuit::kInitTooManyNodes) list->Add(GetDBString("QuvDiagInitFailedInfo"));
                 if (ErrNo == QuvCircuit::kErrNodeTimeout) list->Add(GetDBString("QuvDiagTimeOutInfo"));
-                ctx_.seams.MarkNode(1);
+                viewport_.MarkNode(1);
                 ctx_.bIsRun = false;
             } else if (Index >= 0) {
                 // The node first: when both lookups fail, the log names the first that did. Operands
@@ -97,6 +97,10 @@ void QuvDiagDisplay::SendError(elements::QuvDiagNode& node, int16_t& ErrNr)
     QuvDiagNode_SendError(index, ErrNr);
 }
 
-void QuvDiagDisplay::NewRobot(elements::QuvDiagNode& node, std::string& strRobo) { ctx_.seams.NewRobot(node, strRobo); }
+void QuvDiagDisplay::NewRobot(elements::QuvDiagNode& node, std::string& strRobo)
+{
+    (void)node;
+    layout_.NewRobot(strRobo);
+}
 
 }  // namespace quv::shell

@@ -5,6 +5,7 @@
 #include "elements/icofileloader.h"
 #include "form/properties.h"
 #include "platform/platform.h"
+#include "quvdiag_version.h"
 #include "shell/passon_p.h"
 #include "support/language.h"
 
@@ -96,46 +97,47 @@ std::string QuvDiagDisplay::QuvGetDBString(const std::string& KeyStr)
     return passOn([&] { return GetDBString(KeyStr); });
 }
 
-// Host operations of the pieces still to come: they forward to their seams.
+// Host operations: they forward to the piece that owns the behaviour, or to its seam while the
+// piece is still to come.
 
 bool QuvDiagDisplay::SetCircuit()
 {
-    return passOn([&] { return ctx_.seams.SetCircuit(); });
+    return passOn([&] { return layout_.SetCircuit(); });
 }
 
 bool QuvDiagDisplay::SetNodeConfig(int16_t NodeNr)
 {
-    return passOn([&] { return ctx_.seams.SetNodeConfig(NodeNr); });
+    return passOn([&] { return layout_.SetNodeConfig(NodeNr); });
 }
 
 void QuvDiagDisplay::SetNext()
 {
-    passOn([&] { ctx_.seams.SetNext(); });
+    passOn([&] { viewport_.SetNext(); });
 }
 
 void QuvDiagDisplay::SetPrevious()
 {
-    passOn([&] { ctx_.seams.SetPrevious(); });
+    passOn([&] { viewport_.SetPrevious(); });
 }
 
 void QuvDiagDisplay::SetTop()
 {
-    passOn([&] { ctx_.seams.SetTop(); });
+    passOn([&] { viewport_.SetTop(); });
 }
 
 void QuvDiagDisplay::SetBottom()
 {
-    passOn([&] { ctx_.seams.SetBottom(); });
+    passOn([&] { viewport_.SetBottom(); });
 }
 
 void QuvDiagDisplay::Zoom()
 {
-    passOn([&] { ctx_.seams.Zoom(); });
+    passOn([&] { viewport_.Zoom(); });
 }
 
 void QuvDiagDisplay::UnZoom()
 {
-    passOn([&] { ctx_.seams.UnZoom(); });
+    passOn([&] { viewport_.UnZoom(); });
 }
 
 void QuvDiagDisplay::ShowConf(std::string& SelectGrid)

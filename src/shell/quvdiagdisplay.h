@@ -15,6 +15,8 @@
 #include "control/displaylistener.h"
 #include "diagnosis/quvcircuit.h"
 #include "elements/nodelistener.h"
+#include "graph/circuitlayout.h"
+#include "viewport/viewport.h"
 #include "views/errorview.h"
 #include "views/stateview.h"
 
@@ -134,6 +136,8 @@ public:
     // The model; nullptr before the first InitQuv.
     QuvCircuit* circuit() const noexcept { return ctx_.c_QuvCircuit.get(); }
     control::DisplaySeams& seams() noexcept { return ctx_.seams; }
+    graph::CircuitLayout& layout() noexcept { return layout_; }
+    viewport::Viewport& viewport() noexcept { return viewport_; }
     views::StateView& stateView() noexcept { return stateView_; }
     views::ErrorView& errorView() noexcept { return errorView_; }
     bool bCircuitBuilt() const noexcept { return ctx_.bCircuitBuilt; }
@@ -166,6 +170,8 @@ private:
 
     DisplayServices services_;
     control::DisplayContext ctx_;
+    graph::CircuitLayout layout_{ctx_};
+    viewport::Viewport viewport_{ctx_, layout_};
     views::StateView stateView_{ctx_};
     views::ErrorView errorView_{ctx_};
     // Counts ResetQuv calls, so that a tick in whose course the host reset the display does

@@ -58,9 +58,9 @@ void QuvDiagDisplay::InitQuv(bool SimData)
     int16_t k = 0;
     // Once laid out, the graph stays, also for a different node count.
     if (haveNodes && !ctx_.bCircuitBuilt) {
-        step([&] { ctx_.seams.ReadConfDat(ctx_.circuit()); });
+        step([&] { ctx_.circuit().ReadConfDat(); });
         step([&] {
-            ctx_.bCircuitBuilt = ctx_.circuit().cNodes.Count() > 6 ? ctx_.seams.SetCircuitCompact() : SetCircuit();
+            ctx_.bCircuitBuilt = ctx_.circuit().cNodes.Count() > 6 ? layout_.SetCircuitCompact() : SetCircuit();
         });
         // Tells the host that this start made the lamps. A start that lays out again after a
         // layout that failed finds them loaded already: it made none, and says so.
@@ -69,7 +69,7 @@ void QuvDiagDisplay::InitQuv(bool SimData)
     step([&] { ctx_.setiViewType(control::kViewCircuit); });
     // Only now: ticks that arrived while the layout let events run found polling off.
     step([&] { ctx_.bIsRun = true; });
-    step([&] { ctx_.seams.MarkNode(1); });
+    step([&] { viewport_.MarkNode(1); });
     step([&] {
         int16_t viewType = static_cast<int16_t>(control::kStartupBase + k);
         ctx_.raiseCloseView(viewType);

@@ -28,6 +28,11 @@ protected:
     static bool contains(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
 
     const std::vector<std::string> ready3 = {"0,255,1,255,255,15", "1,255,1,247,255,10", "2,255,1,255,255,6"};
+    // The installation has no icon files: laying the three nodes out reports each icon.
+    const std::vector<std::string> iconReports = {R"j({"event":"QuvDiagError"})j", R"j({"event":"QuvDiagError"})j",
+                                                  R"j({"event":"QuvDiagError"})j"};
+    static constexpr const char* kIconEntries =
+        R"j("QuvConfNodeERR 1: QuvInternalERR1","QuvConfNodeERR 2: QuvInternalERR1","QuvConfNodeERR 3: QuvInternalERR1")j";
 };
 
 TEST_F(Script, StartsTicksAndDumpsASimulatedCircuit)
@@ -42,10 +47,11 @@ TEST_F(Script, StartsTicksAndDumpsASimulatedCircuit)
         "errors\n"
         "dump\n");
     EXPECT_EQ(r.rc, 0);
-    ASSERT_EQ(r.lines.size(), 5u);
-    EXPECT_EQ(r.lines[0], R"j({"event":"CloseView","ViewType":10013})j");
+    ASSERT_EQ(r.lines.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + 3), iconReports);
+    EXPECT_EQ(r.lines[3], R"j({"event":"CloseView","ViewType":10013})j");
 
-    const std::string& dump = r.lines[1];
+    const std::string& dump = r.lines[4];
     EXPECT_TRUE(dump.starts_with(R"j({"dump":{"Timer1":{"Kind":"Timer","Enabled":true,"Interval":200},"lblGraphDesc(3)":{)j")) << dump;
     // The key has no text in the "keys" language: the caption drops its "QuvDiag".
     EXPECT_TRUE(contains(dump, R"j("Caption":"NodeReady")j")) << dump;
@@ -53,21 +59,24 @@ TEST_F(Script, StartsTicksAndDumpsASimulatedCircuit)
     EXPECT_TRUE(contains(dump, R"j("shpErrLed(12)":{"Kind":"Shape","Left":350,"Top":3670,)j")) << dump;
     EXPECT_TRUE(dump.ends_with(R"j(},"focus":null})j")) << dump;
 
-    EXPECT_EQ(r.lines[2],
-              R"j({"iMarkedNode":0,"iOPMode":0,"iInitOk":0,"iExistNode":3,"bIsRun":true,"iViewType":0,"bErrProt":false,)j"
-              R"j("bCircuitBuilt":false,"cNodes":[)j"
+    EXPECT_EQ(r.lines[5],
+              R"j({"iMarkedNode":1,"iOPMode":0,"iInitOk":0,"iExistNode":3,"bIsRun":true,"iViewType":0,"bErrProt":false,)j"
+              R"j("bCircuitBuilt":true,"cNodes":[)j"
               R"j({"NodeNo":1,"InDataA1":255,"InDataA2":1,"InDataB1":255,"InDataB2":255,"ModType":15},)j"
               R"j({"NodeNo":2,"InDataA1":255,"InDataA2":1,"InDataB1":247,"InDataB2":255,"ModType":10},)j"
               R"j({"NodeNo":3,"InDataA1":255,"InDataA2":1,"InDataB1":255,"InDataB2":255,"ModType":6}],)j"
               R"j("ErrProt":[0,0,0,0,0,0,0]})j");
-    EXPECT_EQ(r.lines[3], R"j({"cErrColl":[]})j");
+    EXPECT_EQ(r.lines[6], std::string(R"j({"cErrColl":[)j") + kIconEntries + "]}");
 
-    const std::string& all = r.lines[4];
+    const std::string& all = r.lines[7];
     EXPECT_TRUE(all.starts_with(R"j({"dump":{"QuvDiagDisplay":{"Kind":"UserControl","Left":0,"Top":0,"Width":7800,"Height":5850,)j"))
         << all.substr(0, 200);
     for (const char* part : {R"j("QuvDiagNode(0).Shape1":{)j", R"j("QuvDiagNode(0).QuvDiagState.lblVisState(0)":{)j",
                              R"j("trvConfQuv":{"Kind":"Tree",)j", R"j("Nodes":[])j", R"j("TextMatrix":[[)j", R"j("CellBackColor":[[)j",
-                             R"j("LineH(0)":{"Kind":"Line","Visible":false,"Enabled":true,"X1":0,)j", R"j("HScroll1":{"Kind":"HScrollBar",)j"})
+                             R"j("LineH(0)":{"Kind":"Line","Visible":false,"Enabled":true,"X1":0,)j", R"j("HScroll1":{"Kind":"HScrollBar",)j",
+                             // the laid-out circuit: node elements, lines, scroll bars
+                             R"j("QuvDiagNode(3)":{"Kind":"UserControl",)j", R"j("LineH(2)":{"Kind":"Line","Visible":true,)j",
+                             R"j("LineV(2)":{"Kind":"Line","Visible":true,)j", R"j("VScroll1":{"Kind":"VScrollBar",)j"})
         EXPECT_TRUE(contains(all, part)) << part;
 }
 
@@ -87,18 +96,19 @@ TEST_F(Script, TicksRunOnlyWhileTheTimerIsOnAndReportsReachTheErrorList)
         "simfile " + changed + "\n"
         "tick\n"
         "model\n");
-    ASSERT_EQ(r.lines.size(), 8u);
-    EXPECT_EQ(r.lines[1], R"j({"result":{"op":"ResetQuv","value":3}})j");
-    // No tick after the reset: nothing was read.
-    EXPECT_EQ(r.lines[2], R"j({"cErrColl":[]})j");
-    // The new start meets the time-out in its first poll; start-up goes on. Nothing was laid
-    // out the first time, so it lays out again, but the lamps are there already: code 10000.
-    EXPECT_EQ(r.lines[3], R"j({"event":"QuvDiagError"})j");
-    EXPECT_EQ(r.lines[4], R"j({"event":"CloseView","ViewType":10000})j");
-    EXPECT_EQ(r.lines[5], R"j({"cErrColl":["QuvFatalERR","QuvInternalERR14","QuvDiagTimeOutInfo"]})j");
-    // The next changed read halts the display.
+    ASSERT_EQ(r.lines.size(), 11u);
+    EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + 3), iconReports);
+    EXPECT_EQ(r.lines[4], R"j({"result":{"op":"ResetQuv","value":3}})j");
+    // No tick after the reset: nothing was read; the list holds the icon reports of the layout.
+    EXPECT_EQ(r.lines[5], std::string(R"j({"cErrColl":[)j") + kIconEntries + "]}");
+    // The new start meets the time-out in its first poll; start-up goes on. The graph was laid
+    // out the first time and stays: code 10000.
     EXPECT_EQ(r.lines[6], R"j({"event":"QuvDiagError"})j");
-    EXPECT_TRUE(contains(r.lines[7], R"j("bIsRun":false)j")) << r.lines[7];
+    EXPECT_EQ(r.lines[7], R"j({"event":"CloseView","ViewType":10000})j");
+    EXPECT_EQ(r.lines[8], R"j({"cErrColl":["QuvFatalERR","QuvInternalERR14","QuvDiagTimeOutInfo"]})j");
+    // The next changed read halts the display.
+    EXPECT_EQ(r.lines[9], R"j({"event":"QuvDiagError"})j");
+    EXPECT_TRUE(contains(r.lines[10], R"j("bIsRun":false)j")) << r.lines[10];
 }
 
 TEST_F(Script, TheHostsCloseViewHandlerWritesTheViewTypeAsAsked)
@@ -119,16 +129,16 @@ TEST_F(Script, TheHostsCloseViewHandlerWritesTheViewTypeAsAsked)
     };
     for (const auto& c : cases) {
         const auto r = script(std::string("InitQuv -1\n") + c.setting + "\nset iViewType " + c.open + "\nCloseView\nmodel\n");
-        ASSERT_EQ(r.lines.size(), 3u) << c.setting << " " << c.open;
-        EXPECT_EQ(r.lines[1], c.event);
-        EXPECT_TRUE(contains(r.lines[2], c.after)) << c.setting << " " << c.open << ": " << r.lines[2];
+        ASSERT_EQ(r.lines.size(), 6u) << c.setting << " " << c.open;
+        EXPECT_EQ(r.lines[4], c.event);
+        EXPECT_TRUE(contains(r.lines[5], c.after)) << c.setting << " " << c.open << ": " << r.lines[5];
     }
 
     // The start-up codes leave the view type alone unless a value was asked for.
-    EXPECT_TRUE(contains(script("set iViewType 2\nInitQuv -1\nmodel\n").lines[1], R"j("iViewType":0)j"));
+    EXPECT_TRUE(contains(script("set iViewType 2\nInitQuv -1\nmodel\n").lines[4], R"j("iViewType":0)j"));
     const auto asked = script("on-closeview 5\nInitQuv -1\nmodel\n");
-    EXPECT_EQ(asked.lines[0], R"j({"event":"CloseView","ViewType":10013})j");
-    EXPECT_TRUE(contains(asked.lines[1], R"j("iViewType":5)j")) << asked.lines[1];
+    EXPECT_EQ(asked.lines[3], R"j({"event":"CloseView","ViewType":10013})j");
+    EXPECT_TRUE(contains(asked.lines[4], R"j("iViewType":5)j")) << asked.lines[4];
 }
 
 TEST_F(Script, FailuresArePrintedPerCommandAndTheScriptGoesOn)
@@ -158,9 +168,9 @@ TEST_F(Script, FailuresArePrintedPerCommandAndTheScriptGoesOn)
 TEST_F(Script, AClickOnTheGridMakesTheCellCurrentAndGivesTheFocus)
 {
     const auto r = script("InitQuv -1\nset iViewType 3\ngrid 1 1\ndump grdGlobal\n");
-    ASSERT_EQ(r.lines.size(), 2u);
-    EXPECT_TRUE(contains(r.lines[1], R"j("Row":1,"Col":1,)j")) << r.lines[1];
-    EXPECT_TRUE(r.lines[1].ends_with(R"j("focus":"grdGlobal"})j")) << r.lines[1];
+    ASSERT_EQ(r.lines.size(), 5u);
+    EXPECT_TRUE(contains(r.lines[4], R"j("Row":1,"Col":1,)j")) << r.lines[4];
+    EXPECT_TRUE(r.lines[4].ends_with(R"j("focus":"grdGlobal"})j")) << r.lines[4];
 }
 
 TEST_F(Script, PropertiesAndResultsOfHostOperations)
@@ -172,14 +182,25 @@ TEST_F(Script, PropertiesAndResultsOfHostOperations)
         "set bIsRun -1\n"
         "set bErrProt true\n"
         "model\n");
-    ASSERT_EQ(r.lines.size(), 4u);
+    ASSERT_EQ(r.lines.size(), 5u);
     // Before InitQuv there is no model to shut down: the negated number of "object not set".
     EXPECT_EQ(r.lines[0], R"j({"result":{"op":"ResetQuv","value":-91}})j");
-    EXPECT_EQ(r.lines[1], R"j({"result":{"op":"SetCircuit","value":false}})j");
-    EXPECT_EQ(r.lines[2], R"j({"result":{"op":"EditNode","value":false}})j");
-    EXPECT_TRUE(r.lines[3].starts_with(R"j({"iMarkedNode":null,"iOPMode":null,"iInitOk":null,"iExistNode":null,"bIsRun":true,)j"
+    // Nor one to lay out: the layout takes its failure path.
+    EXPECT_EQ(r.lines[1], R"j({"event":"QuvDiagError"})j");
+    EXPECT_EQ(r.lines[2], R"j({"result":{"op":"SetCircuit","value":false}})j");
+    EXPECT_EQ(r.lines[3], R"j({"result":{"op":"EditNode","value":false}})j");
+    EXPECT_TRUE(r.lines[4].starts_with(R"j({"iMarkedNode":null,"iOPMode":null,"iInitOk":null,"iExistNode":null,"bIsRun":true,)j"
                                        R"j("iViewType":0,"bErrProt":true,)j"))
-        << r.lines[3];
+        << r.lines[4];
+}
+
+TEST_F(Script, KeysGoToTheControlBeforeTheFocusedWidget)
+{
+    // The right arrow moves the mark along the row, whichever widget has the focus.
+    const auto r = script("InitQuv -1\nkey 39\nmodel\ngrid 1 1\nkey 39\nmodel\n");
+    ASSERT_EQ(r.lines.size(), 6u);
+    EXPECT_TRUE(r.lines[4].starts_with(R"j({"iMarkedNode":2,)j")) << r.lines[4];
+    EXPECT_TRUE(r.lines[5].starts_with(R"j({"iMarkedNode":3,)j")) << r.lines[5];
 }
 
 TEST_F(Script, WrongLinesEndTheScriptWithTheirLineNumber)
@@ -209,7 +230,10 @@ TEST_F(Script, ReadsStandardInputForADash)
         throw;
     }
     std::cin.rdbuf(previous);
-    EXPECT_EQ(r.lines, (std::vector<std::string>{R"j({"event":"CloseView","ViewType":10013})j", R"j({"cErrColl":[]})j"}));
+    std::vector<std::string> expected = iconReports;
+    expected.push_back(R"j({"event":"CloseView","ViewType":10013})j");
+    expected.push_back(std::string(R"j({"cErrColl":[)j") + kIconEntries + "]}");
+    EXPECT_EQ(r.lines, expected);
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "common/temp_installation.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <stdexcept>
 #include <system_error>
 
 #include "platform/logger.h"
@@ -13,22 +10,6 @@ namespace quv::test {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path makeTempFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quvdiag-test-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder from " + pattern);
-    return pattern;
-}
-
-void writeBytes(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + file.string());
-}
 
 // .reg string data: backslashes and quotes are escaped.
 std::string regQuoted(std::string_view text)
@@ -41,26 +22,12 @@ std::string regQuoted(std::string_view text)
     return r + "\"";
 }
 
-// Tests chmod files and folders read-only; give the owner back write access so that the
-// folder can be removed also when the tests do not run as root.
-void makeRemovable(const fs::path& root)
-{
-    std::error_code ec;
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        std::error_code ignored;
-        if (it->is_directory(ignored) && !it->is_symlink(ignored))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-}
-
 }  // namespace
 
-TempInstallation::TempInstallation() : root_(makeTempFolder())
+TempInstallation::TempInstallation() : folder_("quvdiag-test"), root_(folder_.path())
 {
     fs::create_directories(driveC() / "DOV");
-    writeBytes(root_ / "quvdiag.conf",
+    folder_.write("quvdiag.conf",
                "[Platform]\n"
                "Registry=registry.reg\n"
                "DriveC=c\n"
@@ -73,10 +40,8 @@ TempInstallation::TempInstallation() : root_(makeTempFolder())
 
 TempInstallation::~TempInstallation()
 {
+    // The folder goes after the platform that uses it.
     platform::install(std::move(previous_));
-    makeRemovable(root_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
 }
 
 fs::path TempInstallation::native(std::string_view windowsPath) const
@@ -98,7 +63,7 @@ void TempInstallation::setCustomer(std::optional<std::string> customer)
 
 void TempInstallation::writeRegistry(std::string_view regText)
 {
-    writeBytes(platform::current().settings().registry, platform::current().codec().fromUtf8(regText));
+    folder_.write(platform::current().settings().registry, platform::current().codec().fromUtf8(regText));
 }
 
 void TempInstallation::rewriteRegistry()
@@ -111,9 +76,7 @@ void TempInstallation::rewriteRegistry()
 
 void TempInstallation::writeFile(std::string_view windowsPath, std::string_view text) const
 {
-    const fs::path file = native(windowsPath);
-    if (file.has_parent_path()) fs::create_directories(file.parent_path());
-    writeBytes(file, platform::current().codec().fromUtf8(text));
+    folder_.write(native(windowsPath), platform::current().codec().fromUtf8(text));
 }
 
 std::string TempInstallation::readFile(std::string_view windowsPath) const

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/temp_folder.h"
+
 namespace quv::platform {
 class Platform;
 }
@@ -49,6 +51,7 @@ public:
 
 private:
     void rewriteRegistry();
+    TempFolder folder_;
     std::filesystem::path root_;
     std::unique_ptr<platform::Platform> previous_;
     std::optional<std::string> installDir_ = std::string("C:\\DOV");

@@ -5,21 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "common/quvtest.h"
 #include "control/displayform.h"
-#include "elements/iconloader.h"
 #include "elements/nodelistener.h"
 #include "form/dump.h"
-#include "form/failure_of.h"
 
 namespace quv::control {
 namespace {
 
 using test::failureOf;
-
-class NoIcons : public elements::IconLoader {
-public:
-    bool load(const std::string&) override { return false; }
-};
+using test::NoIcons;
 
 class Recorder : public elements::NodeListener {
 public:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/quvtest.h"
 #include "circuit_fixture.h"
 #include "diagnosis/quvcircuit.h"
 #include "platform/inifile.h"
@@ -12,6 +13,8 @@
 
 namespace quv {
 namespace {
+
+using test::failureOf;
 using test::Event;
 using test::NodeImage;
 
@@ -107,12 +110,7 @@ TEST_F(Startup, StateNamesAreTranslatedAndTheirLookupMayFail)
     EXPECT_EQ(circuit->cStateValues(13), "T(QuvDiagDrivesOn)");
 
     setLanguageLibrary(nullptr);
-    try {
-        build();
-        ADD_FAILURE() << "construction went through without a language library";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), errDllLoad);
-    }
+    EXPECT_EQ(failureOf([&] { build(); }), errDllLoad);
 }
 
 TEST_F(Startup, CustomerCorrectsTheHideListsOfNodes1And2)

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "common/quvtest.h"
 #include "diagnosis/simulationfile.h"
 #include "diagnosis_fixture.h"
 #include "support/failure.h"
 
 namespace quv {
 namespace {
+
+using test::failureOf;
 using Fields = std::vector<std::string>;
 
 TEST(SimulationFields, SeparatorsBlanksAndQuotes)
@@ -69,12 +72,7 @@ TEST(SimulationNodeCount, FailuresReachTheCaller)
         {"count beyond the Integer range", {"title", "Nodes=40000"}, errOverflow},
     };
     for (const auto& c : cases) {
-        try {
-            (void)simulationNodeCount(c.fields);
-            ADD_FAILURE() << c.what << ": no failure";
-        } catch (const Failure& f) {
-            EXPECT_EQ(f.number(), c.number) << c.what;
-        }
+        EXPECT_EQ(failureOf([&] { (void)simulationNodeCount(c.fields); }), c.number) << c.what;
     }
 }
 
@@ -92,12 +90,7 @@ TEST_F(SimulationFile, DefaultPathIsBelowTheInstallationDirectory)
 
 TEST_F(SimulationFile, MissingFileFailsWithFileNotFound)
 {
-    try {
-        (void)GetSimNodeCount("C:\\DOV\\util\\data.dat");
-        ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), errFileNotFound);
-    }
+    EXPECT_EQ(failureOf([&] { (void)GetSimNodeCount("C:\\DOV\\util\\data.dat"); }), errFileNotFound);
 }
 
 TEST_F(SimulationFile, ClosedAfterEveryRead)

@@ -5,8 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include <stdlib.h>
-
+#include "common/quvtest.h"
 #include "elements/icofileloader.h"
 
 namespace quv::elements {
@@ -58,13 +57,11 @@ TEST(IcoFileLoader, RefusesWhatIsNoCompleteIcon)
 
 TEST(IcoFileLoader, MissingFilesAndFoldersAreNotIcons)
 {
-    std::string templ = (fs::temp_directory_path() / "quvdiag-ico-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    const fs::path dir = templ;
+    const test::TempFolder folder("quvdiag-ico");
+    const fs::path& dir = folder.path();
     IcoFileLoader loader;
     EXPECT_FALSE(loader.load((dir / "TPXSM.ICO").string()));
     EXPECT_FALSE(loader.load(dir.string()));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/quvtest.h"
 #include "elements/iconloader.h"
 #include "elements/nodelistener.h"
 #include "elements/quvdiagnode.h"
-#include "form/failure_of.h"
 
 namespace quv::elements {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "common/quvtest.h"
 #include "elements/quvdiagstate.h"
 #include "form/dump.h"
-#include "form/failure_of.h"
 
 namespace quv::elements {
 namespace {

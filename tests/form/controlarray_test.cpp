@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/quvtest.h"
 #include "form/controlarray.h"
-#include "form/failure_of.h"
 #include "form/form.h"
 #include "form/line.h"
 

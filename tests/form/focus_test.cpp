@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/quvtest.h"
 #include "form/controlarray.h"
-#include "form/failure_of.h"
 #include "form/form.h"
 #include "form/grid.h"
 #include "form/label.h"

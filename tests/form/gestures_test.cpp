@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "form/failure_of.h"
+#include "common/quvtest.h"
 #include "form/form.h"
 #include "form/grid.h"
 #include "form/keycodes.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "form/failure_of.h"
+#include "common/quvtest.h"
 #include "form/grid.h"
 
 namespace quv::form {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <limits>
 
-#include "form/failure_of.h"
+#include "common/quvtest.h"
 #include "form/grid.h"
 #include "form/label.h"
 #include "form/line.h"

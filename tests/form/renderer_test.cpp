@@ -9,7 +9,7 @@
 
 #include "form/controlarray.h"
 #include "form/dump.h"
-#include "form/failure_of.h"
+#include "common/quvtest.h"
 #include "form/form.h"
 #include "form/grid.h"
 #include "form/line.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "form/failure_of.h"
+#include "common/quvtest.h"
 #include "form/scrollbar.h"
 
 namespace quv::form {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "form/failure_of.h"
+#include "common/quvtest.h"
 #include "form/form.h"
 #include "form/tree.h"
 

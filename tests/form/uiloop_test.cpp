@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "form/failure_of.h"
+#include "common/quvtest.h"
 #include "form/manualuiloop.h"
 #include "form/timer.h"
 

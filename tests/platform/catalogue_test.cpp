@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "common/quvtest.h"
 #include "platform/catalogue.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
@@ -18,31 +19,7 @@ namespace fs = std::filesystem;
 
 using Texts = std::map<std::string, std::string, std::less<>>;
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "quvdiag-catalogue-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const fs::path& path() const noexcept { return path_; }
-    void write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(path_ / name, std::ios::binary) << text;
-    }
-
-private:
-    fs::path path_;
-};
+using test::TempFolder;
 
 TEST(PoCatalogueParse, Entries)
 {
@@ -116,13 +93,9 @@ TEST(PoCatalogueParse, MalformedTextFailsWithFileAndLine)
         {"key given twice", "msgid \"QuvA\"\nmsgstr \"A\"\n\nmsgid \"QuvA\"\nmsgstr \"B\"\n", "x.po:4:"},
     };
     for (const auto& c : cases) {
-        try {
-            PoCatalogue::parse(c.po, "x.po");
-            ADD_FAILURE() << c.what << ": no failure";
-        } catch (const Failure& f) {
-            EXPECT_EQ(f.number(), errInvalidCall) << c.what;
-            EXPECT_EQ(f.description().rfind(c.where, 0), 0u) << c.what << ": " << f.description();
-        }
+        EXPECT_TRUE(test::failsWith([&] { PoCatalogue::parse(c.po, "x.po"); }, errInvalidCall,
+                                    ::testing::StartsWith(c.where)))
+            << c.what;
     }
 }
 
@@ -195,13 +168,8 @@ TEST(PoCatalogue, UnusableCatalogueFailsNamingTheFile)
         {"", errInvalidCall, "''"},
     };
     for (const auto& c : cases) {
-        try {
-            PoCatalogue cat(folder.path(), c.language);
-            ADD_FAILURE() << c.language << ": no failure";
-        } catch (const Failure& f) {
-            EXPECT_EQ(f.number(), c.number) << c.language;
-            EXPECT_NE(f.description().find(c.mentions), std::string::npos) << f.description();
-        }
+        EXPECT_TRUE(test::failsWith([&] { PoCatalogue cat(folder.path(), c.language); }, c.number, c.mentions))
+            << c.language;
     }
 }
 

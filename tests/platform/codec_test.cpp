@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/quvtest.h"
 #include "common/temp_installation.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
@@ -10,6 +11,8 @@
 
 namespace quv::platform {
 namespace {
+
+using test::failureOf;
 
 TEST(Codec, NamesAndAliases)
 {
@@ -20,13 +23,7 @@ TEST(Codec, NamesAndAliases)
     };
     for (const auto& c : cases) EXPECT_EQ(Codec::byName(c.name).name(), c.canonical) << c.name;
 
-    try {
-        Codec::byName("koi8-r");
-        FAIL() << "an unknown codec was accepted";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), errInvalidCall);
-        EXPECT_NE(f.description().find("koi8-r"), std::string::npos) << f.description();
-    }
+    EXPECT_TRUE(test::failsWith([] { Codec::byName("koi8-r"); }, errInvalidCall, "koi8-r"));
 }
 
 // The places where the single-byte codecs differ from each other.
@@ -93,12 +90,7 @@ TEST(ReadTextFile, DecodesAndTellsMissingFromUnreadable)
     const Case cases[] = {{"C:\\DOV\\missing.dat", errFileNotFound}, {"C:\\NoFolder\\data.dat", errFileNotFound},
                           {"C:\\DOV", errPathFileAccess}};
     for (const auto& c : cases) {
-        try {
-            readTextFile(c.path);
-            ADD_FAILURE() << c.path << " was read";
-        } catch (const Failure& f) {
-            EXPECT_EQ(f.number(), c.number) << c.path;
-        }
+        EXPECT_EQ(failureOf([&] { readTextFile(c.path); }), c.number) << c.path;
     }
 }
 

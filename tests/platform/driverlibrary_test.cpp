@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "common/quvtest.h"
 #include "platform/driver.h"
 #include "support/failure.h"
 #include "common/recording_log.h"
-#include "common/scoped_env.h"
 
 namespace {
 
@@ -25,12 +25,6 @@ using quv::Failure;
 using quv::platform::Driver;
 using quv::platform::kDriverImageSize;
 using ::testing::HasSubstr;
-
-void writeFile(const fs::path& file, const std::string& text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 std::vector<int32_t> values(std::initializer_list<int32_t> head)
 {
@@ -43,20 +37,16 @@ class EmulatorTest : public ::testing::Test {
 protected:
     EmulatorTest()
     {
-        std::string pattern = (fs::temp_directory_path() / "quvemu-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
         scenarioEnv_.emplace("QUVFUNC_EMU_SCENARIO", (dir_ / "scenario.ini").string());
     }
     ~EmulatorTest() override
     {
         driver_.reset();
         scenarioEnv_.reset();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
-    void scenario(const std::string& body) { writeFile(dir_ / "scenario.ini", "[Scenario]\n" + body); }
-    void image(const std::string& text) { writeFile(dir_ / "image.dat", text); }
+    void scenario(const std::string& body) { folder_.write("scenario.ini", "[Scenario]\n" + body); }
+    void image(const std::string& text) { folder_.write("image.dat", text); }
 
     Driver& driver()
     {
@@ -83,7 +73,8 @@ protected:
         return buffer;
     }
 
-    fs::path dir_;
+    quv::test::TempFolder folder_{"quvemu"};
+    const fs::path& dir_ = folder_.path();
     std::optional<quv::test::ScopedEnv> scenarioEnv_;
     std::unique_ptr<Driver> driver_;
 };
@@ -248,10 +239,10 @@ TEST_F(EmulatorTest, MissingFilesReportFailureWithoutHarm)
 
 TEST_F(EmulatorTest, ScenarioFoundThroughThePlatformSettings)
 {
-    writeFile(dir_ / "site" / "quvdiag.conf",
-              "[Platform]\nDriver=whatever.so\n\n[emulator]\nscenario = \"scen/demo.ini\"\n");
-    writeFile(dir_ / "site" / "scen" / "demo.ini", "[Scenario]\nBaseAddresses=0x280\nImage=data/image.dat\n");
-    writeFile(dir_ / "site" / "scen" / "data" / "image.dat", "T\nNodes=1\n11,12\n");
+    folder_.write("site/quvdiag.conf",
+                  "[Platform]\nDriver=whatever.so\n\n[emulator]\nscenario = \"scen/demo.ini\"\n");
+    folder_.write("site/scen/demo.ini", "[Scenario]\nBaseAddresses=0x280\nImage=data/image.dat\n");
+    folder_.write("site/scen/data/image.dat", "T\nNodes=1\n11,12\n");
 
     const quv::test::ScopedEnv noScenario("QUVFUNC_EMU_SCENARIO", std::nullopt);
     const quv::test::ScopedEnv config("QUVDIAG_CONFIG", (dir_ / "site" / "quvdiag.conf").string());
@@ -261,7 +252,7 @@ TEST_F(EmulatorTest, ScenarioFoundThroughThePlatformSettings)
     EXPECT_EQ(read(), values({11, 12}));
 
     // A settings file without an [Emulator] section names no scenario.
-    writeFile(dir_ / "site" / "quvdiag.conf", "[Platform]\nScenario=scen/demo.ini\n");
+    folder_.write("site/quvdiag.conf", "[Platform]\nScenario=scen/demo.ini\n");
     EXPECT_EQ(init(0x280), 0);
 }
 
@@ -365,15 +356,9 @@ void expectEveryCallFails(Driver& driver, int32_t number, const std::vector<std:
         [&] { driver.QuvRead(buffer.data(), value); },
         [&] { driver.QuvInit(value); },
     };
-    for (const auto& call : calls) {
-        try {
-            call();
-            ADD_FAILURE() << "call did not fail";
-        } catch (const Failure& f) {
-            EXPECT_EQ(f.number(), number);
-            for (const auto& name : named) EXPECT_THAT(f.description(), HasSubstr(name));
-        }
-    }
+    std::vector<::testing::Matcher<const std::string&>> parts;
+    for (const auto& name : named) parts.push_back(HasSubstr(name));
+    for (const auto& call : calls) EXPECT_TRUE(quv::test::failsWith(call, number, ::testing::AllOfArray(parts)));
 }
 
 TEST(DriverLibraryTest, MissingLibraryFailsEveryCallWith48)

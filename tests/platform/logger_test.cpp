@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "common/temp_installation.h"
+#include "common/quvtest.h"
 #include "platform/lazylogger.h"
 #include "platform/logger.h"
 #include "support/failure.h"
@@ -14,6 +14,7 @@
 namespace quv {
 namespace {
 namespace fs = std::filesystem;
+using test::failureOf;
 
 const std::regex kDateLine(R"(\d{4}-\d{2}-\d{2})");
 std::regex entryLine(const std::string& message) { return std::regex(R"(\d{2}:\d{2}:\d{2} : )" + message); }
@@ -92,12 +93,7 @@ TEST_F(Logger, LogFailsWhenTheFolderIsMissing)
     ASSERT_FALSE(fs::exists(logFolder()));
     {
         cLogger log;  // neither creation nor destruction may throw
-        try {
-            log.Log("lost");
-            FAIL() << "Log succeeded without a folder";
-        } catch (const Failure& f) {
-            EXPECT_EQ(f.number(), errPathNotFound);
-        }
+        EXPECT_EQ(failureOf([&] { log.Log("lost"); }), errPathNotFound);
     }
     EXPECT_FALSE(fs::exists(logFolder()));
 }

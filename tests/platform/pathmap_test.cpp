@@ -3,12 +3,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/quvtest.h"
 #include "common/temp_installation.h"
 #include "platform/platform.h"
 #include "support/failure.h"
 
 namespace quv::platform {
 namespace {
+
+using test::failureOf;
 namespace fs = std::filesystem;
 
 class PathMap : public ::testing::Test {
@@ -66,12 +69,7 @@ TEST_F(PathMap, NativePathsPassUnchanged)
 TEST_F(PathMap, OtherDrivesDoNotExist)
 {
     for (const char* windows : {"D:\\DOV\\x.ini", "z:/x", "A:"}) {
-        try {
-            map(windows);
-            ADD_FAILURE() << windows << " was mapped";
-        } catch (const Failure& f) {
-            EXPECT_EQ(f.number(), errPathNotFound) << windows;
-        }
+        EXPECT_EQ(failureOf([&] { map(windows); }), errPathNotFound) << windows;
     }
 }
 

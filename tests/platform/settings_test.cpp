@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 
+#include "common/quvtest.h"
 #include "common/temp_installation.h"
 #include "platform/settings.h"
 #include "support/failure.h"
@@ -93,27 +94,15 @@ TEST_F(Settings, ANamedFileThatCannotBeReadFails)
     };
     for (const auto& c : cases) {
         test::ScopedEnv env("QUVDIAG_CONFIG", c.env);
-        try {
-            loadPlatformSettings(c.option);
-            ADD_FAILURE() << c.how << ": no failure";
-        } catch (const Failure& f) {
-            EXPECT_EQ(f.number(), c.number) << c.how;
-            EXPECT_NE(f.description().find(c.named.string()), std::string::npos) << c.how << ": " << f.description();
-        }
+        EXPECT_TRUE(test::failsWith([&] { loadPlatformSettings(c.option); }, c.number, c.named.string())) << c.how;
     }
 }
 
 TEST_F(Settings, AnUnknownCodecFails)
 {
     const fs::path file = write("codec.conf", "[Platform]\nCodec=ebcdic\n");
-    try {
-        loadPlatformSettings(file);
-        FAIL() << "no failure";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), errInvalidCall);
-        EXPECT_NE(f.description().find("ebcdic"), std::string::npos) << f.description();
-        EXPECT_NE(f.description().find(file.string()), std::string::npos) << f.description();
-    }
+    EXPECT_TRUE(test::failsWith([&] { loadPlatformSettings(file); }, errInvalidCall,
+                                ::testing::AllOf(::testing::HasSubstr("ebcdic"), ::testing::HasSubstr(file.string()))));
 }
 
 TEST_F(Settings, NoFileAtTheDefaultLocationGivesTheDefaults)

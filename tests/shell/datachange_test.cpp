@@ -14,14 +14,17 @@ constexpr form::Color kOk = 0x00FF00, kNotReady = 0x00FFFF, kError = 0x0000FF;
 
 class DataChange : public test::ShellTest {
 protected:
-    // A running display over count ready nodes with elements 1 to elements loaded by the test.
+    // A running display over count ready nodes with node elements 1 to elements only.
     void running(int count, int16_t elements)
     {
         simulationFile(count);
         make().InitQuv(true);
         host.events.clear();
+        // The start-up laid the circuit out; the test keeps elements 1 to elements only.
+        auto& nodes = display->form().QuvDiagNode;
+        for (int16_t i = nodes.UBound(); i > elements; --i) nodes.Unload(i);
         for (int16_t i = 1; i <= elements; ++i) {
-            auto& n = display->form().QuvDiagNode.Load(i);
+            auto& n = nodes.Exists(i) ? nodes(i) : nodes.Load(i);
             n.setiNodeEntry("");
             n.iOKColor = kOk;
             n.iNRColor = kNotReady;

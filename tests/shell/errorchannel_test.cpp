@@ -7,25 +7,30 @@
 #include <string>
 #include <vector>
 
+#include "common/quvtest.h"
 #include "shell_fixture.h"
 #include "support/failure.h"
 
 namespace quv {
 namespace {
 
+using test::failureOf;
+
 class ErrorChannel : public test::ShellTest {
 protected:
-    // A display running in simulation over three nodes, marking recorded.
+    // A display running in simulation over three nodes, with node 3 marked.
     void running(int16_t initOk = 0)
     {
         simulationFile(3);
         make().InitQuv(true);
+        display->SetNext();
+        display->SetNext();
         display->circuit()->iInitOk = initOk;
         host.events.clear();
         host.listSizes.clear();
-        marked.clear();
-        display->seams().MarkNode = [this](int16_t n) { marked.push_back(n); };
     }
+
+    int16_t markedNode() const { return display->circuit()->iMarkedNode; }
 
     std::vector<std::string> entries()
     {
@@ -33,8 +38,6 @@ protected:
         for (const auto& e : *display->cErrColl()) r.push_back(e.value);
         return r;
     }
-
-    std::vector<int16_t> marked;
 };
 
 // A report to the model handler (ErrNo, Index) or to the node handler (Index, ErrNr).
@@ -95,8 +98,8 @@ TEST_F(ErrorChannel, ReportsBecomeEntriesAndEvents)
         EXPECT_EQ(host.listSizes, c.listAtEvents) << c.what;
         EXPECT_EQ(display->bIsRun(), c.running) << c.what;
         EXPECT_EQ(display->bErrProt(), c.errProt) << c.what;
-        // A fatal report marks node 1 once per report.
-        EXPECT_EQ(marked.size(), c.running ? 0u : c.reports.size()) << c.what;
+        // A fatal report marks node 1, unless the start failed: then nothing is marked.
+        EXPECT_EQ(markedNode(), !c.running && c.initOk == 0 ? 1 : 3) << c.what;
         // Halted, the timer goes on ticking, but its ticks do nothing.
         EXPECT_TRUE(timer().Enabled()) << c.what;
     }
@@ -108,9 +111,12 @@ TEST_F(ErrorChannel, AFatalReportPaintsEveryNodeElementThatCanBePainted)
     auto& nodes = display->form().QuvDiagNode;
     const form::Color template0 = nodes(0).Shape1.BackColor();
     // With lamps on, node 2 carries too few states to show them: its repaint fails. Nodes 1
-    // and 3 have no data yet, so their lamps are left alone and they are painted.
+    // and 3 carry the states of the start-up image and are painted. The mark is on node 1, so
+    // marking it again changes no colour.
+    display->SetPrevious();
+    display->SetPrevious();
     QuvGlobal().bGraphState = true;
-    for (int16_t i = 1; i <= 3; ++i) nodes.Load(i).setiErrColor(0x10 * i);
+    for (int16_t i = 1; i <= 3; ++i) nodes(i).setiErrColor(0x10 * i);
     nodes(2).setNodeStates(std::make_shared<Collection<bool>>(Collection<bool>{true}));
 
     int16_t no = 104;
@@ -139,7 +145,7 @@ TEST_F(ErrorChannel, AFailingLookupEndsTheModelReportButKeepsItsEntriesAndItsEve
     EXPECT_EQ(host.listSizes, std::vector<int32_t>{1});
     // The report stopped before the halt.
     EXPECT_TRUE(display->bIsRun());
-    EXPECT_TRUE(marked.empty());
+    EXPECT_EQ(markedNode(), 3);
     const auto messages = logMessages();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[messages.size() - 2], " QuvDisplayOCX.QuvClassErr :no text for QuvInternalERR14");
@@ -192,12 +198,7 @@ TEST_F(ErrorChannel, TheNodeHandlerPassesItsFailuresOnAndLogsItsEntries)
     language->failing = {"QuvConfNodeERR"};
     setLanguageLibrary(language);
     const auto before = logMessages().size();
-    try {
-        display->QuvDiagNode_SendError(index, nr);
-        ADD_FAILURE() << "the failure did not reach the caller";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), errDllLoad);
-    }
+    EXPECT_EQ(failureOf([&] { display->QuvDiagNode_SendError(index, nr); }), errDllLoad);
     EXPECT_EQ(display->cErrColl()->Count(), 1);
     EXPECT_EQ(host.listSizes, std::vector<int32_t>{1});
     EXPECT_EQ(logMessages().size(), before);
@@ -220,7 +221,7 @@ TEST_F(ErrorChannel, AListTheHostWroteStartsAfresh)
 TEST_F(ErrorChannel, NodeElementsReportTheirMissingIcons)
 {
     running();
-    auto& node = display->form().QuvDiagNode.Load(3);
+    auto& node = display->form().QuvDiagNode(3);
     node.setiSize(2);
     node.sIconS = "C:\\DOV\\Roboter\\Icons\\MISSINGSM.ICO";
     EXPECT_FALSE(node.SetIcon());

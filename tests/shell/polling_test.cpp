@@ -18,8 +18,8 @@ protected:
         simulationFile(3);
         make().InitQuv(true);
         host.events.clear();
-        // A node element of our own, so that the refresh of the circuit view shows on it.
-        auto& node = display->form().QuvDiagNode.Load(2);
+        // The refresh of the circuit view shows on node element 2.
+        auto& node = display->form().QuvDiagNode(2);
         node.setiErrColor(0x0000FF);
         node.Shape1.changed.connect([this](std::string_view) {
             ++refreshes;

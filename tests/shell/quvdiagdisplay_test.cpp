@@ -3,12 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "common/quvtest.h"
+#include "control/displayform.h"
 #include "platform/logger.h"
 #include "shell_fixture.h"
 #include "support/failure.h"
 
 namespace quv {
 namespace {
+
+using test::failureOf;
 
 class Display : public test::ShellTest {};
 
@@ -31,16 +35,20 @@ TEST_F(Display, KeepsItsSizeWhateverTheHostGives)
     };
     const Size sizes[] = {{0, 0}, {1, 1}, {7800, 5850}, {7801, 5849}, {20000, 20000}, {-15, 3000}};
     make();
+    // The design size, as a freshly built form has it.
+    test::NoIcons noIcons;
+    const control::DisplayForm designed(noIcons);
+    const double width = designed.root().Width(), height = designed.root().Height();
     form::Panel& root = display->form().root();
     for (const auto& s : sizes) {
         display->resize(s.width, s.height);
-        EXPECT_EQ(root.Width(), 7800) << s.width << " x " << s.height;
-        EXPECT_EQ(root.Height(), 5850) << s.width << " x " << s.height;
+        EXPECT_EQ(root.Width(), width) << s.width << " x " << s.height;
+        EXPECT_EQ(root.Height(), height) << s.width << " x " << s.height;
         // Also when the size is written past the control, as a container's layout does.
         root.setWidth(s.width);
         root.setHeight(s.height);
-        EXPECT_EQ(root.Width(), 7800) << s.width << " x " << s.height;
-        EXPECT_EQ(root.Height(), 5850) << s.width << " x " << s.height;
+        EXPECT_EQ(root.Width(), width) << s.width << " x " << s.height;
+        EXPECT_EQ(root.Height(), height) << s.width << " x " << s.height;
     }
 }
 
@@ -122,12 +130,7 @@ TEST_F(Display, LookupFailuresReachTheHost)
     EXPECT_EQ(display->QuvGetDBString("QuvDiagNodeReady"), "T(QuvDiagNodeReady)");
     EXPECT_EQ(display->QuvGetDBString("QuvConfNodeERR|7"), "T(QuvConfNodeERR|7)");
     setLanguageLibrary(nullptr);
-    try {
-        display->QuvGetDBString("QuvDiagNodeReady");
-        ADD_FAILURE() << "the lookup went through without a language library";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), errDllLoad);
-    }
+    EXPECT_EQ(failureOf([&] { display->QuvGetDBString("QuvDiagNodeReady"); }), errDllLoad);
 }
 
 TEST_F(Display, OperationsOfLaterPiecesForwardAndPassFailuresOnAsFailure)
@@ -135,19 +138,18 @@ TEST_F(Display, OperationsOfLaterPiecesForwardAndPassFailuresOnAsFailure)
     make();
     auto& s = display->seams();
     std::vector<std::string> calls;
-    s.SetNext = [&] { calls.push_back("SetNext"); };
+    s.SaveConf = [&] { calls.push_back("SaveConf"); };
     s.ShowConf = [&](std::string& grid) { calls.push_back("ShowConf " + grid); };
     s.ChangeNode = [&](int16_t& change) { calls.push_back("ChangeNode " + std::to_string(change)); };
 
-    display->SetNext();
+    display->SaveConf();
     display->ShowConf();
     std::string grid = "CHANGETAB";
     display->ShowConf(grid);
     int16_t change = -1;
     display->ChangeNode(change);
-    EXPECT_EQ(calls, (std::vector<std::string>{"SetNext", "ShowConf Nothing", "ShowConf CHANGETAB", "ChangeNode -1"}));
-    // Seams that are not replaced do nothing and report nothing laid out.
-    EXPECT_FALSE(display->SetCircuit());
+    EXPECT_EQ(calls, (std::vector<std::string>{"SaveConf", "ShowConf Nothing", "ShowConf CHANGETAB", "ChangeNode -1"}));
+    // Seams that are not replaced do nothing.
     EXPECT_FALSE(display->EditNode());
 
 }
@@ -156,12 +158,7 @@ TEST_F(Display, TheDetailViewsBeforeInitQuv)
 {
     make();
     // The state view passes its failure on; the error view logs its failures and goes on.
-    try {
-        display->ShowState();
-        ADD_FAILURE() << "ShowState hid its failure";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), errObjectNotSet);
-    }
+    EXPECT_EQ(failureOf([&] { display->ShowState(); }), errObjectNotSet);
     EXPECT_NO_THROW(display->ShowErr());
     EXPECT_EQ(display->iViewType(), 3);
 }

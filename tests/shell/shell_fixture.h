@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/quvtest.h"
 #include "control/displaylistener.h"
 #include "diagnosis/diagnosis_fixture.h"
 #include "diagnosis/fake_driver.h"
-#include "elements/iconloader.h"
 #include "form/manualuiloop.h"
 #include "shell/quvdiagdisplay.h"
 #include "support/failure.h"
@@ -43,9 +43,11 @@ private:
     }
 };
 
-class NoIcons : public elements::IconLoader {
+// Finds every icon file except those whose name contains "MISSING", so that laid-out circuits
+// report no icons unless a test asks for it.
+class TestIcons : public elements::IconLoader {
 public:
-    bool load(const std::string&) override { return false; }
+    bool load(const std::string& path) override { return path.find("MISSING") == std::string::npos; }
 };
 
 // Records events as "QuvDiagError", "CloseView 10013", ...; for QuvDiagError also the size of
@@ -129,7 +131,7 @@ protected:
 
     FakeDriver driver;
     CountingSleeper sleeper;
-    NoIcons icons;
+    TestIcons icons;
     form::ManualUiLoop loop;
     RecordingHost host;
     // Last, so that it goes first: before the loop, the driver and the installation it uses.

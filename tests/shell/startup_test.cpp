@@ -18,20 +18,13 @@ using test::NodeImage;
 
 class Startup : public test::ShellTest {
 protected:
-    // Records the seams InitQuv goes through, in order.
-    void watchSeams(bool layoutResult = true)
+    // Which layout built the node elements: the large one writes size 1, the compact one
+    // leaves 0; empty when no element was built.
+    std::string layoutOf()
     {
-        auto& s = display->seams();
-        s.ReadConfDat = [this](QuvCircuit&) { calls.push_back("ReadConfDat"); };
-        s.SetCircuit = [this, layoutResult] {
-            calls.push_back("SetCircuit");
-            return layoutResult;
-        };
-        s.SetCircuitCompact = [this, layoutResult] {
-            calls.push_back("SetCircuitCompact");
-            return layoutResult;
-        };
-        s.MarkNode = [this](int16_t n) { calls.push_back("MarkNode " + std::to_string(n)); };
+        auto& nodes = display->form().QuvDiagNode;
+        if (!nodes.Exists(1)) return "";
+        return nodes(1).iSize() == 1 ? "SetCircuit" : "SetCircuitCompact";
     }
 
     std::vector<std::string> entries()
@@ -50,7 +43,6 @@ protected:
         return lines;
     }
 
-    std::vector<std::string> calls;
 };
 
 TEST_F(Startup, WithoutTheLogFileNothingIsLoggedAndNoWriterExists)
@@ -137,11 +129,14 @@ TEST_F(Startup, FirstStartLaysTheGraphOutOnceAndMakesTheStateLamps)
 {
     simulationFile(3);
     make();
-    watchSeams();
     display->InitQuv(true);
 
     EXPECT_EQ(host.events, (std::vector<std::string>{"CloseView 10013"}));
-    EXPECT_EQ(calls, (std::vector<std::string>{"ReadConfDat", "SetCircuit", "MarkNode 1"}));
+    auto& nodes = display->form().QuvDiagNode;
+    EXPECT_EQ(layoutOf(), "SetCircuit");
+    EXPECT_EQ(nodes.Count(), 4);
+    EXPECT_EQ(display->circuit()->iMarkedNode, 1);
+    EXPECT_TRUE(nodes(1).bMarked());
     EXPECT_TRUE(display->bCircuitBuilt());
     EXPECT_TRUE(display->bIsRun());
     EXPECT_TRUE(timer().Enabled());
@@ -159,36 +154,63 @@ TEST_F(Startup, FirstStartLaysTheGraphOutOnceAndMakesTheStateLamps)
         EXPECT_FALSE(leds(k).Visible()) << k;
     }
 
-    calls.clear();
+    // The new model is marked at node 1 on the elements that stay.
     display->InitQuv(true);
     EXPECT_EQ(host.events, (std::vector<std::string>{"CloseView 10013", "CloseView 10000"}));
-    EXPECT_EQ(calls, (std::vector<std::string>{"MarkNode 1"}));
+    EXPECT_EQ(nodes.Count(), 4);
+    EXPECT_EQ(display->circuit()->iMarkedNode, 1);
+    EXPECT_TRUE(nodes(1).bMarked());
     EXPECT_EQ(leds.Count(), 13);
+}
+
+TEST_F(Startup, LampsOfTheFirstPictureShowTheInputStatesOfTheStartImage)
+{
+    // Node 2 lost its emergency stop on both channels; no poll has run since the start's read.
+    std::vector<NodeImage> nodes = test::readyNodes(3);
+    nodes[1].A1 = 0xFD;
+    nodes[1].B1 = 0xFD;
+    healthyDriver(nodes);
+    make();
+    display->setGraphState(true);
+    display->InitQuv(false);
+
+    auto& elements = display->form().QuvDiagNode;
+    ASSERT_EQ(elements.Count(), 4);
+    for (int16_t i = 1; i <= 3; ++i) {
+        const elements::QuvDiagNode& e = elements(i);
+        EXPECT_TRUE(e.stateIndicator().Visible()) << i;
+        const auto states = display->circuit()->GetNodeStates(i);
+        ASSERT_EQ(e.stateCollection().Count(), 8) << i;
+        EXPECT_EQ(e.stateCollection().Item("EN"), i == 2) << i;
+        EXPECT_EQ(e.stateCollection().Item("EN"), states(7)) << i;
+        EXPECT_FALSE(e.stateCollection().Item("ZS")) << i;
+    }
 }
 
 TEST_F(Startup, NodeCountChoosesTheLayout)
 {
     struct Case {
         int nodes;
-        std::vector<std::string> calls;
+        const char* layout;
         const char* closeView;
     };
     const Case cases[] = {
-        {1, {"ReadConfDat", "SetCircuit", "MarkNode 1"}, "CloseView 10013"},
-        {6, {"ReadConfDat", "SetCircuit", "MarkNode 1"}, "CloseView 10013"},
-        {7, {"ReadConfDat", "SetCircuitCompact", "MarkNode 1"}, "CloseView 10013"},
-        {32, {"ReadConfDat", "SetCircuitCompact", "MarkNode 1"}, "CloseView 10013"},
+        {1, "SetCircuit", "CloseView 10013"},
+        {6, "SetCircuit", "CloseView 10013"},
+        {7, "SetCircuitCompact", "CloseView 10013"},
+        {32, "SetCircuitCompact", "CloseView 10013"},
         // An empty first poll lays nothing out, and polling still starts.
-        {0, {"MarkNode 1"}, "CloseView 10000"},
+        {0, "", "CloseView 10000"},
     };
     for (const auto& c : cases) {
         simulationFile(c.nodes);
         make();
         host.events.clear();
-        calls.clear();
-        watchSeams();
         display->InitQuv(true);
-        EXPECT_EQ(calls, c.calls) << c.nodes;
+        EXPECT_EQ(layoutOf(), c.layout) << c.nodes;
+        EXPECT_EQ(display->form().QuvDiagNode.Count(), c.nodes + 1) << c.nodes;
+        // Node 1 is marked, even where it has no element.
+        EXPECT_EQ(display->circuit()->iMarkedNode, 1) << c.nodes;
         EXPECT_EQ(host.events, std::vector<std::string>{c.closeView}) << c.nodes;
         EXPECT_TRUE(display->bIsRun()) << c.nodes;
         EXPECT_TRUE(timer().Enabled()) << c.nodes;
@@ -200,16 +222,21 @@ TEST_F(Startup, AGraphNotLaidOutIsTriedAgainByTheNextStart)
     logOn();
     simulationFile(3);
     make();
-    watchSeams(false);
+    // An element in the way of node 1: the first layout fails.
+    display->form().QuvDiagNode.Load(1);
     display->InitQuv(true);
-    calls.clear();
+    EXPECT_FALSE(display->bCircuitBuilt());
+    EXPECT_EQ(logCount(" QuvDiagDisplay.SetCircuit :" + standardDescription(errAlreadyLoaded)), 1u);
+    display->form().QuvDiagNode.Unload(1);
     display->InitQuv(true);
 
-    EXPECT_EQ(calls, (std::vector<std::string>{"ReadConfDat", "SetCircuit", "MarkNode 1"}));
+    EXPECT_TRUE(display->bCircuitBuilt());
+    EXPECT_EQ(layoutOf(), "SetCircuit");
+    EXPECT_EQ(display->form().QuvDiagNode.Count(), 4);
     // The lamps exist already: each load fails and is logged, and start-up goes on. This start
     // made no lamps, so its code is 10000.
     EXPECT_EQ(logCount(" QuvDisplayOCX.InitQuv :" + standardDescription(errAlreadyLoaded)), 12u);
-    EXPECT_EQ(host.events, (std::vector<std::string>{"CloseView 10013", "CloseView 10000"}));
+    EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "CloseView 10013", "CloseView 10000"}));
     EXPECT_EQ(display->form().shpErrLed.Count(), 13);
 }
 
@@ -256,8 +283,6 @@ TEST_F(Startup, AFailedStartReportsThroughTheErrorViewOrTheErrorChannel)
         driver.setNodeCounts({c.nodes});
         driver.image = test::driverImage(test::readyNodes(std::min(c.nodes, 32)), {c.protocolCode, 0, 0, 0, 0, 0});
         host.events.clear();
-        calls.clear();
-        watchSeams();
         display->InitQuv(false);
 
         EXPECT_EQ(entries(), c.entries) << c.what;
@@ -267,8 +292,9 @@ TEST_F(Startup, AFailedStartReportsThroughTheErrorViewOrTheErrorChannel)
         EXPECT_EQ(display->bErrProt(), c.protocolCode != 0 || c.earlierCode >= 0) << c.what;
         EXPECT_FALSE(timer().Enabled()) << c.what;
         EXPECT_FALSE(display->bIsRun()) << c.what;
-        // Nothing is laid out or marked; the fatal report marks node 1 only.
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetCircuit"), 0) << c.what;
+        // Nothing is laid out or marked: marking waits for a start that succeeded.
+        EXPECT_EQ(display->form().QuvDiagNode.Count(), 1) << c.what;
+        EXPECT_EQ(display->circuit()->iMarkedNode, 0) << c.what;
     }
 }
 

@@ -2,8 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "control/displayform.h"
+#include "form/dump.h"
 #include "shell_fixture.h"
 #include "support/failure.h"
 
@@ -45,16 +48,23 @@ TEST_F(ViewClosing, BringsTheCircuitViewBack)
     f.picRobot.setTop(900);
 
     display->CloseView();
+    // The circuit view takes the detail views' widgets out of the tab order; everything else is
+    // back as the form was designed, as a freshly built form has it.
     EXPECT_FALSE(f.grdGlobal.TabStop());
     EXPECT_FALSE(f.grdNode.TabStop());
     EXPECT_FALSE(f.trvConfQuv.TabStop());
-    EXPECT_EQ(f.Picture2.Top(), 7800);
-    EXPECT_TRUE(f.Picture3.Visible());
-    EXPECT_TRUE(f.lblState.Visible());
-    EXPECT_FALSE(f.frmStateDesc.Visible());
-    EXPECT_TRUE(f.frmGraphDesc.Visible());
-    EXPECT_EQ(f.picRobot.Left(), 2500);
-    EXPECT_EQ(f.picRobot.Top(), 40);
+    test::NoIcons noIcons;
+    control::DisplayForm designed(noIcons);
+    for (form::Element* e : std::vector<form::Element*>{&designed.grdGlobal, &designed.grdNode, &designed.trvConfQuv})
+        e->setTabStop(false);
+    const std::pair<const form::Element*, const form::Element*> widgets[] = {
+        {&f.grdGlobal, &designed.grdGlobal},       {&f.grdNode, &designed.grdNode},
+        {&f.trvConfQuv, &designed.trvConfQuv},     {&f.Picture2, &designed.Picture2},
+        {&f.Picture3, &designed.Picture3},         {&f.lblState, &designed.lblState},
+        {&f.frmStateDesc, &designed.frmStateDesc}, {&f.frmGraphDesc, &designed.frmGraphDesc},
+        {&f.picRobot, &designed.picRobot},
+    };
+    for (const auto& [shown, design] : widgets) EXPECT_EQ(form::dumpElement(*shown), form::dumpElement(*design)) << shown->name();
 }
 
 TEST_F(ViewClosing, TheHostsViewTypeDecidesWhetherTheCircuitIsRefreshedAtOnce)

@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "common/quvtest.h"
 #include "support/basic.h"
 #include "support/failure.h"
 
 namespace quv {
 namespace {
+
+using test::failureOf;
 
 TEST(Round, HalvesGoToTheEvenNeighbour)
 {
@@ -29,12 +32,7 @@ TEST(IntegerConversion, RoundsHalfEvenAndFailsWithOverflowOutsideTheRange)
 TEST(IntegerConversion, OverflowCases)
 {
     for (double v : {32767.5, -32768.6, 1e10, std::nan("")}) {
-        try {
-            (void)CInt(v);
-            ADD_FAILURE() << "CInt(" << v << ") did not fail";
-        } catch (const Failure& f) {
-            EXPECT_EQ(f.number(), errOverflow);
-        }
+        EXPECT_EQ(failureOf([&] { (void)CInt(v); }), errOverflow) << "CInt(" << v << ")";
     }
     EXPECT_EQ(CLng(2147483647.0), 2147483647);
     EXPECT_THROW((void)CLng(2147483647.5), Failure);
@@ -47,12 +45,7 @@ TEST(ByteConversion, AcceptsZeroTo255Only)
     EXPECT_EQ(CByte(254.5), 254);
     EXPECT_EQ(CByte(-0.5), 0);
     for (double v : {255.5, 256.0, -0.6, -1.0}) {
-        try {
-            (void)CByte(v);
-            ADD_FAILURE() << "CByte(" << v << ") did not fail";
-        } catch (const Failure& f) {
-            EXPECT_EQ(f.number(), errOverflow);
-        }
+        EXPECT_EQ(failureOf([&] { (void)CByte(v); }), errOverflow) << "CByte(" << v << ")";
     }
 }
 
@@ -72,12 +65,7 @@ TEST(CDbl, AcceptsOnlyAWholeNumber)
     EXPECT_DOUBLE_EQ(CDbl(" 42 "), 42);
     EXPECT_DOUBLE_EQ(CDbl("-1.5"), -1.5);
     for (const char* bad : {"", " ", "abc", "12a", "1 2"}) {
-        try {
-            (void)CDbl(bad);
-            ADD_FAILURE() << "CDbl(\"" << bad << "\") did not fail";
-        } catch (const Failure& f) {
-            EXPECT_EQ(f.number(), errTypeMismatch);
-        }
+        EXPECT_EQ(failureOf([&] { (void)CDbl(bad); }), errTypeMismatch) << "CDbl(\"" << bad << "\")";
     }
 }
 

@@ -2,20 +2,13 @@
 
 #include <string>
 
+#include "common/quvtest.h"
 #include "support/collection.h"
 
 namespace quv {
 namespace {
 
-int failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Failure& e) {
-        return e.number();
-    }
-    return 0;
-}
+using test::failureOf;
 
 TEST(Collection, IsOneBasedAndKeyedWithoutRegardToCase)
 {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "support/guarded.h"
@@ -34,6 +37,48 @@ TEST(TryStep, HandsTheFailureOver)
     int number = 0;
     EXPECT_FALSE(tryStep([] { throw Failure(91); }, [&](const Failure& f) { number = f.number(); }));
     EXPECT_EQ(number, 91);
+}
+
+// An exception of another library than ours, with its own text.
+class ForeignError : public std::exception {
+public:
+    const char* what() const noexcept override { return "socket closed"; }
+};
+
+TEST(AsFailure, TurnsEveryStandardExceptionIntoAFailure)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        int32_t number;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"a failure", [] { throw Failure(errPathNotFound, "C:\\DOV\\LOG"); }, errPathNotFound, "C:\\DOV\\LOG"},
+        {"out of memory", [] { throw std::bad_alloc(); }, 7, "Out of memory"},
+        {"an array too large", [] { throw std::bad_array_new_length(); }, 7, "Out of memory"},
+        {"out of range", [] { throw std::out_of_range("vector::at"); }, errSubscript, "Subscript out of range"},
+        {"a runtime error", [] { throw std::runtime_error("boom"); }, errInternal, "Internal error: boom"},
+        {"a logic error", [] { throw std::invalid_argument("stoi"); }, errInternal, "Internal error: stoi"},
+        {"a foreign exception", [] { throw ForeignError(); }, errInternal, "Internal error: socket closed"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.raise();
+            ADD_FAILURE() << c.name << ": nothing thrown";
+        } catch (const std::exception& e) {
+            const Failure f = asFailure(e);
+            EXPECT_EQ(f.number(), c.number) << c.name;
+            EXPECT_EQ(f.description(), c.description) << c.name;
+        }
+        // The guarded steps see the same failure.
+        std::vector<std::string> lines;
+        EXPECT_FALSE(guardedStep("Step: ", [&](const std::string& l) { lines.push_back(l); }, c.raise)) << c.name;
+        EXPECT_EQ(lines, std::vector<std::string>{std::string("Step: ") + c.description}) << c.name;
+        int32_t number = 0;
+        EXPECT_FALSE(tryStep(c.raise, [&](const Failure& f) { number = f.number(); })) << c.name;
+        EXPECT_EQ(number, c.number) << c.name;
+    }
 }
 
 }  // namespace

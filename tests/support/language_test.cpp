@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "common/quvtest.h"
 #include "support/failure.h"
 #include "support/language.h"
 
 namespace quv {
 namespace {
+
+using test::failureOf;
 
 // Records every call and answers with a text that shows which function was called.
 class RecordingLibrary : public LanguageLibrary {
@@ -74,12 +77,7 @@ TEST(GetDBString, FailsWithoutALibrary)
 {
     const auto previous = languageLibrary();
     setLanguageLibrary(nullptr);
-    try {
-        GetDBString("QuvDiagNodeReady");
-        ADD_FAILURE() << "no failure";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), errDllLoad);
-    }
+    EXPECT_EQ(failureOf([&] { GetDBString("QuvDiagNodeReady"); }), errDllLoad);
     setLanguageLibrary(previous);
 }
 

@@ -29,7 +29,9 @@ protected:
         make().InitQuv(true);
         host.events.clear();
         for (int16_t i = 1; i <= nodes; ++i) {
-            auto& n = display->form().QuvDiagNode.Load(i);
+            // Laid out by the start-up; labelled and showing every state here.
+            auto& nodes = display->form().QuvDiagNode;
+            auto& n = nodes.Exists(i) ? nodes(i) : nodes.Load(i);
             n.setSLABEL1("Node " + std::to_string(i));
             n.setiNodeEntry("");
         }

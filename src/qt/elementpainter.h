@@ -1,0 +1,87 @@
+#pragma once
+// One painter per element kind: how the kind looks and, for the kinds the user works with
+// directly (grid, tree, scroll bar), how a click, a drag or the wheel on it reaches the model.
+// The registry maps the kind names of the model ("Label", "Grid", ...) to their painter, so
+// adding a kind touches one place.
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QPainter;
+
+namespace quv::form {
+class Element;
+class Form;
+class Tree;
+}  // namespace quv::form
+
+namespace quv::qt {
+
+class RenderContext;
+
+// Where an element lies: the absolute origin of its container in twips (lines place their end
+// points from it) and its box in widget pixels.
+struct Placement {
+    QPointF origin;
+    QRect box;
+};
+
+// A mouse gesture on an element, in widget pixels.
+struct PointerEvent {
+    QPoint pos;
+    bool leftButton = true;
+};
+
+class ElementPainter {
+public:
+    virtual ~ElementPainter() = default;
+
+    // Paints e; the painter is clipped to the visible part of its container.
+    virtual void paint(QPainter& p, const form::Element& e, const Placement& at, const RenderContext& ctx) const = 0;
+    // The pixels e covers; the box unless the kind draws outside it (a line has end points).
+    virtual QRect extent(const form::Element& e, const Placement& at, const RenderContext& ctx) const;
+    // Whether the contents are clipped to the box (every container is).
+    virtual bool clipsChildren() const { return true; }
+
+    // Input on e. Each returns whether the gesture was taken (then later moves and the release
+    // come to the same element). Changes go into the model; what the renderer keeps of its own
+    // (ViewState) is repainted by the widget when a handler returns true.
+    virtual bool press(form::Form&, form::Element&, const PointerEvent&, const Placement&, const RenderContext&) const { return false; }
+    virtual void move(form::Form&, form::Element&, const PointerEvent&, const Placement&, const RenderContext&) const {}
+    virtual void release(form::Form&, form::Element&, const PointerEvent&, const Placement&, const RenderContext&) const {}
+    virtual void doubleClick(form::Form&, form::Element&, const PointerEvent&, const Placement&, const RenderContext&) const {}
+    // Wheel steps: positive away from the user (up).
+    virtual bool wheel(form::Form&, form::Element&, int /*steps*/, const Placement&, const RenderContext&) const { return false; }
+};
+
+class PainterRegistry {
+public:
+    // The painters of every kind of the model.
+    PainterRegistry();
+    void add(std::string kind, std::unique_ptr<ElementPainter> p) { painters_[std::move(kind)] = std::move(p); }
+    // nullptr for kinds that draw nothing (timers).
+    const ElementPainter* find(std::string_view kind) const;
+
+private:
+    std::map<std::string, std::unique_ptr<ElementPainter>, std::less<>> painters_;
+};
+
+std::unique_ptr<ElementPainter> makePanelPainter();
+std::unique_ptr<ElementPainter> makeLabelPainter();
+std::unique_ptr<ElementPainter> makeShapePainter();
+std::unique_ptr<ElementPainter> makeLinePainter();
+std::unique_ptr<ElementPainter> makePicturePainter();
+std::unique_ptr<ElementPainter> makeTextBoxPainter();
+std::unique_ptr<ElementPainter> makeGridPainter();
+std::unique_ptr<ElementPainter> makeTreePainter();
+std::unique_ptr<ElementPainter> makeScrollBarPainter();
+
+// Where the tree draws the text of entry i (widget pixels), for an in-place editor; empty when
+// the entry is not in sight.
+QRect treeLabelRect(const form::Tree& tree, int32_t entry, const Placement& at, const RenderContext& ctx);
+
+}  // namespace quv::qt

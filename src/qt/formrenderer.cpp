@@ -1,0 +1,95 @@
+#include "qt/formrenderer.h"
+
+#include <QPainter>
+#include <vector>
+
+#include "form/form.h"
+#include "qt/rendercontext.h"
+
+namespace quv::qt {
+
+namespace {
+
+// The root's box is the widget's origin, wherever the model says the control lies.
+QPointF absoluteOrigin(const form::Element& container)
+{
+    QPointF o;
+    for (const form::Element* c = &container; c && c->parent(); c = c->parent()) o += QPointF(c->Left(), c->Top());
+    return o;
+}
+
+QRect boxAt(const form::Element& e, const QPointF& origin, const RenderContext& ctx)
+{
+    if (!e.parent()) return ctx.pxRect(0, 0, e.Width(), e.Height());
+    return ctx.pxRect(origin.x() + e.Left(), origin.y() + e.Top(), e.Width(), e.Height());
+}
+
+}  // namespace
+
+const ElementPainter* FormRenderer::painterOf(const form::Element& e) const { return painters_.find(e.kind()); }
+
+Placement FormRenderer::placement(const form::Element& e, const RenderContext& ctx) const
+{
+    const QPointF origin = e.parent() ? absoluteOrigin(*e.parent()) : QPointF();
+    return {origin, boxAt(e, origin, ctx)};
+}
+
+QRect FormRenderer::bounds(const form::Element& e, const RenderContext& ctx) const
+{
+    if (!e.isShown()) return {};
+    const ElementPainter* painter = painterOf(e);
+    if (!painter) return {};
+    QRect r = painter->extent(e, placement(e, ctx), ctx);
+    for (const form::Element* c = e.parent(); c && !r.isEmpty(); c = c->parent()) r &= placement(*c, ctx).box;
+    return r;
+}
+
+void FormRenderer::paint(QPainter& p, const form::Form& form, const RenderContext& ctx, const QRect& exposed,
+                         const std::function<void(const form::Element&, const QRect&)>& seen) const
+{
+    const form::Element& root = form.root();
+    paintElement(p, root, QPointF(), boxAt(root, QPointF(), ctx), ctx, exposed, seen);
+}
+
+void FormRenderer::paintElement(QPainter& p, const form::Element& e, const QPointF& origin, const QRect& clip,
+                                const RenderContext& ctx, const QRect& exposed,
+                                const std::function<void(const form::Element&, const QRect&)>& seen) const
+{
+    if (!e.Visible()) return;
+    const ElementPainter* painter = painterOf(e);
+    if (!painter) return;
+    const Placement at{origin, boxAt(e, origin, ctx)};
+    const QRect covered = painter->extent(e, at, ctx) & clip;
+    if (seen) seen(e, covered);
+    if (covered.isEmpty() || !covered.intersects(exposed)) {
+        // Contents lie within the box, so none of them is in sight either; their bounds are
+        // as they were when last seen.
+        return;
+    }
+    p.save();
+    p.setClipRect(clip);
+    painter->paint(p, e, at, ctx);
+    p.restore();
+    if (e.children().empty()) return;
+    const QRect inner = painter->clipsChildren() ? (clip & at.box) : clip;
+    const QPointF childOrigin = e.parent() ? origin + QPointF(e.Left(), e.Top()) : QPointF();
+    for (const form::Element* c : e.children()) paintElement(p, *c, childOrigin, inner, ctx, exposed, seen);
+}
+
+form::Element* FormRenderer::hit(form::Form& form, const QPoint& pos, const RenderContext& ctx) const
+{
+    const auto find = [&](auto&& self, form::Element& e, const QPointF& origin, const QRect& clip) -> form::Element* {
+        if (!e.Visible() || e.kind() == "Line" || !painterOf(e)) return nullptr;
+        const QRect box = boxAt(e, origin, ctx) & clip;
+        if (!box.contains(pos)) return nullptr;
+        const QPointF childOrigin = e.parent() ? origin + QPointF(e.Left(), e.Top()) : QPointF();
+        const auto& kids = e.children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (form::Element* h = self(self, **it, childOrigin, box)) return h;
+        return &e;
+    };
+    form::Element& root = form.root();
+    return find(find, root, QPointF(), boxAt(root, QPointF(), ctx));
+}
+
+}  // namespace quv::qt

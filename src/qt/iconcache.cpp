@@ -1,0 +1,55 @@
+#include "qt/iconcache.h"
+
+#include <QImageReader>
+#include <cstdlib>
+
+#include "form/picture.h"
+#include "platform/platform.h"
+
+namespace quv::qt {
+
+QString IconCache::fileOf(const std::string& source)
+{
+    if (source.starts_with(form::builtinPrefix)) {
+        const std::string name = source.substr(form::builtinPrefix.size());
+        if (name == "StandardSm") return QStringLiteral(":/quvdiag/icons/standard_sm.ico");
+        if (name == "StandardBg") return QStringLiteral(":/quvdiag/icons/standard_bg.ico");
+        return {};
+    }
+    try {
+        return QString::fromStdString(platform::current().mapPath(source).string());
+    } catch (...) {
+        // A path the platform cannot map names no picture.
+        return {};
+    }
+}
+
+const QList<QImage>& IconCache::frames(const std::string& source)
+{
+    const QString key = QString::fromStdString(source);
+    auto it = frames_.find(key);
+    if (it != frames_.end()) return *it;
+    QList<QImage> list;
+    const QString file = fileOf(source);
+    if (!file.isEmpty()) {
+        QImageReader reader(file);
+        do {
+            QImage img = reader.read();
+            if (img.isNull()) break;
+            list.push_back(img.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        } while (reader.jumpToNextImage());
+    }
+    return *frames_.insert(key, list);
+}
+
+QImage IconCache::image(const std::string& source, int pixels)
+{
+    if (source.empty()) return {};
+    const QList<QImage>& list = frames(source);
+    const QImage* best = nullptr;
+    for (const QImage& img : list)
+        if (!best || std::abs(img.width() - pixels) < std::abs(best->width() - pixels)) best = &img;
+    return best ? *best : QImage();
+}
+
+}  // namespace quv::qt

@@ -1,0 +1,250 @@
+// Trees: the entries a user sees (top level, children of expanded entries), indented with the
+// platform's expand indicators, each with its swatch of the image list ("colorlist") and its
+// text; the selected entry highlighted (in the highlight colour while the tree has the focus),
+// and a vertical scroll bar when the entries do not fit. The view follows the selection when it
+// moves.
+#include <QPainter>
+#include <QStyleOption>
+#include <algorithm>
+#include <qdrawutil.h>
+
+#include "control/displayform.h"
+#include "form/form.h"
+#include "form/tree.h"
+#include "qt/elementpainter.h"
+#include "qt/gestures.h"
+#include "qt/painters/styledscrollbar.h"
+#include "qt/rendercontext.h"
+#include "qt/viewstate.h"
+
+namespace quv::qt {
+
+namespace {
+
+// The swatch colour of image k of the named list, if the list and image exist.
+bool swatch(const form::Tree& t, int16_t image, QColor& out)
+{
+    if (t.ImageList() != "colorlist") return false;
+    const auto& list = control::DisplayForm::colorlist;
+    if (image < 1 || image > static_cast<int16_t>(list.size())) return false;
+    out = rgbColor(list[static_cast<std::size_t>(image - 1)]);
+    return true;
+}
+
+struct TreeLayout {
+    QRect inner;
+    int rowH = 0;
+    int indent = 0;
+    std::vector<gestures::VisibleEntry> rows;
+    int top = 0;
+    int fitting = 0;
+    bool bar = false;
+    QRect barRect;
+    BarModel barModel;
+
+    // The row box of visible row i (index into rows), counted from top.
+    QRect rowRect(std::size_t i) const
+    {
+        return QRect(inner.left(), inner.top() + (static_cast<int>(i) - top) * rowH, inner.width() - (bar ? barRect.width() : 0), rowH);
+    }
+    QRect expander(std::size_t i) const
+    {
+        const QRect r = rowRect(i);
+        return QRect(r.left() + rows[i].depth * indent, r.top(), indent, rowH);
+    }
+    QRect imageRect(std::size_t i, int side) const
+    {
+        const QRect e = expander(i);
+        return QRect(e.right() + 1 + side / 2, e.top() + (rowH - side) / 2, side, side);
+    }
+};
+
+TreeLayout layout(const form::Tree& t, const QRect& box, const RenderContext& ctx)
+{
+    TreeLayout L;
+    const int border = ctx.scaled(2);
+    L.inner = box.adjusted(border, border, -border, -border);
+    L.rowH = QFontMetrics(ctx.defaultFont()).height() + ctx.scaled(3);
+    L.indent = ctx.scaled(19);
+    L.rows = gestures::visibleEntries(t);
+    const int n = static_cast<int>(L.rows.size());
+    L.fitting = std::max(1, L.inner.height() / std::max(1, L.rowH));
+    L.bar = n > L.fitting;
+    if (L.bar) L.barRect = QRect(L.inner.right() + 1 - barExtent(ctx), L.inner.top(), barExtent(ctx), L.inner.height());
+    const int lastTop = std::max(0, n - L.fitting);
+
+    ViewState& vs = ctx.views();
+    int& top = vs.topRow(&t);
+    int& followed = vs.followed(&t);
+    if (t.SelectedItem() != followed) {
+        followed = t.SelectedItem();
+        const auto it = std::find_if(L.rows.begin(), L.rows.end(), [&](const gestures::VisibleEntry& v) { return v.entry == followed; });
+        if (it != L.rows.end()) {
+            const int i = static_cast<int>(it - L.rows.begin());
+            if (i < top) top = i;
+            if (i >= top + L.fitting) top = i - L.fitting + 1;
+        }
+    }
+    top = std::clamp(top, 0, lastTop);
+    L.top = top;
+    L.barModel.orientation = Qt::Vertical;
+    L.barModel.high = lastTop;
+    L.barModel.value = vs.drag.bar == &t ? vs.drag.value : top;
+    L.barModel.page = L.fitting;
+    L.barModel.enabled = t.isEffectivelyEnabled();
+    return L;
+}
+
+QRect textRect(const form::Tree& t, const TreeLayout& L, std::size_t i, const RenderContext& ctx)
+{
+    const int side = ctx.scaled(8);
+    const bool hasImage = t.entry(L.rows[i].entry).Image > 0;
+    const QRect img = L.imageRect(i, side);
+    const int x = hasImage ? img.right() + 1 + ctx.scaled(4) : L.expander(i).right() + 1;
+    const QFontMetrics fm(ctx.defaultFont());
+    const int w = fm.horizontalAdvance(QString::fromStdString(t.entry(L.rows[i].entry).Text)) + ctx.scaled(6);
+    const QRect row = L.rowRect(i);
+    return QRect(x, row.top() + 1, w, row.height() - 2);
+}
+
+class TreePainter : public ElementPainter {
+public:
+    void paint(QPainter& p, const form::Element& e, const Placement& at, const RenderContext& ctx) const override
+    {
+        const auto& t = static_cast<const form::Tree&>(e);
+        const TreeLayout L = layout(t, at.box, ctx);
+        const bool enabled = t.isEffectivelyEnabled();
+        const bool focused = ctx.focused == &t;
+        p.save();
+        p.fillRect(at.box, ctx.color(form::sysWindowBackground));
+        qDrawWinPanel(&p, at.box, ctx.palette(), true);
+        p.setClipRect(L.inner, Qt::IntersectClip);
+        p.setFont(ctx.defaultFont());
+        const int side = ctx.scaled(8);
+        for (std::size_t i = static_cast<std::size_t>(L.top); i < L.rows.size() && static_cast<int>(i) < L.top + L.fitting + 1; ++i) {
+            const form::TreeEntry& entry = t.entry(L.rows[i].entry);
+            if (t.childCount(L.rows[i].entry) > 0) {
+                QStyleOption o;
+                o.rect = L.expander(i);
+                o.palette = ctx.palette();
+                o.state = QStyle::State_Children | QStyle::State_Item | (entry.Expanded ? QStyle::State_Open : QStyle::State_None) |
+                          (enabled ? QStyle::State_Enabled : QStyle::State_None);
+                ctx.style()->drawPrimitive(QStyle::PE_IndicatorBranch, &o, &p);
+            }
+            QColor sw;
+            if (entry.Image > 0 && swatch(t, entry.Image, sw)) {
+                const QRect img = L.imageRect(i, side);
+                p.fillRect(img, sw);
+                p.setPen(Qt::black);
+                p.drawRect(img.adjusted(0, 0, -1, -1));
+            }
+            const QRect text = textRect(t, L, i, ctx);
+            const bool selected = L.rows[i].entry == t.SelectedItem();
+            QColor fore = ctx.color(form::sysWindowText);
+            if (selected) {
+                p.fillRect(text, focused ? ctx.color(form::sysHighlight) : ctx.color(form::sysButtonFace));
+                if (focused) fore = ctx.color(form::sysHighlightText);
+            }
+            if (!enabled) fore = ctx.color(form::systemColor(0x11));
+            p.setPen(fore);
+            p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(entry.Text));
+        }
+        if (L.bar) drawBar(p, L.barModel, L.barRect, ctx);
+        p.restore();
+    }
+
+    bool press(form::Form& f, form::Element& e, const PointerEvent& ev, const Placement& at, const RenderContext& ctx) const override
+    {
+        auto& t = static_cast<form::Tree&>(e);
+        if (!ev.leftButton || !gestures::clickable(t)) return false;
+        const TreeLayout L = layout(t, at.box, ctx);
+        if (L.bar && L.barRect.contains(ev.pos)) {
+            f.setFocus(t);
+            int& top = ctx.views().topRow(&t);
+            switch (hitBar(L.barModel, L.barRect, ev.pos, ctx)) {
+            case QStyle::SC_ScrollBarAddLine: top += 1; break;
+            case QStyle::SC_ScrollBarSubLine: top -= 1; break;
+            case QStyle::SC_ScrollBarAddPage: top += L.fitting; break;
+            case QStyle::SC_ScrollBarSubPage: top -= L.fitting; break;
+            case QStyle::SC_ScrollBarSlider: {
+                const QRect thumb = thumbRect(L.barModel, L.barRect, ctx);
+                ctx.views().drag = {&t, top, ev.pos.y() - thumb.top()};
+                break;
+            }
+            default: break;
+            }
+            top = std::clamp(top, 0, L.barModel.high);
+            return true;
+        }
+        const int i = L.top + (ev.pos.y() - L.inner.top()) / std::max(1, L.rowH);
+        if (ev.pos.y() < L.inner.top() || i < 0 || i >= static_cast<int>(L.rows.size())) {
+            gestures::clickTreeEntry(f, t, 0);
+            return false;
+        }
+        const auto row = static_cast<std::size_t>(i);
+        const int32_t entry = L.rows[row].entry;
+        if (L.expander(row).contains(ev.pos) && t.childCount(entry) > 0) {
+            gestures::toggleTreeEntry(f, t, entry);
+            return false;
+        }
+        // A click on the selected entry's text of the focused tree starts editing it, as the
+        // platform's tree does; the gesture rule refuses it unless label editing is automatic.
+        if (entry == t.SelectedItem() && f.focused() == &t && textRect(t, L, row, ctx).contains(ev.pos)) {
+            gestures::userStartsLabelEdit(t);
+            return false;
+        }
+        gestures::clickTreeEntry(f, t, entry);
+        return false;
+    }
+
+    void doubleClick(form::Form& f, form::Element& e, const PointerEvent& ev, const Placement& at, const RenderContext& ctx) const override
+    {
+        auto& t = static_cast<form::Tree&>(e);
+        const TreeLayout L = layout(t, at.box, ctx);
+        const int i = L.top + (ev.pos.y() - L.inner.top()) / std::max(1, L.rowH);
+        if (i < 0 || i >= static_cast<int>(L.rows.size()) || (L.bar && L.barRect.contains(ev.pos))) return;
+        gestures::toggleTreeEntry(f, t, L.rows[static_cast<std::size_t>(i)].entry);
+    }
+
+    void move(form::Form&, form::Element& e, const PointerEvent& ev, const Placement& at, const RenderContext& ctx) const override
+    {
+        ViewState::Drag& d = ctx.views().drag;
+        if (d.bar != &e) return;
+        const TreeLayout L = layout(static_cast<const form::Tree&>(e), at.box, ctx);
+        d.value = valueForThumbAt(L.barModel, L.barRect, ev.pos.y() - d.grab, ctx);
+        ctx.views().topRow(&e) = d.value;
+    }
+
+    void release(form::Form&, form::Element& e, const PointerEvent&, const Placement&, const RenderContext& ctx) const override
+    {
+        if (ctx.views().drag.bar == &e) ctx.views().drag = {};
+    }
+
+    bool wheel(form::Form&, form::Element& e, int steps, const Placement& at, const RenderContext& ctx) const override
+    {
+        const TreeLayout L = layout(static_cast<const form::Tree&>(e), at.box, ctx);
+        if (!L.bar) return false;
+        int& top = ctx.views().topRow(&e);
+        top = std::clamp(top - 3 * steps, 0, L.barModel.high);
+        return true;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<ElementPainter> makeTreePainter() { return std::make_unique<TreePainter>(); }
+
+QRect treeLabelRect(const form::Tree& tree, int32_t entry, const Placement& at, const RenderContext& ctx)
+{
+    const TreeLayout L = layout(tree, at.box, ctx);
+    for (std::size_t i = 0; i < L.rows.size(); ++i) {
+        if (L.rows[i].entry != entry) continue;
+        if (static_cast<int>(i) < L.top || static_cast<int>(i) >= L.top + L.fitting) return {};
+        QRect r = textRect(tree, L, i, ctx);
+        r.setRight(std::max(r.right(), r.left() + ctx.scaled(80)));
+        return r.intersected(L.inner);
+    }
+    return {};
+}
+
+}  // namespace quv::qt

@@ -1,0 +1,468 @@
+#include "qt/quvdiagwidget.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QtDebug>
+#include <exception>
+
+#include "control/displaylistener.h"
+#include "form/form.h"
+#include "form/scrollbar.h"
+#include "form/tree.h"
+#include "qt/elementpainter.h"
+#include "qt/formrenderer.h"
+#include "qt/gestures.h"
+#include "qt/iconcache.h"
+#include "qt/keycodes.h"
+#include "qt/qtuiloop.h"
+#include "qt/rendercontext.h"
+#include "qt/viewstate.h"
+#include "support/failure.h"
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void initQuvDiagResources() { Q_INIT_RESOURCE(icons); }
+
+namespace quv::qt {
+
+// The control's events, raised synchronously, as the widget's signals.
+class QuvDiagWidget::Host : public control::DisplayListener {
+public:
+    explicit Host(QuvDiagWidget& w) : w_(w) {}
+    void ConfView() override { Q_EMIT w_.ConfView(); }
+    void StateView() override { Q_EMIT w_.StateView(); }
+    void ErrView() override { Q_EMIT w_.ErrView(); }
+    void QuvDiagError() override { Q_EMIT w_.QuvDiagError(); }
+    void CloseView(int16_t& ViewType) override { Q_EMIT w_.CloseView(ViewType); }
+
+private:
+    QuvDiagWidget& w_;
+};
+
+QuvDiagWidget::QuvDiagWidget(QWidget* parent) : QuvDiagWidget(shell::DisplayServices{}, parent) {}
+
+QuvDiagWidget::QuvDiagWidget(shell::DisplayServices services, QWidget* parent)
+    : QWidget(parent),
+      loop_(std::make_unique<QtUiLoop>()),
+      display_(std::make_unique<shell::QuvDiagDisplay>(*loop_, std::move(services))),
+      host_(std::make_unique<Host>(*this)),
+      painters_(std::make_unique<PainterRegistry>()),
+      renderer_(std::make_unique<FormRenderer>(*painters_)),
+      icons_(std::make_unique<IconCache>()),
+      views_(std::make_unique<ViewState>())
+{
+    initQuvDiagResources();
+    installFontSubstitutes();
+    display_->setListener(host_.get());
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    resize(sizeHint());
+    connectForm();
+}
+
+QuvDiagWidget::~QuvDiagWidget()
+{
+    // The editor's filter is this widget, which must not be asked once it is going.
+    delete editor_;
+    // The control goes first, while everything its last notifications reach is still here.
+    display_->setListener(nullptr);
+    display_.reset();
+}
+
+void QuvDiagWidget::connectForm()
+{
+    control::DisplayForm& f = display_->form();
+    f.elementChanged.connect([this](const form::Element& e, std::string_view property) {
+        if (!display_) return;
+        if (e.kind() == "Tree" && property == "Editing") {
+            auto& tree = const_cast<form::Tree&>(static_cast<const form::Tree&>(e));
+            if (tree.editing() != 0) editingTree_ = &tree;
+        }
+        elementChanged(e);
+    });
+    f.focusChanged.connect([this](form::Element* e) {
+        if (!display_) return;
+        const auto old = seen_.find(lastFocus_);
+        if (old != seen_.end()) invalidate(old->second);
+        if (e) invalidate(renderer_->bounds(*e, context()));
+        lastFocus_ = e;
+    });
+    const auto going = [this](auto& array) {
+        array.unloading.connect([this, &array](int16_t i) {
+            if (display_) elementGoing(array(i));
+        });
+    };
+    going(f.QuvDiagNode);
+    going(f.LineH);
+    going(f.LineV);
+    going(f.shpErrLed);
+}
+
+RenderContext QuvDiagWidget::context() const
+{
+    RenderContext ctx(zoom_, palette(), style(), *icons_, *views_);
+    ctx.focused = display_->form().focused();
+    return ctx;
+}
+
+void QuvDiagWidget::elementChanged(const form::Element& e)
+{
+    if (e.kind() == "Timer") return;
+    const QRect now = renderer_->bounds(e, context());
+    QRect& before = seen_[&e];
+    invalidate(before);
+    invalidate(now);
+    before = now;
+}
+
+void QuvDiagWidget::elementGoing(const form::Element& e)
+{
+    ++unloads_;
+    elementChanged(e);
+    // Nothing of the element may be held beyond its life.
+    const auto forget = [this](auto&& self, const form::Element& x) -> void {
+        seen_.erase(&x);
+        views_->forget(&x);
+        if (grabbed_ == &x) grabbed_ = nullptr;
+        if (editingTree_ == &x) editingTree_ = nullptr;
+        if (lastFocus_ == &x) lastFocus_ = nullptr;
+        for (const form::Element* c : x.children()) self(self, *c);
+    };
+    forget(forget, e);
+}
+
+void QuvDiagWidget::invalidate(const QRect& r)
+{
+    if (r.isEmpty()) return;
+    dirty_ += r;
+    if (flushQueued_) return;
+    flushQueued_ = true;
+    // One repaint of everything that changed during this turn of the event loop.
+    QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+}
+
+void QuvDiagWidget::flush()
+{
+    flushQueued_ = false;
+    guarded("QuvDiagWidget.syncEditor", [&] { syncEditor(); });
+    if (dirty_.isEmpty()) return;
+    update(dirty_);
+    dirty_ = QRegion();
+}
+
+QRect QuvDiagWidget::elementRect(const form::Element& e) const { return renderer_->bounds(e, context()); }
+
+template <class F>
+bool QuvDiagWidget::guarded(const char* where, F&& f) noexcept
+{
+    try {
+        f();
+        return true;
+    } catch (const Failure& x) {
+        qWarning().noquote() << "QuvDiag:" << where << "failed:" << x.number() << QString::fromStdString(x.description());
+    } catch (const std::exception& x) {
+        qWarning().noquote() << "QuvDiag:" << where << "failed:" << x.what();
+    } catch (...) {
+        qWarning().noquote() << "QuvDiag:" << where << "failed";
+    }
+    return false;
+}
+
+template <class R, class F>
+R QuvDiagWidget::hostOp(const char* name, R fallback, F&& f) noexcept
+{
+    int number = 0;
+    QString description;
+    try {
+        return f();
+    } catch (const Failure& x) {
+        number = x.number();
+        description = QString::fromStdString(x.description());
+    } catch (const std::exception& x) {
+        description = QString::fromUtf8(x.what());
+    } catch (...) {
+        description = QStringLiteral("unknown failure");
+    }
+    // Reported outside the handler, so that a host's slot that throws does not meet ours.
+    try {
+        Q_EMIT operationFailed(QString::fromLatin1(name), number, description);
+    } catch (...) {
+        qWarning().noquote() << "QuvDiag: a handler of operationFailed failed";
+    }
+    return fallback;
+}
+
+// --- Host operations -------------------------------------------------------------------------
+
+void QuvDiagWidget::InitQuv(bool SimData)
+{
+    hostOp("InitQuv", 0, [&] { display_->InitQuv(SimData); return 0; });
+}
+
+int QuvDiagWidget::ResetQuv(int ResetData)
+{
+    return hostOp("ResetQuv", 0, [&] {
+        auto resetData = static_cast<int16_t>(ResetData);
+        return static_cast<int>(display_->ResetQuv(resetData));
+    });
+}
+
+QString QuvDiagWidget::QuvGetDBString(const QString& KeyStr)
+{
+    return hostOp("QuvGetDBString", QString(), [&] { return QString::fromStdString(display_->QuvGetDBString(KeyStr.toStdString())); });
+}
+
+bool QuvDiagWidget::SetCircuit() { return hostOp("SetCircuit", false, [&] { return display_->SetCircuit(); }); }
+
+bool QuvDiagWidget::SetNodeConfig(int NodeNr)
+{
+    return hostOp("SetNodeConfig", false, [&] { return display_->SetNodeConfig(static_cast<int16_t>(NodeNr)); });
+}
+
+void QuvDiagWidget::SetNext() { hostOp("SetNext", 0, [&] { display_->SetNext(); return 0; }); }
+void QuvDiagWidget::SetPrevious() { hostOp("SetPrevious", 0, [&] { display_->SetPrevious(); return 0; }); }
+void QuvDiagWidget::SetTop() { hostOp("SetTop", 0, [&] { display_->SetTop(); return 0; }); }
+void QuvDiagWidget::SetBottom() { hostOp("SetBottom", 0, [&] { display_->SetBottom(); return 0; }); }
+void QuvDiagWidget::Zoom() { hostOp("Zoom", 0, [&] { display_->Zoom(); return 0; }); }
+void QuvDiagWidget::UnZoom() { hostOp("UnZoom", 0, [&] { display_->UnZoom(); return 0; }); }
+void QuvDiagWidget::ShowConf() { hostOp("ShowConf", 0, [&] { display_->ShowConf(); return 0; }); }
+
+QString QuvDiagWidget::ShowConf(const QString& SelectGrid)
+{
+    return hostOp("ShowConf", SelectGrid, [&] {
+        std::string s = SelectGrid.toStdString();
+        display_->ShowConf(s);
+        return QString::fromStdString(s);
+    });
+}
+
+void QuvDiagWidget::ShowState() { hostOp("ShowState", 0, [&] { display_->ShowState(); return 0; }); }
+void QuvDiagWidget::ShowErr() { hostOp("ShowErr", 0, [&] { display_->ShowErr(); return 0; }); }
+void QuvDiagWidget::SaveConf() { hostOp("SaveConf", 0, [&] { display_->SaveConf(); return 0; }); }
+
+void QuvDiagWidget::ChangeNode(int iChange)
+{
+    hostOp("ChangeNode", 0, [&] {
+        auto change = static_cast<int16_t>(iChange);
+        display_->ChangeNode(change);
+        return 0;
+    });
+}
+
+bool QuvDiagWidget::EditNode() { return hostOp("EditNode", false, [&] { return display_->EditNode(); }); }
+void QuvDiagWidget::CloseView() { hostOp("CloseView", 0, [&] { display_->CloseView(); return 0; }); }
+
+void QuvDiagWidget::setiViewType(int v)
+{
+    hostOp("iViewType", 0, [&] { display_->setiViewType(static_cast<int16_t>(v)); return 0; });
+}
+
+// --- Size and zoom ----------------------------------------------------------------------------
+
+void QuvDiagWidget::setZoom(double z)
+{
+    if (!(z > 0) || z == zoom_) return;
+    zoom_ = z;
+    seen_.clear();
+    updateGeometry();
+    resize(sizeHint());
+    update();
+    guarded("QuvDiagWidget.setZoom", [&] { syncEditor(); });
+    Q_EMIT zoomChanged(z);
+}
+
+QSize QuvDiagWidget::sizeHint() const
+{
+    const RenderContext ctx = context();
+    return QSize(ctx.px(control::DisplayForm::designWidth), ctx.px(control::DisplayForm::designHeight));
+}
+
+// --- Painting ---------------------------------------------------------------------------------
+
+void QuvDiagWidget::paintEvent(QPaintEvent* e)
+{
+    guarded("QuvDiagWidget.paintEvent", [&] {
+        QPainter p(this);
+        p.fillRect(e->rect(), palette().window());
+        const RenderContext ctx = context();
+        renderer_->paint(p, display_->form(), ctx, e->rect(), [this](const form::Element& el, const QRect& r) { seen_[&el] = r; });
+    });
+}
+
+void QuvDiagWidget::changeEvent(QEvent* e)
+{
+    // System colours and the style's look come from the palette and style: repaint it all.
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) update();
+    QWidget::changeEvent(e);
+}
+
+// --- Input ------------------------------------------------------------------------------------
+
+void QuvDiagWidget::keyPressEvent(QKeyEvent* e)
+{
+    const int16_t code = keyCodeOf(*e);
+    if (code == 0) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    guarded("QuvDiagWidget.keyPressEvent", [&] { gestures::pressKey(display_->form(), code, shiftOf(*e)); });
+}
+
+bool QuvDiagWidget::focusNextPrevChild(bool next)
+{
+    // The model holds the tab order.
+    guarded("QuvDiagWidget.focusNextPrevChild", [&] { display_->form().focusNext(!next); });
+    return true;
+}
+
+void QuvDiagWidget::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+    setFocus(Qt::MouseFocusReason);
+    guarded("QuvDiagWidget.mousePressEvent", [&] {
+        const RenderContext ctx = context();
+        form::Element* target = renderer_->hit(display_->form(), e->position().toPoint(), ctx);
+        if (!target) return;
+        const ElementPainter* painter = renderer_->painterOf(*target);
+        const Placement at = renderer_->placement(*target, ctx);
+        const uint64_t unloads = unloads_;
+        // A handler the press ran may have unloaded elements; then hold on to none.
+        if (painter->press(display_->form(), *target, {e->position().toPoint(), e->button() == Qt::LeftButton}, at, ctx) &&
+            unloads == unloads_) {
+            grabbed_ = target;
+            invalidate(renderer_->bounds(*target, context()));
+        }
+    });
+}
+
+void QuvDiagWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!grabbed_) return;
+    guarded("QuvDiagWidget.mouseMoveEvent", [&] {
+        const RenderContext ctx = context();
+        renderer_->painterOf(*grabbed_)->move(display_->form(), *grabbed_, {e->position().toPoint(), true}, renderer_->placement(*grabbed_, ctx), ctx);
+        if (grabbed_) invalidate(renderer_->bounds(*grabbed_, ctx));
+    });
+}
+
+void QuvDiagWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!grabbed_) return;
+    form::Element* target = grabbed_;
+    grabbed_ = nullptr;
+    guarded("QuvDiagWidget.mouseReleaseEvent", [&] {
+        const RenderContext ctx = context();
+        const QRect before = renderer_->bounds(*target, ctx);
+        invalidate(before);
+        renderer_->painterOf(*target)->release(display_->form(), *target, {e->position().toPoint(), true}, renderer_->placement(*target, ctx), ctx);
+    });
+}
+
+void QuvDiagWidget::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    guarded("QuvDiagWidget.mouseDoubleClickEvent", [&] {
+        const RenderContext ctx = context();
+        form::Element* target = renderer_->hit(display_->form(), e->position().toPoint(), ctx);
+        if (!target) return;
+        renderer_->painterOf(*target)->doubleClick(display_->form(), *target, {e->position().toPoint(), true}, renderer_->placement(*target, ctx), ctx);
+    });
+}
+
+void QuvDiagWidget::wheelEvent(QWheelEvent* e)
+{
+    e->accept();
+    guarded("QuvDiagWidget.wheelEvent", [&] {
+        const RenderContext ctx = context();
+        form::Element* target = renderer_->hit(display_->form(), e->position().toPoint(), ctx);
+        const bool horizontal = (e->modifiers() & Qt::ShiftModifier) || std::abs(e->angleDelta().x()) > std::abs(e->angleDelta().y());
+        const int delta = horizontal && e->angleDelta().x() != 0 ? e->angleDelta().x() : e->angleDelta().y();
+        const int steps = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : delta < 0 ? -1 : 0);
+        if (steps == 0) return;
+        for (form::Element* x = target; x; x = x->parent()) {
+            if (renderer_->painterOf(*x)->wheel(display_->form(), *x, steps, renderer_->placement(*x, ctx), ctx)) {
+                invalidate(renderer_->bounds(*x, ctx));
+                return;
+            }
+            // Over a container, the wheel turns the container's own scroll bar.
+            for (form::Element* c : x->children()) {
+                const std::string_view kind = c->kind();
+                if (kind == (horizontal ? "HScrollBar" : "VScrollBar") && c->isShown()) {
+                    gestures::scrollWheel(static_cast<form::ScrollBar&>(*c), steps);
+                    return;
+                }
+            }
+        }
+    });
+}
+
+// --- The in-place editor of a tree entry ----------------------------------------------------
+
+void QuvDiagWidget::syncEditor()
+{
+    form::Tree* tree = editingTree_;
+    const bool editing = tree && tree->editing() != 0 && tree->isShown();
+    if (!editing) {
+        if (editor_) {
+            const bool hadFocus = editor_->hasFocus();
+            editor_->removeEventFilter(this);
+            editor_->hide();
+            editor_->deleteLater();
+            editor_ = nullptr;
+            if (hadFocus) setFocus(Qt::OtherFocusReason);
+        }
+        if (tree && tree->editing() == 0) editingTree_ = nullptr;
+        return;
+    }
+    const RenderContext ctx = context();
+    const QRect r = treeLabelRect(*tree, tree->editing(), renderer_->placement(*tree, ctx), ctx);
+    if (!editor_) {
+        editor_ = new QLineEdit(this);
+        editor_->installEventFilter(this);
+        connect(editor_, &QLineEdit::returnPressed, this, [this] { commitEditor(); });
+        editorEntry_ = 0;
+    }
+    // A handler may have ended one edit and begun another: the editor takes the new text.
+    if (editorEntry_ != tree->editing()) {
+        editorEntry_ = tree->editing();
+        editor_->setFont(ctx.defaultFont());
+        editor_->setText(QString::fromStdString(tree->entry(editorEntry_).Text));
+        editor_->selectAll();
+    }
+    editor_->setGeometry(r.adjusted(-1, -2, 1, 2));
+    editor_->setVisible(!r.isEmpty());
+    if (!editor_->hasFocus() && editor_->isVisible()) editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void QuvDiagWidget::commitEditor()
+{
+    form::Tree* tree = editingTree_;
+    if (!tree || tree->editing() == 0 || !editor_) return;
+    const std::string text = editor_->text().toStdString();
+    guarded("trvConfQuv.EndLabelEdit", [&] { tree->EndLabelEdit(text); });
+    guarded("QuvDiagWidget.syncEditor", [&] { syncEditor(); });
+}
+
+bool QuvDiagWidget::eventFilter(QObject* watched, QEvent* e)
+{
+    if (editor_ && watched == editor_) {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            form::Tree* tree = editingTree_;
+            guarded("trvConfQuv.CancelLabelEdit", [&] {
+                if (tree) tree->CancelLabelEdit();
+                syncEditor();
+            });
+            return true;
+        }
+        // Leaving the editor takes the text, as the platform's tree does.
+        if (e->type() == QEvent::FocusOut) commitEditor();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace quv::qt

@@ -1,0 +1,180 @@
+#pragma once
+// QuvDiagWidget: the diagnosis display as a Qt widget. It owns one QuvDiagDisplay (on a
+// QtUiLoop), draws its form and feeds the user's keys, clicks, drags and wheel turns back into
+// the model's handlers. The model stays the one truth: every frame is painted from it, and the
+// widget repaints only where the form reported a change, once per turn of the event loop.
+//
+// The host operations are slots, the control's events are signals (direct connections: a
+// handler runs before the control continues), the host properties are Q_PROPERTYs. Nothing
+// happens before InitQuv, so the widget can be placed in forms made with Qt Designer.
+//
+// CloseView exists twice: the slot CloseView() is the host operation, the signal
+// CloseView(qint16& ViewType) the event. A handler of the event sets the view the host wants
+// by writing the iViewType property (or ViewType itself) before it returns; connect to it with
+// QOverload<qint16&>::of(&QuvDiagWidget::CloseView) and Qt::DirectConnection (the default for a
+// receiver on the same thread).
+//
+// No exception leaves the widget: the slots catch the failures the host operations pass on and
+// report them with operationFailed instead; event handlers and ticks log theirs (qWarning).
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <memory>
+#include <unordered_map>
+
+#include "shell/quvdiagdisplay.h"
+
+class QLineEdit;
+
+namespace quv::form {
+class Element;
+class Tree;
+}  // namespace quv::form
+
+namespace quv::qt {
+
+class FormRenderer;
+class IconCache;
+class PainterRegistry;
+class QtUiLoop;
+class RenderContext;
+class ViewState;
+
+class QuvDiagWidget : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(bool GraphState READ GraphState WRITE setGraphState)
+    Q_PROPERTY(bool bIsRun READ bIsRun WRITE setbIsRun)
+    Q_PROPERTY(bool bErrProt READ bErrProt WRITE setbErrProt)
+    Q_PROPERTY(int iRowNr READ iRowNr WRITE setiRowNr)
+    Q_PROPERTY(int iColNr READ iColNr WRITE setiColNr)
+    Q_PROPERTY(int iVScale READ iVScale WRITE setiVScale)
+    Q_PROPERTY(int iHScale READ iHScale WRITE setiHScale)
+    Q_PROPERTY(int iViewType READ iViewType WRITE setiViewType)
+    Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
+
+public:
+    explicit QuvDiagWidget(QWidget* parent = nullptr);
+    // With the services a test or tool chooses (driver, icons, ...).
+    explicit QuvDiagWidget(shell::DisplayServices services, QWidget* parent = nullptr);
+    ~QuvDiagWidget() override;
+
+    // The control inside; tools and tests reach the model through it.
+    shell::QuvDiagDisplay& display() noexcept { return *display_; }
+    QtUiLoop& uiLoop() noexcept { return *loop_; }
+
+    bool GraphState() const noexcept { return display_->GraphState(); }
+    void setGraphState(bool v) { display_->setGraphState(v); }
+    bool bIsRun() const noexcept { return display_->bIsRun(); }
+    void setbIsRun(bool v) { display_->setbIsRun(v); }
+    bool bErrProt() const noexcept { return display_->bErrProt(); }
+    void setbErrProt(bool v) { display_->setbErrProt(v); }
+    int iRowNr() const noexcept { return display_->iRowNr(); }
+    void setiRowNr(int v) { display_->setiRowNr(static_cast<int16_t>(v)); }
+    int iColNr() const noexcept { return display_->iColNr(); }
+    void setiColNr(int v) { display_->setiColNr(static_cast<int16_t>(v)); }
+    int iVScale() const noexcept { return display_->iVScale(); }
+    void setiVScale(int v) { display_->setiVScale(static_cast<int16_t>(v)); }
+    int iHScale() const noexcept { return display_->iHScale(); }
+    void setiHScale(int v) { display_->setiHScale(static_cast<int16_t>(v)); }
+    int iViewType() const noexcept { return display_->iViewType(); }
+    void setiViewType(int v);
+
+    // Pixels per 15 twips: 1, 1.5, 2 ... (values at or below 0 are refused).
+    double zoom() const noexcept { return zoom_; }
+    void setZoom(double z);
+
+    // The control's size, 7800 x 5850 twips, at the zoom.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // Where an element of the form lies in the widget now (pixels), empty when it is not shown.
+    QRect elementRect(const form::Element& e) const;
+
+public Q_SLOTS:
+    void InitQuv(bool SimData);
+    // The result is the driver's node count after the reset, or the negated failure number.
+    int ResetQuv(int ResetData = 0);
+    QString QuvGetDBString(const QString& KeyStr);
+    bool SetCircuit();
+    bool SetNodeConfig(int NodeNr);
+    void SetNext();
+    void SetPrevious();
+    void SetTop();
+    void SetBottom();
+    void Zoom();
+    void UnZoom();
+    void ShowConf();
+    // SelectGrid is in/out: the result is the value the control left in it.
+    QString ShowConf(const QString& SelectGrid);
+    void ShowState();
+    void ShowErr();
+    void SaveConf();
+    void ChangeNode(int iChange);
+    bool EditNode();
+    void CloseView();
+
+Q_SIGNALS:
+    void ConfView();
+    void StateView();
+    void ErrView();
+    void QuvDiagError();
+    // ViewType is the handler's to change; the control reads iViewType afterwards.
+    void CloseView(qint16& ViewType);
+    // A host operation failed (it passes the failure on): which one, the number, the text.
+    void operationFailed(const QString& operation, int number, const QString& description);
+    void zoomChanged(double zoom);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    class Host;
+
+    void connectForm();
+    void elementChanged(const form::Element& e);
+    void elementGoing(const form::Element& e);
+    void invalidate(const QRect& r);
+    void flush();
+    void syncEditor();
+    void commitEditor();
+    RenderContext context() const;
+    template <class F>
+    bool guarded(const char* where, F&& f) noexcept;
+    template <class R, class F>
+    R hostOp(const char* name, R fallback, F&& f) noexcept;
+
+    std::unique_ptr<QtUiLoop> loop_;
+    std::unique_ptr<shell::QuvDiagDisplay> display_;
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<PainterRegistry> painters_;
+    std::unique_ptr<FormRenderer> renderer_;
+    std::unique_ptr<IconCache> icons_;
+    std::unique_ptr<ViewState> views_;
+    double zoom_ = 1.0;
+
+    // Where each element was last seen, so that a change repaints its old place too.
+    std::unordered_map<const form::Element*, QRect> seen_;
+    const form::Element* lastFocus_ = nullptr;
+    QRegion dirty_;
+    bool flushQueued_ = false;
+
+    // The element a press went to; moves and the release follow it.
+    form::Element* grabbed_ = nullptr;
+    // The in-place editor of a tree entry being edited.
+    form::Tree* editingTree_ = nullptr;
+    QPointer<QLineEdit> editor_;
+    int32_t editorEntry_ = 0;  // the entry whose text the editor holds
+    // Counts unloaded elements, so that input handling can tell whether its target survived.
+    uint64_t unloads_ = 0;
+};
+
+}  // namespace quv::qt

@@ -1,0 +1,50 @@
+#pragma once
+// What the renderer holds of its own beyond the model: the first row a grid or tree shows, and
+// the thumb of a scroll bar while the user drags it. Everything else is read from the model at
+// paint time.
+#include <QPoint>
+#include <unordered_map>
+
+namespace quv::form {
+class Element;
+}
+
+namespace quv::qt {
+
+class ViewState {
+public:
+    // The first scrollable row shown by a grid (counted from its first non-fixed row) or the
+    // first visible entry row of a tree; kept so that the current row stays in sight.
+    int& topRow(const form::Element* e) { return topRows_[e]; }
+    int topRowOf(const form::Element* e) const
+    {
+        const auto it = topRows_.find(e);
+        return it == topRows_.end() ? 0 : it->second;
+    }
+
+    // The row (entry) a grid (tree) last kept in sight: the view follows the current row only
+    // when it moves, so that the user may scroll it out of sight.
+    int& followed(const form::Element* e) { return followed_.try_emplace(e, -1).first->second; }
+
+    // A scroll bar thumb being dragged: the bar, the value the thumb shows now, and where in the
+    // thumb the mouse took hold (pixels along the bar).
+    struct Drag {
+        const form::Element* bar = nullptr;
+        int value = 0;
+        int grab = 0;
+    };
+    Drag drag;
+
+    void forget(const form::Element* e)
+    {
+        topRows_.erase(e);
+        followed_.erase(e);
+        if (drag.bar == e) drag = {};
+    }
+
+private:
+    std::unordered_map<const form::Element*, int> topRows_;
+    std::unordered_map<const form::Element*, int> followed_;
+};
+
+}  // namespace quv::qt

@@ -1,0 +1,15 @@
+#pragma once
+// The shared test header: GoogleTest and GoogleMock with the helpers every suite may use.
+//   failureOf, failsWith  what a call throws as a Failure (common/failure_of.h)
+//   TempFolder            a temporary folder removed after the test (common/temp_folder.h)
+//   TempInstallation      a temporary installation installed as the platform (common/temp_installation.h)
+//   ScopedEnv             an environment variable set for one scope (common/scoped_env.h)
+//   NoIcons               an icon loader that finds no icon (common/no_icons.h)
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/failure_of.h"
+#include "common/no_icons.h"
+#include "common/scoped_env.h"
+#include "common/temp_folder.h"
+#include "common/temp_installation.h"

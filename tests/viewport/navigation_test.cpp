@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/viewtype.h"
+#include "graph/layout_fixture.h"
+#include "support/failure.h"
+#include "viewport/viewport.h"
+
+namespace quv {
+namespace {
+
+class Navigation : public test::LayoutTest {
+protected:
+    // count nodes laid out in the large (or compact) view, node 1 marked.
+    void laidOut(int count, bool large = true)
+    {
+        display.reset();
+        model(count);
+        ASSERT_TRUE(large ? layout().SetCircuit() : layout().SetCircuitCompact());
+    }
+
+    int16_t marked() const { return display->circuit()->iMarkedNode; }
+    // The elements drawn highlighted.
+    std::vector<int16_t> highlighted()
+    {
+        std::vector<int16_t> r;
+        for (const elements::QuvDiagNode& e : form().QuvDiagNode)
+            if (e.index() > 0 && e.bMarked()) r.push_back(e.index());
+        return r;
+    }
+    void expectMarked(int16_t n, const std::string& what)
+    {
+        EXPECT_EQ(marked(), n) << what;
+        EXPECT_EQ(highlighted(), std::vector<int16_t>{n}) << what;
+    }
+    int failureOf(void (shell::QuvDiagDisplay::*op)())
+    {
+        try {
+            (display.get()->*op)();
+        } catch (const Failure& f) {
+            return f.number();
+        }
+        return 0;
+    }
+};
+
+TEST_F(Navigation, NextAndPreviousWrapAround)
+{
+    laidOut(8);
+    display->SetPrevious();
+    expectMarked(8, "previous from 1");
+    display->SetNext();
+    expectMarked(1, "next from 8");
+    display->SetNext();
+    expectMarked(2, "next from 1");
+    // A mark below 1 counts as 1.
+    display->circuit()->iMarkedNode = 0;
+    node(2).setbMarked(false);
+    node(1).setbMarked(true);
+    display->SetPrevious();
+    expectMarked(8, "previous from 0");
+}
+
+TEST_F(Navigation, OnlySetNextSwitchesPollingOn)
+{
+    laidOut(3);
+    form().Timer1.setEnabled(false);
+    display->SetPrevious();
+    display->SetTop();
+    display->SetBottom();
+    EXPECT_FALSE(form().Timer1.Enabled());
+    display->SetNext();
+    EXPECT_TRUE(form().Timer1.Enabled());
+}
+
+TEST_F(Navigation, FailureStylesDiffer)
+{
+    laidOut(3);
+    // A marked number without an element.
+    display->circuit()->iMarkedNode = 9;
+    EXPECT_EQ(failureOf(&shell::QuvDiagDisplay::SetNext), 0);
+    EXPECT_EQ(marked(), 9);
+    EXPECT_EQ(failureOf(&shell::QuvDiagDisplay::SetPrevious), errElementMissing);
+    EXPECT_EQ(failureOf(&shell::QuvDiagDisplay::SetTop), errElementMissing);
+    EXPECT_EQ(failureOf(&shell::QuvDiagDisplay::SetBottom), errElementMissing);
+    // A link to a node without an element.
+    display->circuit()->iMarkedNode = 1;
+    node(1).iNodeUnder = 7;
+    EXPECT_EQ(failureOf(&shell::QuvDiagDisplay::SetBottom), errElementMissing);
+    EXPECT_EQ(marked(), 1);
+}
+
+TEST_F(Navigation, TopAndBottomFollowTheLinks)
+{
+    laidOut(4);  // rows 1, 2 and 4, 3
+    display->SetTop();
+    expectMarked(1, "no node above 1");
+    display->SetBottom();
+    expectMarked(4, "below 1");
+    display->SetBottom();
+    expectMarked(4, "no node below 4");
+    display->SetNext();
+    expectMarked(1, "next from 4 wraps");
+    display->SetNext();
+    display->SetBottom();
+    expectMarked(3, "below 2");
+    display->SetTop();
+    expectMarked(2, "above 3");
+}
+
+TEST_F(Navigation, MarkNodeMovesTheMarkUnlessTheStartFailed)
+{
+    laidOut(3);
+    display->viewport().MarkNode(3);
+    expectMarked(3, "mark 3");
+    // Marking the marked node again changes nothing, even where it is not highlighted.
+    node(3).setbMarked(false);
+    display->viewport().MarkNode(3);
+    EXPECT_TRUE(highlighted().empty());
+    EXPECT_EQ(marked(), 3);
+    // A node without an element still becomes the mark.
+    display->viewport().MarkNode(12);
+    EXPECT_EQ(marked(), 12);
+    // While the model's start failed nothing moves.
+    display->circuit()->iInitOk = QuvCircuit::kInitNoDriver;
+    display->viewport().MarkNode(1);
+    EXPECT_EQ(marked(), 12);
+}
+
+TEST_F(Navigation, ArrowKeysFollowTheLinksAndAnyKeyHighlightsTheMark)
+{
+    laidOut(5);  // rows 1, 2, 3 and 0, 5, 4
+    struct Case {
+        int16_t key;
+        int16_t marked;
+        const char* what;
+    };
+    const Case cases[] = {
+        {viewport::kKeyRight, 2, "right from 1"},   {viewport::kKeyDown, 5, "down from 2"},
+        {viewport::kKeyLeft, 5, "left into the empty cell"}, {viewport::kKeyRight, 4, "right from 5"},
+        {viewport::kKeyRight, 4, "right at the end of the row"}, {viewport::kKeyUp, 3, "up from 4"},
+        {viewport::kKeyUp, 3, "up at the top"},    {65, 3, "a letter"},
+    };
+    for (const auto& c : cases) {
+        // The highlight is drawn again by every key, whatever it was.
+        node(marked()).setbMarked(false);
+        form().pressKey(c.key);
+        expectMarked(c.marked, c.what);
+    }
+}
+
+TEST_F(Navigation, KeysReachTheControlFirstThenTheFocusedWidget)
+{
+    laidOut(3);
+    std::vector<std::string> heard;
+    form().grdGlobal.keyDown.connect([&](int16_t& code, int16_t) { heard.push_back("grdGlobal " + std::to_string(code)); });
+    form().setFocus(form().grdGlobal);
+    form().pressKey(viewport::kKeyRight);
+    expectMarked(2, "the control moved the mark");
+    EXPECT_EQ(heard, std::vector<std::string>{"grdGlobal 39"});
+
+    // The state view gives the focus to its grid, which then hears the key.
+    form().setFocus(form().picture1);
+    display->setiViewType(control::kViewState);
+    heard.clear();
+    form().pressKey(viewport::kKeyDown);
+    EXPECT_EQ(form().focused(), &form().grdGlobal);
+    EXPECT_EQ(heard, std::vector<std::string>{"grdGlobal 40"});
+    expectMarked(2, "no move in the state view");
+
+    // The configuration and error views leave keys to their widgets.
+    for (int16_t view : {int16_t{control::kViewConfig}, int16_t{control::kViewError}}) {
+        form().setFocus(form().picture1);
+        display->setiViewType(view);
+        form().pressKey(viewport::kKeyRight);
+        EXPECT_EQ(form().focused(), &form().picture1) << view;
+        expectMarked(2, "view " + std::to_string(view));
+    }
+}
+
+TEST_F(Navigation, FiveNodesNeverScroll)
+{
+    laidOut(5);
+    // Even with the bars shown, six elements (the template included) do not scroll.
+    form().HScroll1.setVisible(true);
+    form().VScroll1.setVisible(true);
+    for (int i = 0; i < 10; ++i) {
+        display->SetNext();
+        display->SetPrevious();
+        display->SetPrevious();
+    }
+    EXPECT_EQ(form().HScroll1.Value(), 0);
+    EXPECT_EQ(form().VScroll1.Value(), 1);
+}
+
+TEST_F(Navigation, WithBothBarsHiddenBringingIntoViewChangesNothing)
+{
+    // Six nodes in the large view: seven elements, but no scroll bars. Nodes 3 and 4 lie beyond
+    // two thirds of the width; marking them must not walk the hidden bar towards its end.
+    laidOut(6);
+    ASSERT_FALSE(form().HScroll1.Visible());
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(failureOf(&shell::QuvDiagDisplay::SetPrevious), 0) << i;
+    for (int i = 0; i < 60; ++i) form().pressKey(viewport::kKeyRight);
+    EXPECT_EQ(form().HScroll1.Value(), 0);
+    EXPECT_EQ(form().VScroll1.Value(), 1);
+    EXPECT_EQ(form().picture1.Left(), 0);
+    EXPECT_EQ(form().picture1.Top(), 0);
+}
+
+}  // namespace
+}  // namespace quv
