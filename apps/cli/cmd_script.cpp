@@ -79,11 +79,22 @@ private:
 
 class Script {
 public:
-    explicit Script(std::ostream& out) : out_(out), display_(loop_), host_(out, display_)
+    // A headless control of its own on the manual loop, whose events the script prints.
+    explicit Script(std::ostream& out)
+        : out_(out), own_(std::make_unique<shell::QuvDiagDisplay>(loop_)), display_(*own_),
+          tick_([this](form::Timer& t) { loop_.tick(t); }), host_(std::in_place, out, display_)
     {
-        display_.setListener(&host_);
+        display_.setListener(&*host_);
     }
-    ~Script() { display_.setListener(nullptr); }
+    // Another program's control: its host hears the events; a tick is delivered through tick.
+    Script(std::ostream& out, shell::QuvDiagDisplay& display, std::function<void(form::Timer&)> tick)
+        : out_(out), display_(display), tick_(std::move(tick))
+    {
+    }
+    ~Script()
+    {
+        if (host_) display_.setListener(nullptr);
+    }
     Script(const Script&) = delete;
     Script& operator=(const Script&) = delete;
 
@@ -110,8 +121,10 @@ private:
 
     std::ostream& out_;
     form::ManualUiLoop loop_;
-    shell::QuvDiagDisplay display_;
-    ScriptHost host_;
+    std::unique_ptr<shell::QuvDiagDisplay> own_;
+    shell::QuvDiagDisplay& display_;
+    std::function<void(form::Timer&)> tick_;
+    std::optional<ScriptHost> host_;  // only on a control of the script's own
 };
 
 Words words(const std::string& text)
@@ -331,9 +344,10 @@ void Script::setProperty(const std::string& name, const std::string& value)
 
 void Script::onCloseView(const std::string& value)
 {
-    host_.keep = value == "keep";
-    host_.value.reset();
-    if (!host_.keep && value != "default") host_.value = integer("on-closeview", value);
+    if (!host_) throw UsageError{"on-closeview: the program's own host handles CloseView"};
+    host_->keep = value == "keep";
+    host_->value.reset();
+    if (!host_->keep && value != "default") host_->value = integer("on-closeview", value);
 }
 
 void Script::tick(const Words& w)
@@ -341,7 +355,7 @@ void Script::tick(const Words& w)
     expectCount("tick", w, 0, 1, "[N]");
     const int16_t n = w.empty() ? int16_t{1} : integer("tick", w[0]);
     // Each tick elapses only if the timer is enabled at that moment.
-    for (int16_t i = 0; i < n; ++i) loop_.tick(display_.form().Timer1);
+    for (int16_t i = 0; i < n; ++i) tick_(display_.form().Timer1);
 }
 
 void Script::key(const Words& w)
@@ -494,9 +508,10 @@ void Script::writeConfigState(JsonWriter& w, const QuvCircuit* c)
 
 }  // namespace
 
-int runScript(std::istream& in, std::ostream& out)
+namespace {
+
+int runLines(Script& script, std::istream& in)
 {
-    Script script(out);
     int lineNo = 0;
     for (std::string line; std::getline(in, line);) {
         ++lineNo;
@@ -512,6 +527,20 @@ int runScript(std::istream& in, std::ostream& out)
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int runScript(std::istream& in, std::ostream& out)
+{
+    Script script(out);
+    return runLines(script, in);
+}
+
+int runScript(std::istream& in, std::ostream& out, shell::QuvDiagDisplay& display, std::function<void(form::Timer&)> tick)
+{
+    Script script(out, display, std::move(tick));
+    return runLines(script, in);
 }
 
 int cmdScript(const Args& args, std::ostream& out)

@@ -1,5 +1,7 @@
 #include "platform/inifile.h"
 
+#include "platform/filereplace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -463,6 +465,12 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
 }
 
 void setBeforeRenameHook(std::function<void(const fs::path& temp)> hook) { beforeRenameHook() = std::move(hook); }
+
+bool replaceFileAtomically(const fs::path& target, std::string_view bytes)
+{
+    struct stat st {};
+    return replaceFile(target, bytes, ::stat(target.c_str(), &st) == 0 ? &st : nullptr);
+}
 
 }  // namespace quv::platform
 
