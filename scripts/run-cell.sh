@@ -12,4 +12,4 @@ cp -r examples/cell "$cell"
 "$build/apps/cli/quvdiag-cli" --config "$cell/quvdiag.conf" play "$cell/scenarios/demo.scn" --loop > /dev/null &
 player=$!
 trap 'kill "$player" 2>/dev/null || true' EXIT
-"$build/apps/host/quvdiag-host" --config "$cell/quvdiag.conf" --sim --zoom 1.5 "$@"
+"$build/apps/host/quvdiag-host" --config "$cell/quvdiag.conf" --sim --zoom 1.5 --lamps "$@"

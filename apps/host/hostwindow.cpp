@@ -60,6 +60,7 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     setWindowTitle(tr("QuvDiag - safety circuit diagnosis"));
     display_ = new qt::QuvDiagWidget(this);
     display_->setZoom(options_.zoom);
+    display_->setGraphState(options_.lamps);
     setCentralWidget(display_);
     banner_ = new NotLiveBanner(display_);
 

@@ -23,6 +23,7 @@ class NotLiveBanner;
 
 struct HostOptions {
     bool sim = false;
+    bool lamps = false;  // GraphState: the node elements show their state lamps
     double zoom = 1;
     // How long a circuit with a pending error protocol may go without a changed read before the
     // picture counts as stale: the driver repeats a pending protocol with every image it changes.

@@ -22,12 +22,13 @@
 namespace {
 
 const char* kUsage =
-    "usage: quvdiag-host [--config FILE] [--sim] [--zoom F] [--lang L] [--script FILE]\n"
+    "usage: quvdiag-host [--config FILE] [--sim] [--zoom F] [--lang L] [--lamps] [--script FILE]\n"
     "                    [--snapshot FILE.png] [-platform NAME]\n"
     "  --config FILE      the platform settings file (else $QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf)\n"
     "  --sim              read the simulation file instead of the driver\n"
     "  --zoom F           pixels per 15 twips (1, 1.5, 2 ...)\n"
     "  --lang L           the language of texts (de, en)\n"
+    "  --lamps            show the state lamps of the node elements (GraphState)\n"
     "  --script FILE      host operations to run after start-up (the language of quvdiag-cli script)\n"
     "  --snapshot FILE    start, run the script, render the window to a PNG file and exit\n"
     "Without a display it serves itself over VNC on 127.0.0.1 (needs Xvfb and x11vnc).\n";
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
             setenv("QUVDIAG_CONFIG", v->c_str(), 1);
         } else if (a == "--sim") {
             o.host.sim = true;
+        } else if (a == "--lamps") {
+            o.host.lamps = true;
         } else if (a == "--zoom") {
             auto v = value();
             char* end = nullptr;
