@@ -23,7 +23,7 @@
 #include "form/manualuiloop.h"
 #include "platform/logger.h"
 #include "platform/platform.h"
-#include "shell/quvdiagdisplay.h"
+#include "shell/quvdiagdisplay_p.h"
 #include "support/failure.h"
 #include "support/guarded.h"
 #include "support/json.h"

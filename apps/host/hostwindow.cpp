@@ -15,6 +15,7 @@
 #include "control/viewtype.h"
 #include "form/timer.h"
 #include "qt/quvdiagwidget.h"
+#include "control/displaycontext.h"
 #include "shell/quvdiagdisplay.h"
 
 namespace quv::host {

@@ -18,6 +18,7 @@
 #include "hostwindow.h"
 #include "platform/platform.h"
 #include "qt/quvdiagwidget.h"
+#include "control/displaycontext.h"
 #include "shell/quvdiagdisplay.h"
 
 namespace quv::test {
