@@ -13,7 +13,7 @@
 #include "form/manualuiloop.h"
 #include "platform/inifile.h"
 #include "platform/platform.h"
-#include "shell/quvdiagdisplay.h"
+#include "shell/quvdiagdisplay_p.h"
 
 namespace quv::bench {
 namespace {
@@ -66,7 +66,7 @@ void layoutBench(benchmark::State& state, bool large)
 {
     installation();
     Circuit32 c;
-    graph::CircuitLayout& layout = c.display->layout();
+    graph::CircuitLayout& layout = shell::internals(*c.display).layout;
     for (auto _ : state) {
         const bool built = large ? layout.SetCircuit() : layout.SetCircuitCompact();
         if (!built) state.SkipWithError("layout failed");
@@ -87,7 +87,7 @@ void BM_ZoomUnZoom32(benchmark::State& state)
 {
     installation();
     Circuit32 c;
-    c.display->layout().SetCircuitCompact();
+    shell::internals(*c.display).layout.SetCircuitCompact();
     for (auto _ : state) {
         c.display->Zoom();
         c.display->UnZoom();
@@ -102,7 +102,7 @@ void BM_Recolour32(benchmark::State& state)
     installation();
     Circuit32 c;
     QuvGlobal().bGraphState = state.range(0) != 0;
-    c.display->layout().SetCircuitCompact();
+    shell::internals(*c.display).layout.SetCircuitCompact();
     QuvCircuit& model = *c.display->circuit();
     control::DisplayForm& f = c.display->form();
     for (auto _ : state) {

@@ -10,7 +10,7 @@
 #include "diagnosis/quvglobal.h"
 #include "elements/iconloader.h"
 #include "form/manualuiloop.h"
-#include "shell/quvdiagdisplay.h"
+#include "shell/quvdiagdisplay_p.h"
 
 namespace quv::bench {
 namespace {

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
+#include "control/displaycontext.h"
 #include "qt/quvdiagwidget.h"
 
 namespace {

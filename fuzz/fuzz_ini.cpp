@@ -144,8 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (start < end) {
         const std::string_view old = r.file;
         const std::string_view replaced = old.substr(start, end - start);
-        FUZZ_CHECK_MSG(replaced.find('\n') == std::string_view::npos, "more than one line changed");
-        const std::size_t lineStart = start == 0 ? 0 : old.rfind('\n', start - 1) + 1;
+        // Lines end in CR LF, LF or a lone CR.
+        FUZZ_CHECK_MSG(replaced.find_first_of("\r\n") == std::string_view::npos, "more than one line changed");
+        const std::size_t lineStart = start == 0 ? 0 : old.find_last_of("\r\n", start - 1) + 1;
         const std::size_t equals = old.find('=', lineStart);
         FUZZ_CHECK_MSG(equals < start, "a change before the '=' of the entry");
     }

@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext
   qt6-base-dev libgl-dev fonts-liberation
+  # the operator program without a display: a virtual X server served over VNC on loopback
+  xvfb x11vnc
 )
 missing=()
 for p in "${packages[@]}"; do

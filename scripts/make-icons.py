@@ -5,6 +5,10 @@ Writes data/icons/standard_sm.ico (32 x 32) and data/icons/standard_bg.ico (48 x
 16-colour image with a transparency mask. The drawing is made on a 32-unit grid and scaled, so
 both sizes show the same card. Run it again after changing the drawing and commit the output
 with it.
+
+With --types FOLDER it writes the node-type icons of the example cell instead: for every type
+stem a small (STEMSM.ICO, 32 x 32) and a big (STEMBG.ICO, 48 x 48) card in the type's colour
+with its name on it.
 """
 import os
 import struct
@@ -80,8 +84,61 @@ def draw(size):
     return px
 
 
-def ico(size):
-    px = draw(size)
+# A 3 x 5 pixel font for the type names.
+GLYPHS = {
+    "B": ["110", "101", "110", "101", "110"], "C": ["011", "100", "100", "100", "011"],
+    "D": ["110", "101", "101", "101", "110"], "F": ["111", "100", "110", "100", "100"],
+    "G": ["011", "100", "101", "101", "011"], "H": ["101", "101", "111", "101", "101"],
+    "I": ["111", "010", "010", "010", "111"], "K": ["101", "101", "110", "101", "101"],
+    "O": ["010", "101", "101", "101", "010"], "P": ["110", "101", "110", "100", "100"],
+    "R": ["110", "101", "110", "101", "101"], "S": ["011", "100", "010", "001", "110"],
+    "T": ["111", "010", "010", "010", "010"], "W": ["101", "101", "101", "111", "101"],
+    "X": ["101", "101", "010", "101", "101"], "1": ["010", "110", "010", "010", "111"],
+    "2": ["110", "001", "010", "100", "111"],
+}
+
+# Node types of the example cell: icon stem and the card's colour.
+TYPES = [
+    ("TPX", 12), ("PWR", 9), ("XSB", 4), ("IFB", 6), ("OPT", 5),
+    ("GPB", 3), ("CHK", 2), ("DOOR1", 8), ("DOOR2", 1),
+]
+
+
+def draw_type(size, stem, colour):
+    """A card in the type's colour with a lighter edge, a lamp, and the stem written on it."""
+    px = [[CLEAR] * size for _ in range(size)]
+
+    def fill(x0, y0, x1, y1, c):
+        for y in range(max(y0, 0), min(y1, size)):
+            for x in range(max(x0, 0), min(x1, size)):
+                px[y][x] = c
+
+    m = size // 16
+    fill(m, 2 * m, size - m, size - 2 * m, colour)
+    fill(m, 2 * m, size - m, 2 * m + 1, WHITE)
+    fill(m, 2 * m, m + 1, size - 2 * m, WHITE)
+    fill(m, size - 2 * m - 1, size - m, size - 2 * m, BLACK)
+    fill(size - m - 1, 2 * m, size - m, size - 2 * m, BLACK)
+    # The lamp in the upper left corner.
+    fill(3 * m, 4 * m, 3 * m + 3 * m, 4 * m + 3 * m, GREEN)
+    # The name in a white field.
+    scale = 2 if size >= 48 else 1
+    width = (len(stem) * 4 - 1) * scale
+    x0 = (size - width) // 2
+    y0 = size // 2
+    fill(x0 - scale, y0 - scale, x0 + width + scale, y0 + 6 * scale, WHITE)
+    for i, ch in enumerate(stem):
+        for gy, row in enumerate(GLYPHS[ch]):
+            for gx, bit in enumerate(row):
+                if bit == "1":
+                    x = x0 + (i * 4 + gx) * scale
+                    y = y0 + gy * scale
+                    fill(x, y, x + scale, y + scale, BLACK)
+    return px
+
+
+def ico(size, px=None):
+    px = px if px is not None else draw(size)
     row_bytes = (size * 4 + 31) // 32 * 4
     mask_bytes = (size + 31) // 32 * 4
     xor = bytearray()
@@ -106,6 +163,14 @@ def ico(size):
 
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    if len(sys.argv) > 2 and sys.argv[1] == "--types":
+        out = sys.argv[2]
+        os.makedirs(out, exist_ok=True)
+        for stem, colour in TYPES:
+            for suffix, size in (("SM.ICO", 32), ("BG.ICO", 48)):
+                with open(os.path.join(out, stem + suffix), "wb") as f:
+                    f.write(ico(size, draw_type(size, stem, colour)))
+        return
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "icons")
     os.makedirs(out, exist_ok=True)
     for name, size in (("standard_sm.ico", 32), ("standard_bg.ico", 48)):

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "circuit_json.h"
+#include "toolstartup.h"
 #include "commands.h"
 #include "diagnosis/circuitstartup.h"
 #include "diagnosis/diagclass.h"
@@ -55,36 +56,16 @@ int cmdPoll(const Args& args, std::ostream& out)
         else throw UsageError{"poll takes [--sim] [--count N], not '" + args[i] + "'"};
     }
 
-    // The control's start-up of the model; the recorder hears construction too. A model that
-    // cannot be built ends the command, a simulation file without a node count does not.
-    CircuitStartup::switchLoggingOn();
+    // The control's start-up of the model; the recorder hears construction too.
     EventRecorder recorder;
-    const CircuitServices services;
-    std::unique_ptr<QuvCircuit> circuit;
-    std::optional<Failure> buildFailure;
-    CircuitStartup startup(circuit, services, sim, [&](CircuitStartup::Step s, const std::function<void()>& f) {
-        if (buildFailure) return false;
-        if (s == CircuitStartup::Step::Build)
-            return tryStep(f, [&](const Failure& fail) { buildFailure = fail; });
-        if (s == CircuitStartup::Step::CountSimulationNodes)
-            return tryStep(f, [](const Failure& fail) {
-                std::cerr << "quvdiag-cli: poll: simulation node count: " << fail.description() << "\n";
-            });
-        f();
-        return true;
-    });
-    const std::optional<bool> started = startup.begin(&recorder, &recorder);
-    if (buildFailure) {
-        std::cerr << "quvdiag-cli: poll: the circuit model could not be built: " << buildFailure->description() << " ("
-                  << buildFailure->number() << ")\n";
-        return 1;
-    }
-    if (started.value_or(false)) startup.finish();
+    ToolStart start;
+    if (!startToolModel("poll", sim, recorder, start)) return 1;
+    QuvCircuit* circuit = start.circuit.get();
 
     // The first read is the start-up's; later reads are adopted when they report a change, as
     // the refresh does.
-    Collection<QuvNode> data = startup.firstRead();
-    printRead(out, startup.firstResult(), *circuit, recorder, data);
+    Collection<QuvNode> data = start.firstRead;
+    printRead(out, start.firstResult, *circuit, recorder, data);
     recorder.events.clear();
     for (int16_t read = 2; read <= count; ++read) {
         const int16_t rc = circuit->DiagRead(data);

@@ -23,7 +23,7 @@
 #include "form/manualuiloop.h"
 #include "platform/logger.h"
 #include "platform/platform.h"
-#include "shell/quvdiagdisplay.h"
+#include "shell/quvdiagdisplay_p.h"
 #include "support/failure.h"
 #include "support/guarded.h"
 #include "support/json.h"
@@ -79,11 +79,22 @@ private:
 
 class Script {
 public:
-    explicit Script(std::ostream& out) : out_(out), display_(loop_), host_(out, display_)
+    // A headless control of its own on the manual loop, whose events the script prints.
+    explicit Script(std::ostream& out)
+        : out_(out), own_(std::make_unique<shell::QuvDiagDisplay>(loop_)), display_(*own_),
+          tick_([this](form::Timer& t) { loop_.tick(t); }), host_(std::in_place, out, display_)
     {
-        display_.setListener(&host_);
+        display_.setListener(&*host_);
     }
-    ~Script() { display_.setListener(nullptr); }
+    // Another program's control: its host hears the events; a tick is delivered through tick.
+    Script(std::ostream& out, shell::QuvDiagDisplay& display, std::function<void(form::Timer&)> tick)
+        : out_(out), display_(display), tick_(std::move(tick))
+    {
+    }
+    ~Script()
+    {
+        if (host_) display_.setListener(nullptr);
+    }
     Script(const Script&) = delete;
     Script& operator=(const Script&) = delete;
 
@@ -106,11 +117,14 @@ private:
     void dump(const Words& names);
     void errors();
     void model();
+    void writeConfigState(JsonWriter& w, const QuvCircuit* c);
 
     std::ostream& out_;
     form::ManualUiLoop loop_;
-    shell::QuvDiagDisplay display_;
-    ScriptHost host_;
+    std::unique_ptr<shell::QuvDiagDisplay> own_;
+    shell::QuvDiagDisplay& display_;
+    std::function<void(form::Timer&)> tick_;
+    std::optional<ScriptHost> host_;  // only on a control of the script's own
 };
 
 Words words(const std::string& text)
@@ -330,9 +344,10 @@ void Script::setProperty(const std::string& name, const std::string& value)
 
 void Script::onCloseView(const std::string& value)
 {
-    host_.keep = value == "keep";
-    host_.value.reset();
-    if (!host_.keep && value != "default") host_.value = integer("on-closeview", value);
+    if (!host_) throw UsageError{"on-closeview: the program's own host handles CloseView"};
+    host_->keep = value == "keep";
+    host_->value.reset();
+    if (!host_->keep && value != "default") host_->value = integer("on-closeview", value);
 }
 
 void Script::tick(const Words& w)
@@ -340,7 +355,7 @@ void Script::tick(const Words& w)
     expectCount("tick", w, 0, 1, "[N]");
     const int16_t n = w.empty() ? int16_t{1} : integer("tick", w[0]);
     // Each tick elapses only if the timer is enabled at that moment.
-    for (int16_t i = 0; i < n; ++i) loop_.tick(display_.form().Timer1);
+    for (int16_t i = 0; i < n; ++i) tick_(display_.form().Timer1);
 }
 
 void Script::key(const Words& w)
@@ -453,15 +468,50 @@ void Script::model()
     }
     w.endArray();
     writeErrProt(w);
+    writeConfigState(w, c);
     w.endObject();
     printLine(out_, w);
 }
 
+// The configuration state the model read from QUVDIAG.INI, after the fields above (readers of
+// the older lines find those unchanged).
+void Script::writeConfigState(JsonWriter& w, const QuvCircuit* c)
+{
+    for (const char* colour : {"OkColor", "ErrColor", "NRColor", "RobGroupColor"}) {
+        w.key(colour);
+        if (c) w.value(static_cast<int32_t>(std::stoi(c->GetConfData("GLOBAL", colour))));
+        else w.null();
+    }
+    w.key("IconPath");
+    if (c) w.value(c->GetConfData("GLOBAL", "IconPath"));
+    else w.null();
+    w.key("bShowHideState");
+    if (c) w.value(c->bShowHideState);
+    else w.null();
+    w.key("cNodeIniData").beginArray();
+    if (c) {
+        static constexpr const char* kFields[] = {"ICON", "LABEL1", "LABEL2", "NOTE", "HIDE", "VISSTATE"};
+        for (const auto& r : c->cNodeIniData) {
+            w.beginObject();
+            for (std::size_t f = 0; f < r.value.size(); ++f) w.key(kFields[f]).value(r.value[f]);
+            w.endObject();
+        }
+    }
+    w.endArray();
+    w.key("iRobNr");
+    if (c) w.value(c->iRobNr);
+    else w.null();
+    w.key("iConfNode");
+    if (c) w.value(c->iConfNode);
+    else w.null();
+}
+
 }  // namespace
 
-int runScript(std::istream& in, std::ostream& out)
+namespace {
+
+int runLines(Script& script, std::istream& in)
 {
-    Script script(out);
     int lineNo = 0;
     for (std::string line; std::getline(in, line);) {
         ++lineNo;
@@ -477,6 +527,20 @@ int runScript(std::istream& in, std::ostream& out)
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int runScript(std::istream& in, std::ostream& out)
+{
+    Script script(out);
+    return runLines(script, in);
+}
+
+int runScript(std::istream& in, std::ostream& out, shell::QuvDiagDisplay& display, std::function<void(form::Timer&)> tick)
+{
+    Script script(out, display, std::move(tick));
+    return runLines(script, in);
 }
 
 int cmdScript(const Args& args, std::ostream& out)

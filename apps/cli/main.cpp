@@ -22,7 +22,11 @@ const char* kUsage =
     "  poll [--sim] [--count N]         poll the circuit, one JSON line per read\n"
     "  eval IMAGE [options]             evaluate a driver image file\n"
     "  describe TEXT [--errprot B,..]   the description lines of an error row text\n"
-    "  script FILE|-                    run host operations on a headless control\n";
+    "  script FILE|-                    run host operations on a headless control\n"
+    "  play SCENARIO [--to FILE] [--loop | --cycles N] [--speed F]\n"
+    "                                   replay a scenario into the simulation file\n"
+    "  record [--sim] [--for SECONDS] OUT\n"
+    "                                   record every changed image of the circuit as a scenario\n";
 
 using Command = int (*)(const quv::cli::Args&, std::ostream&);
 
@@ -59,7 +63,8 @@ int main(int argc, char** argv)
         {"text", quv::cli::cmdText},       {"ini-get", quv::cli::cmdIniGet}, {"ini-set", quv::cli::cmdIniSet},
         {"platform", quv::cli::cmdPlatform}, {"poll", quv::cli::cmdPoll},    {"eval", quv::cli::cmdEval},
         {"describe", quv::cli::cmdDescribe},
-        {"script", quv::cli::cmdScript},
+        {"script", quv::cli::cmdScript},   {"play", quv::cli::cmdPlay},
+        {"record", quv::cli::cmdRecord},
     };
     const auto it = commands.find(rest.front());
     if (it == commands.end()) {

@@ -1,14 +1,14 @@
 #pragma once
 // What the pieces of the control share: the form, the circuit model, the display's properties
 // and private state, the log writer, the host's listener, the user-interface loop, the error
-// channel and the seams into pieces still to come. The shell owns one and wires it; the pieces
+// channel and the row cache of the detail grid. The shell owns one and wires it; the pieces
 // take it by reference, so none of them needs the shell.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "control/displayform.h"
-#include "control/displayseams.h"
+#include "control/errorchannel.h"
 #include "control/gridcache.h"
 #include "control/viewtype.h"
 #include "diagnosis/diagdata.h"
@@ -29,16 +29,6 @@ namespace quv::control {
 
 class DisplayListener;
 
-// The control's handlers of error reports (the shell implements them). Pieces that report an
-// error themselves (saving the configuration) call them through the context.
-class ErrorChannel {
-public:
-    virtual void c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index) = 0;
-    virtual void QuvDiagNode_SendError(int16_t& Index, int16_t& ErrNr) = 0;
-
-protected:
-    ~ErrorChannel() = default;
-};
 
 class DisplayContext {
 public:
@@ -100,7 +90,6 @@ public:
     void raiseCloseView(int16_t& ViewType);
 
     ErrorChannel* errorChannel = nullptr;
-    DisplaySeams seams;
 
 private:
     std::shared_ptr<Collection<std::string>> cErrColl_;

@@ -51,6 +51,9 @@ class QuvCircuit {
 public:
     // QuvClassError numbers raised by the model.
     static constexpr int16_t kErrInstallDir = 2;
+    static constexpr int16_t kErrConfGlobal = 3;   // a key of the configuration's GLOBAL section is missing
+    static constexpr int16_t kErrConfNode = 4;     // a node type's section is incomplete or its hide list bad
+    static constexpr int16_t kErrConfMissing = 7;  // the configuration file does not exist
     static constexpr int16_t kErrProtocol = 8;
     static constexpr int16_t kErrReadFailed = 101;
     static constexpr int16_t kErrNodeTimeout = 104;

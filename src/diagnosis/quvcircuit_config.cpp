@@ -1,13 +1,203 @@
 // The configuration file QUVDIAG.INI: reading it into the model and answering queries.
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
 #include "diagnosis/quvcircuit.h"
+#include "platform/inifile.h"
+#include "platform/platform.h"
+#include "support/basic.h"
+#include "support/text.h"
 
 namespace quv {
 
-// Not read yet: the layout finds no settings and falls back to its defaults.
-bool QuvCircuit::ReadConfDat() { return false; }
+namespace {
 
-std::string QuvCircuit::GetConfData(std::string_view, std::string_view, std::string_view) const { return {}; }
+constexpr const char* kGlobal = "GLOBAL";
+constexpr std::string_view kSectionPrefix = "NodeType";
+// Node type 5 is read from section "NodeTypeIF" but its record is looked up as "IFB", and the
+// configuration view writes the edits of a type to the section named after its ICON value:
+// "NodeTypeIFB" in every file in which type 5 gets its settings. So a type-5 key is read from
+// "NodeTypeIFB" first, where the operator's last edit stands, and from "NodeTypeIF" when that
+// section lacks it (files never edited there, and VISSTATE, which the view does not write).
+constexpr std::string_view kEditedIfSection = "NodeTypeIFB";
+constexpr uint8_t kTypeIf = 5;
 
-int32_t QuvCircuit::GetColor(int32_t color) { return color; }
+// The reader's codes of the node types, by the low four bits of ModType; others read "OPT".
+std::string_view sectionCode(uint8_t typeCode)
+{
+    switch (typeCode) {
+    case 15: return "TPX";
+    case 10: return "PWR";
+    case 14: return "XSB";
+    case 5: return "IF";
+    case 11: return "OPT";
+    case 8: return "GPB";
+    case 9: return "CHK";
+    case 6: return "DOOR1";
+    case 7: return "DOOR2";
+    default: return "OPT";
+    }
+}
+
+// A colour number of the file: a decimal number, a fraction rounded half to even. Texts that
+// are no number, or no 16-bit one, do not convert.
+std::optional<int16_t> colourNumber(const std::string& text)
+{
+    try {
+        return CInt(CDbl(text));
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+}
+
+// The leading decimal number of a hide-list entry as a 16-bit number; nullopt when it does not
+// fit. Hexadecimal and octal prefixes are no decimal digits: such an entry has no number.
+std::optional<int16_t> leadingEntryNumber(std::string_view entry)
+{
+    const std::string_view t = trimBlanks(entry);
+    if (!t.empty() && t.front() == '&') return int16_t{0};
+    const double v = Val(t);
+    if (!std::isfinite(v)) return std::nullopt;
+    try {
+        return CInt(v);
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+}
+
+// The native path of the configuration file when it exists. The path is mapped once per read:
+// matching its folders against the disk costs more than a value's read from the parsed file.
+std::optional<std::filesystem::path> existingFile(const std::string& windowsPath)
+{
+    try {
+        std::error_code ec;
+        std::filesystem::path native = platform::current().mapPath(windowsPath);
+        if (std::filesystem::is_regular_file(native, ec)) return native;
+    } catch (const Failure&) {
+        // A path the platform cannot map (another drive) names no file.
+    }
+    return std::nullopt;
+}
+
+// The section a node type's settings are read from.
+std::string confSection(uint8_t typeCode) { return std::string(kSectionPrefix) + std::string(sectionCode(typeCode)); }
+
+}  // namespace
+
+bool QuvCircuit::ReadConfDat()
+{
+    const auto file = existingFile(sIniFile_);
+    if (!file) {
+        raiseQuvClassError(kErrConfMissing, -1);
+        return false;
+    }
+    cNodeIniData.Clear();
+
+    bool complete = true;
+    std::string text;
+    const auto readGlobal = [&](const char* key) { return ReadIniStringAt(*file, kGlobal, key, text); };
+    const auto readColour = [&](const char* key, int16_t& number) {
+        complete = readGlobal(key) && complete;
+        if (auto n = colourNumber(text)) number = *n;
+    };
+    readColour("OKCOLOR", config_.okColor);
+    readColour("ERRCOLOR", config_.errColor);
+    readColour("NRCOLOR", config_.nrColor);
+    // The robot-group colour is optional: without it groups show cyan.
+    if (!readGlobal("ROBGROUPCOLOR")) config_.robGroupColor = 7;
+    else if (auto n = colourNumber(text)) config_.robGroupColor = *n;
+    complete = readGlobal("ICONPATH") && complete;
+    config_.iconPath = text;
+    complete = readGlobal("ShowHideState") && complete;
+    bShowHideState = toUpperAscii(text) == "TRUE";
+
+    iRobNr = 1;
+    if (!complete) raiseQuvClassError(kErrConfGlobal, -1);
+
+    bool result = true;
+    bool emptyIconSeen = false;
+    for (int32_t i = 1; i <= cNodes.Count(); ++i) {
+        const int16_t index = static_cast<int16_t>(i);
+        const uint8_t type = cNodes(i).lDiagData.ModType & 0x0F;
+        const std::string section = confSection(type);
+        const auto read = [&](const char* key, std::string& into) {
+            if (type == kTypeIf && ReadIniStringAt(*file, std::string(kEditedIfSection), key, into)) return true;
+            return ReadIniStringAt(*file, section, key, into);
+        };
+        bool nodeComplete = true;
+        NodeIniRecord record;
+        nodeComplete = read("ICON", record[0]) && nodeComplete;
+        const auto readText = [&](const char* key, std::string& into) {
+            const bool found = read(key, into);
+            if (found) ReplaceFirst(into, "\"", "");
+            return found;
+        };
+        nodeComplete = readText("LABEL1", record[1]) && nodeComplete;
+        nodeComplete = readText("LABEL2", record[2]) && nodeComplete;
+        nodeComplete = readText("NOTE", record[3]) && nodeComplete;
+        if (readText("HIDE", record[4])) {
+            // Every entry up to the first empty one must be a state number: not 0, not text,
+            // and (our decision) not beyond 16 bits. The check only reports.
+            std::string rest = record[4] + ",";
+            for (std::size_t comma = rest.find(','); comma != std::string::npos && comma >= 1; comma = rest.find(',')) {
+                const auto n = leadingEntryNumber(std::string_view(rest).substr(0, comma + 1));
+                if (!n || *n == 0) raiseQuvClassError(kErrConfNode, index);
+                rest.erase(0, comma + 1);
+            }
+        }
+        nodeComplete = readText("VISSTATE", record[5]) && nodeComplete;
+        if (!nodeComplete) {
+            result = false;
+            raiseQuvClassError(kErrConfNode, index);
+        }
+        iConfNode = index;
+        // The first node of an ICON value gives the record; later ones are dropped.
+        const std::string& icon = record[0];
+        if (icon.empty()) {
+            if (!emptyIconSeen) cNodeIniData.Add(record);
+            emptyIconSeen = true;
+        } else if (!cNodeIniData.Exists(icon)) {
+            cNodeIniData.Add(record, icon);
+        }
+    }
+    return result;
+}
+
+std::string QuvCircuit::GetConfData(std::string_view Section, std::string_view DataType, std::string_view NodeType) const
+{
+    try {
+        const std::string section = toUpperAscii(Section);
+        const std::string type = toUpperAscii(DataType);
+        if (section == "GLOBAL") {
+            if (type == "ERRCOLOR") return std::to_string(config_.errColor);
+            if (type == "OKCOLOR") return std::to_string(config_.okColor);
+            if (type == "NRCOLOR") return std::to_string(config_.nrColor);
+            if (type == "ROBGROUPCOLOR") return std::to_string(config_.robGroupColor);
+            if (type == "ICONPATH") return config_.iconPath;
+            return {};
+        }
+        if (section == "NODE") {
+            static constexpr std::array<std::string_view, 6> kFields = {"ICON", "LABEL1", "LABEL2", "NOTE", "HIDE", "VISSTATE"};
+            if (NodeType.empty() || !cNodeIniData.Exists(NodeType)) return {};
+            for (std::size_t f = 0; f < kFields.size(); ++f)
+                if (type == kFields[f]) return cNodeIniData.Item(NodeType)[f];
+        }
+        return {};
+    } catch (...) {
+        return {};
+    }
+}
+
+int32_t QuvCircuit::GetColor(int32_t color)
+{
+    static constexpr std::array<int32_t, 16> kPalette = {
+        0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF00,
+        0x808080, 0xC0C0C0, 0x0000C0, 0x008000, 0x800000, 0x0040C0, 0xC000C0, 0xFFFF00,
+    };
+    if (color < 0 || color > 15) return color;
+    return kPalette[static_cast<std::size_t>(color)];
+}
 
 }  // namespace quv

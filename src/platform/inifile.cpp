@@ -1,10 +1,16 @@
 #include "platform/inifile.h"
 
+#include "platform/filereplace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -22,7 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // One line of the file as it stands: its text without the line break, and the break itself
-// ("\r\n", "\n" or, on the last line, nothing).
+// ("\r\n", "\n", "\r" or, on the last line, nothing). A lone CR ends a line as the Windows
+// profile functions take it: files saved by old editors end their lines so.
 struct RawLine {
     std::string_view text;
     std::string_view eol;
@@ -33,17 +40,24 @@ std::vector<RawLine> splitLines(std::string_view bytes)
     std::vector<RawLine> lines;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        const auto nl = bytes.find('\n', pos);
-        if (nl == std::string_view::npos) {
+        const auto brk = bytes.find_first_of("\r\n", pos);
+        if (brk == std::string_view::npos) {
             lines.push_back({bytes.substr(pos), {}});
             break;
         }
-        std::size_t end = nl;
-        if (end > pos && bytes[end - 1] == '\r') --end;
-        lines.push_back({bytes.substr(pos, end - pos), bytes.substr(end, nl + 1 - end)});
-        pos = nl + 1;
+        const std::size_t next = (bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n') ? brk + 2 : brk + 1;
+        lines.push_back({bytes.substr(pos, brk - pos), bytes.substr(brk, next - brk)});
+        pos = next;
     }
     return lines;
+}
+
+// The line break new lines get: the file's first one, "\n" for a file without any.
+std::string_view lineBreakOf(std::string_view bytes)
+{
+    const auto brk = bytes.find_first_of("\r\n");
+    if (brk == std::string_view::npos || bytes[brk] == '\n') return "\n";
+    return (brk + 1 < bytes.size() && bytes[brk + 1] == '\n') ? std::string_view("\r\n") : std::string_view("\r");
 }
 
 // What a line means to the reader. The codecs are all ASCII-compatible, so brackets, '=' and
@@ -110,6 +124,162 @@ Location locate(const std::vector<RawLine>& lines, std::string_view section, std
         if (loc.section) loc.sectionEnd = i + 1;
     }
     return loc;
+}
+
+// The reader's view of a file: its sections in order, each with its entries in order, names
+// trimmed, values decoded but not yet trimmed. Lookups take the first section of a name and the
+// first key of a name in it, as locate does for the writer.
+struct ProfileEntry {
+    std::string name;
+    std::string value;
+};
+struct ProfileSection {
+    std::string name;
+    std::vector<ProfileEntry> entries;
+};
+using Profile = std::vector<ProfileSection>;
+
+Profile parseProfile(std::string_view bytes, const Codec& codec)
+{
+    Profile profile;
+    const auto lines = splitLines(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view text = lines[i].text;
+        if (i == 0 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+        ParsedLine p = parseLine(text, codec);
+        if (p.kind == ParsedLine::Section) profile.push_back({std::move(p.name), {}});
+        else if (p.kind == ParsedLine::Entry && !profile.empty())
+            profile.back().entries.push_back({std::move(p.name), codec.toUtf8(text.substr(p.equals + 1))});
+    }
+    return profile;
+}
+
+std::optional<std::string> lookup(const Profile& profile, std::string_view section, std::string_view key, bool unquote)
+{
+    const auto s = std::find_if(profile.begin(), profile.end(),
+                                [&](const ProfileSection& p) { return equalsIgnoreCase(p.name, section); });
+    if (s == profile.end()) return std::nullopt;
+    const auto e = std::find_if(s->entries.begin(), s->entries.end(),
+                                [&](const ProfileEntry& p) { return equalsIgnoreCase(p.name, key); });
+    if (e == s->entries.end()) return std::nullopt;
+    return unquote ? withoutQuotes(e->value) : std::string(trimBlanks(e->value));
+}
+
+// A file is parsed once per version, not once per key: start-up reads some 200 values of one
+// file. A version is what stat tells (device, inode, size, modification and change times in
+// nanoseconds), so an edit by hand or a replacement is seen at the next read. File systems
+// stamp times with a coarse clock (a tick of milliseconds, two seconds on FAT), so an edit in
+// the same tick as the read that filled the cache could keep every stamp; a version younger
+// than kStampSlack is therefore checked against the bytes at every read until it has aged.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileVersion& o) const noexcept
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+constexpr int64_t kStampSlackNs = 2'000'000'000;
+constexpr std::size_t kCachedFiles = 8;
+
+int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// Whether a change of the file right after now could leave its stamps as they are.
+bool young(const FileVersion& v, const timespec& now)
+{
+    const int64_t n = nanoseconds(now);
+    return n - nanoseconds(v.modified) < kStampSlackNs || n - nanoseconds(v.changed) < kStampSlackNs;
+}
+
+struct CachedProfile {
+    std::string path;
+    std::string codec;
+    FileVersion version;
+    bool checkBytes = true;  // the version is young: compare the bytes before trusting it
+    std::string bytes;
+    std::shared_ptr<const Profile> profile;
+};
+
+struct ProfileCache {
+    std::mutex mutex;
+    std::vector<CachedProfile> files;  // oldest first
+};
+
+ProfileCache& profileCache()
+{
+    static ProfileCache cache;
+    return cache;
+}
+
+void forgetProfiles()
+{
+    ProfileCache& c = profileCache();
+    std::lock_guard lock(c.mutex);
+    c.files.clear();
+}
+
+bool readRest(int fd, std::size_t sizeHint, std::string& bytes)
+{
+    bytes.clear();
+    bytes.reserve(sizeHint);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// The parsed file, nullptr when it cannot be read (missing, a folder, no permission).
+std::shared_ptr<const Profile> profileOf(const fs::path& file, const Codec& codec)
+{
+    const auto versionOf = [](const struct stat& st) { return FileVersion{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; };
+    ProfileCache& cache = profileCache();
+    std::lock_guard lock(cache.mutex);
+    auto it = std::find_if(cache.files.begin(), cache.files.end(),
+                           [&](const CachedProfile& c) { return c.path == file.native() && c.codec == codec.name(); });
+    // A known version costs one stat. Unreadable files stay uncached: open tells.
+    struct stat st {};
+    if (it != cache.files.end() && !it->checkBytes && ::stat(file.c_str(), &st) == 0 && it->version == versionOf(st))
+        return it->profile;
+
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    const FileVersion version = versionOf(st);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::string bytes;
+    if (!readRest(fd, static_cast<std::size_t>(st.st_size), bytes)) return nullptr;
+    if (it != cache.files.end() && it->bytes == bytes) {
+        it->version = version;
+        it->checkBytes = young(version, now);
+        return it->profile;
+    }
+    auto profile = std::make_shared<const Profile>(parseProfile(bytes, codec));
+    if (it == cache.files.end()) {
+        if (cache.files.size() >= kCachedFiles) cache.files.erase(cache.files.begin());
+        cache.files.push_back({file.native(), codec.name(), {}, true, {}, nullptr});
+        it = std::prev(cache.files.end());
+    }
+    it->version = version;
+    it->checkBytes = young(version, now);
+    it->bytes = std::move(bytes);
+    it->profile = profile;
+    return profile;
 }
 
 std::function<void(const fs::path&)>& beforeRenameHook()
@@ -191,10 +361,7 @@ std::string newContents(std::string_view old, const std::string& section, const 
                         const std::string& value, const Codec& codec)
 {
     const auto lines = splitLines(old);
-    const auto firstBreak = old.find('\n');
-    const std::string_view eol = (firstBreak != std::string_view::npos && firstBreak > 0 && old[firstBreak - 1] == '\r')
-                                     ? std::string_view("\r\n")
-                                     : std::string_view("\n");
+    const std::string_view eol = lineBreakOf(old);
     const std::string entry = codec.fromUtf8(key) + "=" + codec.fromUtf8(value);
     const Location loc = locate(lines, section, key, codec);
 
@@ -202,7 +369,7 @@ std::string newContents(std::string_view old, const std::string& section, const 
     out.reserve(old.size() + entry.size() + section.size() + 8);
     if (!loc.section) {
         out.append(old);
-        if (!old.empty() && old.back() != '\n') out.append(eol);
+        if (!old.empty() && old.back() != '\n' && old.back() != '\r') out.append(eol);
         out.append("[").append(codec.fromUtf8(section)).append("]").append(eol);
         out.append(entry).append(eol);
         return out;
@@ -239,13 +406,7 @@ std::optional<std::string> profileValue(std::string_view fileBytes, std::string_
     const std::string_view s = trimBlanks(section);
     const std::string_view k = trimBlanks(key);
     if (s.empty() || k.empty()) return std::nullopt;
-    const auto lines = splitLines(fileBytes);
-    const Location loc = locate(lines, s, k, codec);
-    if (!loc.entry) return std::nullopt;
-    const std::string_view raw = lines[*loc.entry].text;
-    const std::size_t eq = parseLine(raw, codec).equals;
-    const std::string value = codec.toUtf8(raw.substr(eq + 1));
-    return unquote ? withoutQuotes(value) : std::string(trimBlanks(value));
+    return lookup(parseProfile(fileBytes, codec), s, k, unquote);
 }
 
 }  // namespace detail
@@ -255,10 +416,11 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 {
     // As for writing: the names and the default arrive as C strings, cut at their first NUL.
     std::string result = CutAtNul(defaultValue);
-    std::string bytes;
-    if (detail::readWholeFile(file, bytes) == detail::ReadResult::Ok) {
-        if (auto v = detail::profileValue(bytes, CutAtNul(section), CutAtNul(key), current().codec()))
-            result = std::move(*v);
+    const std::string s(trimBlanks(CutAtNul(section)));
+    const std::string k(trimBlanks(CutAtNul(key)));
+    if (!s.empty() && !k.empty()) {
+        if (const auto profile = profileOf(file, current().codec()))
+            if (auto v = lookup(*profile, s, k, true)) result = std::move(*v);
     }
     // The caller's buffer holds bufferSize characters including the terminating NUL.
     return bufferSize == 0 ? std::string() : utf8Left(result, bufferSize - 1);
@@ -290,15 +452,25 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
 
     std::string old;
     if (exists && detail::readWholeFile(target, old) != detail::ReadResult::Ok) return false;
+    bool written = false;
     try {
         const std::string bytes = newContents(old, s, k, v, current().codec());
-        return replaceFile(target, bytes, exists ? &fileStat : nullptr);
+        written = replaceFile(target, bytes, exists ? &fileStat : nullptr);
     } catch (const std::exception&) {
-        return false;
+        written = false;
     }
+    // The file's version changes with the rename anyway; forgetting is cheaper than proving it.
+    forgetProfiles();
+    return written;
 }
 
 void setBeforeRenameHook(std::function<void(const fs::path& temp)> hook) { beforeRenameHook() = std::move(hook); }
+
+bool replaceFileAtomically(const fs::path& target, std::string_view bytes)
+{
+    struct stat st {};
+    return replaceFile(target, bytes, ::stat(target.c_str(), &st) == 0 ? &st : nullptr);
+}
 
 }  // namespace quv::platform
 
@@ -306,13 +478,20 @@ namespace quv {
 
 bool ReadIniString(const std::string& File, const std::string& Section, const std::string& Key, std::string& Value)
 {
-    const platform::Platform& p = platform::current();
-    std::string text(kMissingValue);
+    std::filesystem::path native;
     try {
-        text = platform::GetPrivateProfileString(Section, Key, kMissingValue, 50, p.mapPath(File));
+        native = platform::current().mapPath(File);
     } catch (const Failure&) {
         // A path that cannot be mapped (another drive) is a file that does not exist.
     }
+    return ReadIniStringAt(native, Section, Key, Value);
+}
+
+bool ReadIniStringAt(const std::filesystem::path& NativeFile, const std::string& Section, const std::string& Key,
+                     std::string& Value)
+{
+    std::string text(kMissingValue);
+    if (!NativeFile.empty()) text = platform::GetPrivateProfileString(Section, Key, kMissingValue, 50, NativeFile);
     Value = CutAtNul(trimBlanks(text));
     return Value != kMissingValue;
 }

@@ -4,10 +4,13 @@
 // Reading: section and key names match without regard to letter case, the first matching
 // section and key win, blanks around a value are dropped and one pair of enclosing double or
 // single quotes is removed; a missing section or key yields the caller's default. At most
-// bufferSize - 1 characters arrive.
+// bufferSize - 1 characters arrive. Lines end in CR LF, LF or a lone CR. A file is parsed once
+// per version (what stat tells, times in nanoseconds, checked at every read), so repeated reads
+// cost a stat while an edit made between two reads is seen by the second.
 //
 // Writing replaces the value of an existing key in place or adds the key (at the end of its
-// section), the section (at the end of the file) or the file. Every other line keeps its bytes.
+// section), the section (at the end of the file) or the file. Every other line keeps its bytes;
+// new lines take the file's first line break.
 // The file is replaced atomically (temporary file in the same folder, flushed, renamed, mode
 // kept). A file or folder without write permission bits is read-only: the write fails and
 // changes nothing.
@@ -39,6 +42,10 @@ namespace quv {
 // Value = the text read with default "¿¿¿" and a 50-character buffer, trimmed and cut at NUL;
 // false exactly when Value equals "¿¿¿".
 bool ReadIniString(const std::string& File, const std::string& Section, const std::string& Key, std::string& Value);
+// The same on a file already mapped to a native path, for readers of many values of one file:
+// the mapping matches every folder of the path against the disk, which costs more than the read.
+bool ReadIniStringAt(const std::filesystem::path& NativeFile, const std::string& Section, const std::string& Key,
+                     std::string& Value);
 bool WriteIniString(const std::string& File, const std::string& Section, const std::string& Key, const std::string& Value);
 
 // The missing-value marker: three characters of code 191, in UTF-8.

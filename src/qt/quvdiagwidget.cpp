@@ -1,3 +1,4 @@
+#include "control/displaycontext.h"
 #include "qt/quvdiagwidget.h"
 
 #include <QEvent>

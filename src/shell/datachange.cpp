@@ -6,7 +6,7 @@
 #include "control/viewtype.h"
 #include "diagnosis/errorclasses.h"
 #include "diagnosis/quvcircuit.h"
-#include "shell/quvdiagdisplay.h"
+#include "shell/quvdiagdisplay_p.h"
 #include "support/guarded.h"
 #include "support/language.h"
 
@@ -34,25 +34,25 @@ int16_t selectorNode(int16_t opModeHDW)
 
 void QuvDiagDisplay::DataChange()
 {
-    const auto step = [this](auto&& s) { guardedStep(kLabel, ctx_.logSink(), s); };
+    const auto step = [this](auto&& s) { guardedStep(kLabel, d->ctx.logSink(), s); };
     bool fresh = false;
-    step([&] { fresh = ctx_.bIsRun && ctx_.bNewData; });
+    step([&] { fresh = d->ctx.bIsRun && d->ctx.bNewData; });
     if (!fresh) return;
 
-    step([&] { ctx_.circuit().cNodes = ctx_.cReadData; });
+    step([&] { d->ctx.circuit().cNodes = d->ctx.cReadData; });
 
     // Bit 3 of the first byte of each channel selects the mode; both or neither is ambiguous.
     bool a = false, b = false;
     step([&] {
-        QuvCircuit& c = ctx_.circuit();
+        QuvCircuit& c = d->ctx.circuit();
         a = (c.cNodes.Item(selectorNode(c.iOpModeHDW)).lDiagData.InDataA1 & 0x08) != 0;
     });
     step([&] {
-        QuvCircuit& c = ctx_.circuit();
+        QuvCircuit& c = d->ctx.circuit();
         b = (c.cNodes.Item(selectorNode(c.iOpModeHDW)).lDiagData.InDataB1 & 0x08) != 0;
     });
     step([&] {
-        QuvCircuit& c = ctx_.circuit();
+        QuvCircuit& c = d->ctx.circuit();
         if (a == b) {
             if (c.iOPMode != -1) c.iOPMode = 0;
         } else {
@@ -60,7 +60,7 @@ void QuvDiagDisplay::DataChange()
         }
     });
 
-    switch (ctx_.iViewType()) {
+    switch (d->ctx.iViewType()) {
     case control::kViewCircuit: refreshCircuitView(); break;
     case control::kViewState: refreshStateView(); break;
     case control::kViewError: refreshErrorView(); break;
@@ -70,14 +70,14 @@ void QuvDiagDisplay::DataChange()
 
 void QuvDiagDisplay::refreshCircuitView()
 {
-    const auto step = [this](auto&& s) { guardedStep(kLabel, ctx_.logSink(), s); };
-    auto& nodes = ctx_.form.QuvDiagNode;
+    const auto step = [this](auto&& s) { guardedStep(kLabel, d->ctx.logSink(), s); };
+    auto& nodes = d->ctx.form.QuvDiagNode;
     int32_t count = 0;
-    step([&] { count = ctx_.circuit().cNodes.Count(); });
+    step([&] { count = d->ctx.circuit().cNodes.Count(); });
     // Records beyond the node elements have nothing to show on.
     for (int16_t i = 1; i <= count && i <= nodes.UBound(); ++i) {
-        step([&] { nodes(i).iIsError = ctx_.circuit().IsNodeState(i, nodes(i).iNodeEntry()); });
-        step([&] { nodes(i).setNodeStates(std::make_shared<Collection<bool>>(ctx_.circuit().GetNodeStates(i))); });
+        step([&] { nodes(i).iIsError = d->ctx.circuit().IsNodeState(i, nodes(i).iNodeEntry()); });
+        step([&] { nodes(i).setNodeStates(std::make_shared<Collection<bool>>(d->ctx.circuit().GetNodeStates(i))); });
         step([&] {
             elements::QuvDiagNode& node = nodes(i);
             switch (node.iIsError) {
@@ -92,51 +92,51 @@ void QuvDiagDisplay::refreshCircuitView()
 
 void QuvDiagDisplay::refreshStateView()
 {
-    const auto step = [this](auto&& s) { guardedStep(kLabel, ctx_.logSink(), s); };
-    form::Grid& g = ctx_.form.grdGlobal;
-    step([&] { ctx_.setiViewType(control::kViewBusy); });
+    const auto step = [this](auto&& s) { guardedStep(kLabel, d->ctx.logSink(), s); };
+    form::Grid& g = d->ctx.form.grdGlobal;
+    step([&] { d->ctx.setiViewType(control::kViewBusy); });
     // The row the operator is reading; SetState leaves the last row current.
     int32_t row = g.Row();
     step([&] {
         // The rows were built for the node marked when the view opened; another marked node
         // gets its own rows and title.
-        QuvCircuit& c = ctx_.circuit();
-        if (stateView_.rowsNode() == c.iMarkedNode) return;
-        stateView_.InitStateGrid();
-        ctx_.form.lblShow.setCaption(GetDBString("QuvDiagViewState") + ": " + ctx_.form.QuvDiagNode(c.iMarkedNode).SLABEL1());
+        QuvCircuit& c = d->ctx.circuit();
+        if (d->stateView.rowsNode() == c.iMarkedNode) return;
+        d->stateView.InitStateGrid();
+        d->ctx.form.lblShow.setCaption(GetDBString("QuvDiagViewState") + ": " + d->ctx.form.QuvDiagNode(c.iMarkedNode).SLABEL1());
         row = 1;
     });
-    step([&] { stateView_.SetState(ctx_.circuit().iMarkedNode); });
+    step([&] { d->stateView.SetState(d->ctx.circuit().iMarkedNode); });
     step([&] {
         if (row >= 1 && row < g.Rows()) g.setRow(row);
     });
-    step([&] { stateView_.ShowHelpText(); });
-    step([&] { ctx_.setiViewType(control::kViewState); });
+    step([&] { d->stateView.ShowHelpText(); });
+    step([&] { d->ctx.setiViewType(control::kViewState); });
 }
 
 void QuvDiagDisplay::refreshErrorView()
 {
-    const auto step = [this](auto&& s) { guardedStep(kLabel, ctx_.logSink(), s); };
-    control::DisplayForm& f = ctx_.form;
+    const auto step = [this](auto&& s) { guardedStep(kLabel, d->ctx.logSink(), s); };
+    control::DisplayForm& f = d->ctx.form;
     form::Grid& g = f.grdGlobal;
     // The rows are rewritten with the grid's own cell events ignored; the description below
     // is made once, for the row that ends up current.
-    step([&] { ctx_.setiViewType(control::kViewBusy); });
+    step([&] { d->ctx.setiViewType(control::kViewBusy); });
     int32_t row = g.Row();
     int16_t n = 0;
-    step([&] { n = errorView_.pendingErrors(); });
+    step([&] { n = d->errorView.pendingErrors(); });
     const int16_t rows = static_cast<int16_t>(n == 0 ? 2 : n + 1);
     step([&] { g.setRows(rows); });
     step([&] { g.setHeight(rows * kErrorRowHeight); });
     if (n == 0) {
-        step([&] { ctx_.bErrProt = false; });
-        step([&] { errorView_.SetErrData(0); });
+        step([&] { d->ctx.bErrProt = false; });
+        step([&] { d->errorView.SetErrData(0); });
         step([&] { g.setTextMatrix(1, 0, GetDBString(kErrClassNoError)); });
         step([&] { f.lblCaption.setCaption({}); });
         step([&] { f.lblState.setCaption({}); });
         step([&] { f.lblComment.setCaption({}); });
     } else {
-        step([&] { errorView_.SetErrData(n); });
+        step([&] { d->errorView.SetErrData(n); });
     }
     step([&] {
         if (n < row) row = n;
@@ -146,12 +146,12 @@ void QuvDiagDisplay::refreshErrorView()
         // Without errors the current row is the heading, but what the operator reads is the
         // no-error row.
         const std::string text = n == 0 ? g.TextMatrix(1, 0) : g.Text();
-        const Collection<std::string> d = ctx_.circuit().GetErrDescr(text);
-        f.lblCaption.setCaption(d.Item(1));
-        f.lblState.setCaption(d.Item(2));
-        f.lblComment.setCaption(d.Item(3));
+        const Collection<std::string> descr = d->ctx.circuit().GetErrDescr(text);
+        f.lblCaption.setCaption(descr.Item(1));
+        f.lblState.setCaption(descr.Item(2));
+        f.lblComment.setCaption(descr.Item(3));
     });
-    step([&] { ctx_.setiViewType(control::kViewError); });
+    step([&] { d->ctx.setiViewType(control::kViewError); });
 }
 
 }  // namespace quv::shell

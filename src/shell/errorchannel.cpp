@@ -5,7 +5,7 @@
 
 #include "diagnosis/quvcircuit.h"
 #include "elements/quvdiagnode.h"
-#include "shell/quvdiagdisplay.h"
+#include "shell/quvdiagdisplay_p.h"
 #include "support/guarded.h"
 #include "support/language.h"
 
@@ -27,18 +27,18 @@ void QuvDiagDisplay::c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index)
     bool raise = true;
     tryStep(
         [&] {
-            const std::shared_ptr<Collection<std::string>> list = ctx_.cErrColl();
+            const std::shared_ptr<Collection<std::string>> list = d->ctx.cErrColl();
             if (ErrNo == QuvCircuit::kErrProtocol) {
-                ctx_.bErrProt = true;
+                d->ctx.bErrProt = true;
                 // While running normally the error view shows the protocol; no entry for it.
-                if (ctx_.circuit().iInitOk == 0) {
+                if (d->ctx.circuit().iInitOk == 0) {
                     raise = false;
                     return;
                 }
             }
             if (ErrNo > kFatalAbove) {
                 list->Add(GetDBString("QuvFatalERR"));
-                for (elements::QuvDiagNode& node : ctx_.form.QuvDiagNode) {
+                for (elements::QuvDiagNode& node : d->ctx.form.QuvDiagNode) {
                     if (node.index() == 0) continue;
                     try {
                         node.RefreshNode(node.iErrColor());
@@ -48,13 +48,13 @@ void QuvDiagDisplay::c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index)
                 }
                 // A start that found no nodes carries 103 like one that found more than 32;
                 // its entry says what the driver did report.
-                const bool noNodes = ErrNo == QuvCircuit::kInitTooManyNodes && ctx_.c_QuvCircuit &&
-                                     ctx_.c_QuvCircuit->bNoNodes;
+                const bool noNodes = ErrNo == QuvCircuit::kInitTooManyNodes && d->ctx.c_QuvCircuit &&
+                                     d->ctx.c_QuvCircuit->bNoNodes;
                 list->Add(noNodes ? GetDBString(kNoNodesKey) : internalErr(ErrNo - kFatalKeyOffset));
                 if (ErrNo == QuvCircuit::kInitTooManyNodes) list->Add(GetDBString("QuvDiagInitFailedInfo"));
                 if (ErrNo == QuvCircuit::kErrNodeTimeout) list->Add(GetDBString("QuvDiagTimeOutInfo"));
-                viewport_.MarkNode(1);
-                ctx_.bIsRun = false;
+                d->viewport.MarkNode(1);
+                d->ctx.bIsRun = false;
             } else if (Index >= 0) {
                 // The node first: when both lookups fail, the log names the first that did. Operands
                 // of + are not sequenced, so the order is spelled out.
@@ -64,21 +64,21 @@ void QuvDiagDisplay::c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index)
             } else {
                 list->Add(internalErr(ErrNo));
             }
-            ctx_.setcErrColl(list);
+            d->ctx.setcErrColl(list);
         },
         [&](const Failure& f) {
             // Entries appended so far stay: they went into the shared list.
-            ctx_.log(" QuvDisplayOCX.QuvClassErr :" + f.description());
-            ctx_.log(" QuvDisplayOCX.QuvClassErr, Fehler Nummer :" + std::to_string(ErrNo));
+            d->ctx.log(" QuvDisplayOCX.QuvClassErr :" + f.description());
+            d->ctx.log(" QuvDisplayOCX.QuvClassErr, Fehler Nummer :" + std::to_string(ErrNo));
         });
     // Raised once per report, also after a failure, and outside the guard: a host handler
     // that fails is the host's failure, not one of this report.
-    if (raise) ctx_.raiseQuvDiagError();
+    if (raise) d->ctx.raiseQuvDiagError();
 }
 
 void QuvDiagDisplay::QuvDiagNode_SendError(int16_t& Index, int16_t& ErrNr)
 {
-    const std::shared_ptr<Collection<std::string>> list = ctx_.cErrColl();
+    const std::shared_ptr<Collection<std::string>> list = d->ctx.cErrColl();
     std::string msg = internalErr(ErrNr);
     if (Index >= 0) {
         const std::string node = GetDBString("QuvConfNodeERR");
@@ -86,9 +86,9 @@ void QuvDiagDisplay::QuvDiagNode_SendError(int16_t& Index, int16_t& ErrNr)
         msg = Index <= 99 ? node + " " + std::to_string(Index) + ": " + msg : node + " : " + msg;
     }
     list->Add(msg);
-    ctx_.setcErrColl(list);
-    ctx_.log(" QuvDisplayOCX.SendError :" + msg);
-    ctx_.raiseQuvDiagError();
+    d->ctx.setcErrColl(list);
+    d->ctx.log(" QuvDisplayOCX.SendError :" + msg);
+    d->ctx.raiseQuvDiagError();
 }
 
 void QuvDiagDisplay::SendError(elements::QuvDiagNode& node, int16_t& ErrNr)
@@ -100,7 +100,7 @@ void QuvDiagDisplay::SendError(elements::QuvDiagNode& node, int16_t& ErrNr)
 void QuvDiagDisplay::NewRobot(elements::QuvDiagNode& node, std::string& strRobo)
 {
     (void)node;
-    layout_.NewRobot(strRobo);
+    d->layout.NewRobot(strRobo);
 }
 
 }  // namespace quv::shell

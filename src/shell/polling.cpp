@@ -1,52 +1,52 @@
 // The poll cycle on the timer tick, and ResetQuv.
 #include "diagnosis/diagclass.h"
-#include "shell/quvdiagdisplay.h"
+#include "shell/quvdiagdisplay_p.h"
 #include "support/guarded.h"
 
 namespace quv::shell {
 
 void QuvDiagDisplay::Timer1_Timer()
 {
-    form::Timer& timer = ctx_.form.Timer1;
+    form::Timer& timer = d->ctx.form.Timer1;
     // Off while the tick runs: a slow read lengthens the period instead of queuing ticks.
     timer.setEnabled(false);
-    const uint64_t resets = resets_;
+    const uint64_t resets = d->resets;
     const bool polled = tryStep(
         [&] {
-            if (!ctx_.bIsRun) return;
-            const int16_t rc = ctx_.circuit().DiagRead(ctx_.cReadData);
-            ctx_.bNewData = rc == DiagClass::kChanged;
-            if (ctx_.bNewData) DataChange();
+            if (!d->ctx.bIsRun) return;
+            const int16_t rc = d->ctx.circuit().DiagRead(d->ctx.cReadData);
+            d->ctx.bNewData = rc == DiagClass::kChanged;
+            if (d->ctx.bNewData) DataChange();
         },
         [&](const Failure& f) {
             // A failed poll ends polling until the next InitQuv; only the log tells. The tick
             // comes from the event loop, so not even a failing log write may leave it.
             try {
-                ctx_.log(" QuvDisplayOCX.Timer: " + f.description());
+                d->ctx.log(" QuvDisplayOCX.Timer: " + f.description());
             } catch (...) {
             }
         });
     // A host handler may have called ResetQuv inside this tick (a fatal report during the
     // read, say); its "no more ticks until InitQuv" outranks the tick's own restart.
-    if (polled && resets == resets_) timer.setEnabled(true);
+    if (polled && resets == d->resets) timer.setEnabled(true);
 }
 
 int16_t QuvDiagDisplay::ResetQuv(int16_t& ResetData)
 {
     (void)ResetData;
-    ++resets_;
+    ++d->resets;
     // Not enabled again here: polling resumes with the next InitQuv.
-    ctx_.form.Timer1.setEnabled(false);
+    d->ctx.form.Timer1.setEnabled(false);
     int16_t result = 0;
     tryStep(
         [&] {
-            ctx_.circuit().DiagInit(-1);
-            result = ctx_.circuit().SendCommand();
+            d->ctx.circuit().DiagInit(-1);
+            result = d->ctx.circuit().SendCommand();
         },
         [&](const Failure& f) {
             // ResetQuv tells only through its result.
             try {
-                ctx_.log("ResetQuv: " + f.description());
+                d->ctx.log("ResetQuv: " + f.description());
             } catch (...) {
             }
             result = static_cast<int16_t>(-f.number());

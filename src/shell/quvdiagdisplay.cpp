@@ -1,5 +1,5 @@
 // Construction, size, destruction, properties, and the host operations that forward to pieces.
-#include "shell/quvdiagdisplay.h"
+#include "shell/quvdiagdisplay_p.h"
 
 #include "diagnosis/quvglobal.h"
 #include "elements/icofileloader.h"
@@ -36,22 +36,27 @@ elements::IconLoader& installationIcons()
 
 }  // namespace
 
-QuvDiagDisplay::QuvDiagDisplay(form::UiLoop& loop, DisplayServices services)
-    : services_(std::move(services)), ctx_(loop, services_.icons ? *services_.icons : installationIcons())
+QuvDiagDisplay::Private::Private(form::UiLoop& loop, DisplayServices s)
+    : services(std::move(s)), ctx(loop, services.icons ? *services.icons : installationIcons())
 {
-    ctx_.errorChannel = this;
-    ctx_.bIsRun = false;
-    ctx_.bCircuitBuilt = false;
+}
+
+QuvDiagDisplay::QuvDiagDisplay(form::UiLoop& loop, DisplayServices services)
+    : d(std::make_unique<Private>(loop, std::move(services)))
+{
+    d->ctx.errorChannel = this;
+    d->ctx.bIsRun = false;
+    d->ctx.bCircuitBuilt = false;
     keepDesignSize();
 
     // Node elements fix their lamps at creation from the process-wide switch InitQuv sets.
-    ctx_.form.setGraphStateSource([] { return QuvGlobal().bGraphState; });
-    ctx_.form.setNodeListener(this);
+    d->ctx.form.setGraphStateSource([] { return QuvGlobal().bGraphState; });
+    d->ctx.form.setNodeListener(this);
 
-    ctx_.form.Timer1.setLoop(&loop);
-    ctx_.form.Timer1.tick.connect([this] { Timer1_Timer(); });
+    d->ctx.form.Timer1.setLoop(&loop);
+    d->ctx.form.Timer1.tick.connect([this] { Timer1_Timer(); });
     // Whoever sizes the control (the host, a layout of the host's window), it keeps its size.
-    ctx_.form.root().changed.connect([this](std::string_view property) {
+    d->ctx.form.root().changed.connect([this](std::string_view property) {
         if (property == form::prop::Width || property == form::prop::Height) keepDesignSize();
     });
 }
@@ -59,28 +64,60 @@ QuvDiagDisplay::QuvDiagDisplay(form::UiLoop& loop, DisplayServices services)
 QuvDiagDisplay::~QuvDiagDisplay()
 {
     try {
-        if (ctx_.c_QuvCircuit) ctx_.c_QuvCircuit->DiagInit(-1);
+        if (d->ctx.c_QuvCircuit) d->ctx.c_QuvCircuit->DiagInit(-1);
     } catch (...) {
         // Going away: nothing left to report to.
     }
     try {
-        ctx_.log("QuvDiagDisplay logging end");
+        d->ctx.log("QuvDiagDisplay logging end");
     } catch (...) {
     }
     // The model's own last lines come before those of the control's writer.
-    ctx_.c_QuvCircuit.reset();
+    d->ctx.c_QuvCircuit.reset();
 }
+
+void QuvDiagDisplay::setListener(control::DisplayListener* l) noexcept { d->ctx.listener = l; }
+control::DisplayListener* QuvDiagDisplay::listener() const noexcept { return d->ctx.listener; }
+
+std::shared_ptr<cLogger> QuvDiagDisplay::logger() { return d->ctx.logger(); }
+void QuvDiagDisplay::setLogger(std::shared_ptr<cLogger> l) noexcept { d->ctx.setLogger(std::move(l)); }
+bool QuvDiagDisplay::GraphState() const noexcept { return d->ctx.GraphState; }
+void QuvDiagDisplay::setGraphState(bool v) noexcept { d->ctx.GraphState = v; }
+bool QuvDiagDisplay::bIsRun() const noexcept { return d->ctx.bIsRun; }
+void QuvDiagDisplay::setbIsRun(bool v) noexcept { d->ctx.bIsRun = v; }
+bool QuvDiagDisplay::bErrProt() const noexcept { return d->ctx.bErrProt; }
+void QuvDiagDisplay::setbErrProt(bool v) noexcept { d->ctx.bErrProt = v; }
+int16_t QuvDiagDisplay::iRowNr() const noexcept { return d->ctx.iRowNr; }
+void QuvDiagDisplay::setiRowNr(int16_t v) noexcept { d->ctx.iRowNr = v; }
+int16_t QuvDiagDisplay::iColNr() const noexcept { return d->ctx.iColNr; }
+void QuvDiagDisplay::setiColNr(int16_t v) noexcept { d->ctx.iColNr = v; }
+int16_t QuvDiagDisplay::iVScale() const noexcept { return d->ctx.iVScale; }
+void QuvDiagDisplay::setiVScale(int16_t v) noexcept { d->ctx.iVScale = v; }
+int16_t QuvDiagDisplay::iHScale() const noexcept { return d->ctx.iHScale; }
+void QuvDiagDisplay::setiHScale(int16_t v) noexcept { d->ctx.iHScale = v; }
+std::shared_ptr<Collection<std::string>> QuvDiagDisplay::cErrColl() { return d->ctx.cErrColl(); }
+void QuvDiagDisplay::setcErrColl(std::shared_ptr<Collection<std::string>> list) noexcept { d->ctx.setcErrColl(std::move(list)); }
+int16_t QuvDiagDisplay::iViewType() const noexcept { return d->ctx.iViewType(); }
+void QuvDiagDisplay::setiViewType(int16_t v) { d->ctx.setiViewType(v); }
+
+control::DisplayContext& QuvDiagDisplay::context() noexcept { return d->ctx; }
+const control::DisplayContext& QuvDiagDisplay::context() const noexcept { return d->ctx; }
+control::DisplayForm& QuvDiagDisplay::form() noexcept { return d->ctx.form; }
+const control::DisplayForm& QuvDiagDisplay::form() const noexcept { return d->ctx.form; }
+QuvCircuit* QuvDiagDisplay::circuit() const noexcept { return d->ctx.c_QuvCircuit.get(); }
+bool QuvDiagDisplay::bCircuitBuilt() const noexcept { return d->ctx.bCircuitBuilt; }
+bool QuvDiagDisplay::bNewData() const noexcept { return d->ctx.bNewData; }
 
 void QuvDiagDisplay::keepDesignSize()
 {
-    form::Panel& root = ctx_.form.root();
+    form::Panel& root = d->ctx.form.root();
     root.setWidth(control::DisplayForm::designWidth);
     root.setHeight(control::DisplayForm::designHeight);
 }
 
 void QuvDiagDisplay::resize(double width, double height)
 {
-    form::Panel& root = ctx_.form.root();
+    form::Panel& root = d->ctx.form.root();
     root.setWidth(width);
     root.setHeight(height);
     keepDesignSize();
@@ -97,52 +134,53 @@ std::string QuvDiagDisplay::QuvGetDBString(const std::string& KeyStr)
     return passOn([&] { return GetDBString(KeyStr); });
 }
 
-// Host operations: they forward to the piece that owns the behaviour, or to its seam while the
-// piece is still to come.
+// Host operations: they forward to the piece that owns the behaviour.
 
 bool QuvDiagDisplay::SetCircuit()
 {
-    return passOn([&] { return layout_.SetCircuit(); });
+    return passOn([&] { return d->layout.SetCircuit(); });
 }
 
 bool QuvDiagDisplay::SetNodeConfig(int16_t NodeNr)
 {
-    return passOn([&] { return layout_.SetNodeConfig(NodeNr); });
+    return passOn([&] { return d->layout.SetNodeConfig(NodeNr); });
 }
 
 void QuvDiagDisplay::SetNext()
 {
-    passOn([&] { viewport_.SetNext(); });
+    passOn([&] { d->viewport.SetNext(); });
 }
 
 void QuvDiagDisplay::SetPrevious()
 {
-    passOn([&] { viewport_.SetPrevious(); });
+    passOn([&] { d->viewport.SetPrevious(); });
 }
 
 void QuvDiagDisplay::SetTop()
 {
-    passOn([&] { viewport_.SetTop(); });
+    passOn([&] { d->viewport.SetTop(); });
 }
 
 void QuvDiagDisplay::SetBottom()
 {
-    passOn([&] { viewport_.SetBottom(); });
+    passOn([&] { d->viewport.SetBottom(); });
 }
 
 void QuvDiagDisplay::Zoom()
 {
-    passOn([&] { viewport_.Zoom(); });
+    passOn([&] { d->viewport.Zoom(); });
 }
 
 void QuvDiagDisplay::UnZoom()
 {
-    passOn([&] { viewport_.UnZoom(); });
+    passOn([&] { d->viewport.UnZoom(); });
 }
+
+// The configuration view.
 
 void QuvDiagDisplay::ShowConf(std::string& SelectGrid)
 {
-    passOn([&] { ctx_.seams.ShowConf(SelectGrid); });
+    passOn([&] { d->configView.ShowConf(SelectGrid); });
 }
 
 void QuvDiagDisplay::ShowConf()
@@ -153,27 +191,27 @@ void QuvDiagDisplay::ShowConf()
 
 void QuvDiagDisplay::ShowState()
 {
-    passOn([&] { stateView_.ShowState(); });
+    passOn([&] { d->stateView.ShowState(); });
 }
 
 void QuvDiagDisplay::ShowErr()
 {
-    passOn([&] { errorView_.ShowErr(); });
+    passOn([&] { d->errorView.ShowErr(); });
 }
 
 void QuvDiagDisplay::SaveConf()
 {
-    passOn([&] { ctx_.seams.SaveConf(); });
+    passOn([&] { d->configView.SaveConf(); });
 }
 
 void QuvDiagDisplay::ChangeNode(int16_t& iChange)
 {
-    passOn([&] { ctx_.seams.ChangeNode(iChange); });
+    passOn([&] { d->configView.ChangeNode(iChange); });
 }
 
 bool QuvDiagDisplay::EditNode()
 {
-    return passOn([&] { return ctx_.seams.EditNode(); });
+    return passOn([&] { return d->configView.EditNode(); });
 }
 
 }  // namespace quv::shell

@@ -2,23 +2,23 @@
 // The control a host embeds: a diagnosis display of fixed size 7800 x 5850 twips showing the
 // safety circuit. This class is the host interface (operations, properties, events to a
 // listener) and the control's shell: construction, start-up, the poll cycle, view closing and
-// the error channel. The behaviour of the views, layouts and navigation lives in the pieces
-// it forwards to; those not built yet are seams (control/displayseams.h).
+// the error channel. The behaviour of the layouts, navigation, views and configuration lives in
+// the pieces it owns and forwards to.
 //
 // Host operations that pass failures on throw quv::Failure; no other exception leaves the
-// control.
+// control. The state of the control and its pieces lives behind a private implementation
+// (quvdiagdisplay_p.h), so that hosts see the host interface only and the class keeps its
+// layout whatever the form and the pieces hold.
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "control/displaycontext.h"
 #include "control/displaylistener.h"
+#include "control/errorchannel.h"
 #include "diagnosis/quvcircuit.h"
 #include "elements/nodelistener.h"
-#include "graph/circuitlayout.h"
-#include "viewport/viewport.h"
-#include "views/errorview.h"
-#include "views/stateview.h"
+#include "support/collection.h"
+#include "support/guarded.h"
 
 namespace quv {
 class cLogger;
@@ -28,6 +28,10 @@ class IconLoader;
 }
 namespace quv::form {
 class UiLoop;
+}
+namespace quv::control {
+class DisplayContext;
+class DisplayForm;
 }
 
 namespace quv::shell {
@@ -52,8 +56,8 @@ public:
 
     // The host's event handlers; nullptr: events reach no one. The listener must outlive the
     // control or be removed first.
-    void setListener(control::DisplayListener* l) noexcept { ctx_.listener = l; }
-    control::DisplayListener* listener() const noexcept { return ctx_.listener; }
+    void setListener(control::DisplayListener* l) noexcept;
+    control::DisplayListener* listener() const noexcept;
 
     // --- Host operations ---------------------------------------------------------------------
 
@@ -90,30 +94,30 @@ public:
     // --- Host properties ---------------------------------------------------------------------
 
     // The control's log writer; any access creates it. The host may replace it.
-    std::shared_ptr<cLogger> logger() { return ctx_.logger(); }
-    void setLogger(std::shared_ptr<cLogger> l) noexcept { ctx_.setLogger(std::move(l)); }
+    std::shared_ptr<cLogger> logger();
+    void setLogger(std::shared_ptr<cLogger> l) noexcept;
     // Copied into the node elements' switch (bGraphState) by the next InitQuv only.
-    bool GraphState() const noexcept { return ctx_.GraphState; }
-    void setGraphState(bool v) noexcept { ctx_.GraphState = v; }
-    bool bIsRun() const noexcept { return ctx_.bIsRun; }
-    void setbIsRun(bool v) noexcept { ctx_.bIsRun = v; }
-    bool bErrProt() const noexcept { return ctx_.bErrProt; }
-    void setbErrProt(bool v) noexcept { ctx_.bErrProt = v; }
-    int16_t iRowNr() const noexcept { return ctx_.iRowNr; }
-    void setiRowNr(int16_t v) noexcept { ctx_.iRowNr = v; }
-    int16_t iColNr() const noexcept { return ctx_.iColNr; }
-    void setiColNr(int16_t v) noexcept { ctx_.iColNr = v; }
+    bool GraphState() const noexcept;
+    void setGraphState(bool v) noexcept;
+    bool bIsRun() const noexcept;
+    void setbIsRun(bool v) noexcept;
+    bool bErrProt() const noexcept;
+    void setbErrProt(bool v) noexcept;
+    int16_t iRowNr() const noexcept;
+    void setiRowNr(int16_t v) noexcept;
+    int16_t iColNr() const noexcept;
+    void setiColNr(int16_t v) noexcept;
     // Kept for the host; the control does not use them.
-    int16_t iVScale() const noexcept { return ctx_.iVScale; }
-    void setiVScale(int16_t v) noexcept { ctx_.iVScale = v; }
-    int16_t iHScale() const noexcept { return ctx_.iHScale; }
-    void setiHScale(int16_t v) noexcept { ctx_.iHScale = v; }
+    int16_t iVScale() const noexcept;
+    void setiVScale(int16_t v) noexcept;
+    int16_t iHScale() const noexcept;
+    void setiHScale(int16_t v) noexcept;
     // The error list; after it was released (by InitQuv) a read gives a new empty one.
-    std::shared_ptr<Collection<std::string>> cErrColl() { return ctx_.cErrColl(); }
-    void setcErrColl(std::shared_ptr<Collection<std::string>> list) noexcept { ctx_.setcErrColl(std::move(list)); }
-    int16_t iViewType() const noexcept { return ctx_.iViewType(); }
+    std::shared_ptr<Collection<std::string>> cErrColl();
+    void setcErrColl(std::shared_ptr<Collection<std::string>> list) noexcept;
+    int16_t iViewType() const noexcept;
     // Writing 0 also takes grdGlobal and grdNode out of the keyboard tab order.
-    void setiViewType(int16_t v) { ctx_.setiViewType(v); }
+    void setiViewType(int16_t v);
 
     // --- Lifecycle hooks ---------------------------------------------------------------------
 
@@ -127,21 +131,20 @@ public:
     // The node elements' error reports (SendError), and the configuration saving's.
     void QuvDiagNode_SendError(int16_t& Index, int16_t& ErrNr) override;
 
-    // --- For the pieces, tools and tests -----------------------------------------------------
+    // --- For renderers, tools and tests ------------------------------------------------------
 
-    control::DisplayContext& context() noexcept { return ctx_; }
-    const control::DisplayContext& context() const noexcept { return ctx_; }
-    control::DisplayForm& form() noexcept { return ctx_.form; }
-    const control::DisplayForm& form() const noexcept { return ctx_.form; }
+    // The form a renderer draws and feeds input into, and the context the pieces share. The
+    // pieces themselves are reached through quvdiagdisplay_p.h.
+    control::DisplayContext& context() noexcept;
+    const control::DisplayContext& context() const noexcept;
+    control::DisplayForm& form() noexcept;
+    const control::DisplayForm& form() const noexcept;
     // The model; nullptr before the first InitQuv.
-    QuvCircuit* circuit() const noexcept { return ctx_.c_QuvCircuit.get(); }
-    control::DisplaySeams& seams() noexcept { return ctx_.seams; }
-    graph::CircuitLayout& layout() noexcept { return layout_; }
-    viewport::Viewport& viewport() noexcept { return viewport_; }
-    views::StateView& stateView() noexcept { return stateView_; }
-    views::ErrorView& errorView() noexcept { return errorView_; }
-    bool bCircuitBuilt() const noexcept { return ctx_.bCircuitBuilt; }
-    bool bNewData() const noexcept { return ctx_.bNewData; }
+    QuvCircuit* circuit() const noexcept;
+    bool bCircuitBuilt() const noexcept;
+    bool bNewData() const noexcept;
+
+    class Private;
 
     // "QuvDiagDisplay logging start Version: " and the build's major.minor.patch.
     static std::string startLogLine();
@@ -168,15 +171,8 @@ private:
     void refreshStateView();
     void refreshErrorView();
 
-    DisplayServices services_;
-    control::DisplayContext ctx_;
-    graph::CircuitLayout layout_{ctx_};
-    viewport::Viewport viewport_{ctx_, layout_};
-    views::StateView stateView_{ctx_};
-    views::ErrorView errorView_{ctx_};
-    // Counts ResetQuv calls, so that a tick in whose course the host reset the display does
-    // not switch polling on again.
-    uint64_t resets_ = 0;
+    friend Private& internals(QuvDiagDisplay& display) noexcept;
+    std::unique_ptr<Private> const d;
 };
 
 }  // namespace quv::shell

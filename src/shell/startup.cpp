@@ -2,7 +2,7 @@
 #include "control/viewtype.h"
 #include "diagnosis/circuitstartup.h"
 #include "diagnosis/quvglobal.h"
-#include "shell/quvdiagdisplay.h"
+#include "shell/quvdiagdisplay_p.h"
 #include "support/basic.h"
 #include "support/language.h"
 #include "support/text.h"
@@ -20,10 +20,10 @@ constexpr std::string_view kKeyPrefix = "QUVDIAG";
 
 void QuvDiagDisplay::InitQuv(bool SimData)
 {
-    QuvGlobal().bGraphState = ctx_.GraphState;
+    QuvGlobal().bGraphState = d->ctx.GraphState;
     // The file decides once per start; the control never creates it before deciding.
     try {
-        if (CircuitStartup::switchLoggingOn()) ctx_.log(startLogLine());
+        if (CircuitStartup::switchLoggingOn()) d->ctx.log(startLogLine());
     } catch (...) {
         // The logging switch never stops a start.
     }
@@ -35,15 +35,15 @@ void QuvDiagDisplay::InitQuv(bool SimData)
 
     legendCaptions();
 
-    step([&] { ctx_.setcErrColl(nullptr); });
+    step([&] { d->ctx.setcErrColl(nullptr); });
     step([&] {
-        if (!ctx_.c_QuvCircuit) return;
-        ctx_.c_QuvCircuit->cNodes.Clear();
-        ctx_.c_QuvCircuit.reset();
+        if (!d->ctx.c_QuvCircuit) return;
+        d->ctx.c_QuvCircuit->cNodes.Clear();
+        d->ctx.c_QuvCircuit.reset();
     });
     // The model's own start, each step guarded as ours. No construction listener: what its
     // construction reports (a missing installation directory) reaches no one.
-    CircuitStartup startup(ctx_.c_QuvCircuit, services_.circuit, SimData,
+    CircuitStartup startup(d->ctx.c_QuvCircuit, d->services.circuit, SimData,
                            [&](CircuitStartup::Step, const std::function<void()>& f) { return step(f); });
     const std::optional<bool> started = startup.begin(static_cast<QuvCircuitListener*>(this));
     // Without a model there is nothing to start and nothing to report about it.
@@ -53,26 +53,26 @@ void QuvDiagDisplay::InitQuv(bool SimData)
         return;
     }
 
-    step([&] { ctx_.form.Timer1.setEnabled(true); });
+    step([&] { d->ctx.form.Timer1.setEnabled(true); });
     const bool haveNodes = startup.finish();
     int16_t k = 0;
     // Once laid out, the graph stays, also for a different node count.
-    if (haveNodes && !ctx_.bCircuitBuilt) {
-        step([&] { ctx_.circuit().ReadConfDat(); });
+    if (haveNodes && !d->ctx.bCircuitBuilt) {
+        step([&] { d->ctx.circuit().ReadConfDat(); });
         step([&] {
-            ctx_.bCircuitBuilt = ctx_.circuit().cNodes.Count() > 6 ? layout_.SetCircuitCompact() : SetCircuit();
+            d->ctx.bCircuitBuilt = d->ctx.circuit().cNodes.Count() > 6 ? d->layout.SetCircuitCompact() : SetCircuit();
         });
         // Tells the host that this start made the lamps. A start that lays out again after a
         // layout that failed finds them loaded already: it made none, and says so.
         if (createStateLeds()) k = control::kStartupLedsCreated;
     }
-    step([&] { ctx_.setiViewType(control::kViewCircuit); });
+    step([&] { d->ctx.setiViewType(control::kViewCircuit); });
     // Only now: ticks that arrived while the layout let events run found polling off.
-    step([&] { ctx_.bIsRun = true; });
-    step([&] { viewport_.MarkNode(1); });
+    step([&] { d->ctx.bIsRun = true; });
+    step([&] { d->viewport.MarkNode(1); });
     step([&] {
         int16_t viewType = static_cast<int16_t>(control::kStartupBase + k);
-        ctx_.raiseCloseView(viewType);
+        d->ctx.raiseCloseView(viewType);
     });
 }
 
@@ -80,7 +80,7 @@ LogSink QuvDiagDisplay::quietSink()
 {
     return [this](const std::string& line) {
         try {
-            ctx_.log(line);
+            d->ctx.log(line);
         } catch (...) {
         }
     };
@@ -98,14 +98,14 @@ void QuvDiagDisplay::legendCaptions()
             else if (startsWithIgnoreCase(text, kKeyPrefix)) label.setCaption(text.substr(kKeyPrefix.size()));
         });
     };
-    for (form::Label& l : ctx_.form.lblGraphDesc) translate(l);
-    for (form::Label& l : ctx_.form.lblStateDesc) translate(l);
+    for (form::Label& l : d->ctx.form.lblGraphDesc) translate(l);
+    for (form::Label& l : d->ctx.form.lblStateDesc) translate(l);
 }
 
 bool QuvDiagDisplay::createStateLeds()
 {
     const LogSink sink = quietSink();
-    auto& leds = ctx_.form.shpErrLed;
+    auto& leds = d->ctx.form.shpErrLed;
     bool all = true;
     for (int16_t i = 1; i <= kLedCount; ++i) {
         all = guardedStep(kInitLabel, sink, [&] {
@@ -122,7 +122,7 @@ void QuvDiagDisplay::startupFailed()
     const LogSink sink = quietSink();
     const auto reportInitOk = [&] {
         guardedStep(kInitLabel, sink, [&] {
-            int16_t ErrNo = ctx_.circuit().iInitOk;
+            int16_t ErrNo = d->ctx.circuit().iInitOk;
             int16_t Index = -1;
             c_QuvCircuit_QuvClassError(ErrNo, Index);
         });
@@ -133,15 +133,15 @@ void QuvDiagDisplay::startupFailed()
     // with an empty list would read as a good start, so the failure goes to the error channel as
     // when no protocol was reported. Codes above 32 go there too.
     const uint8_t code = QuvGlobal().ErrProt[0];
-    if (!ctx_.bErrProt || code < 1 || code > control::kStartupMaxProtocolCode) {
+    if (!d->ctx.bErrProt || code < 1 || code > control::kStartupMaxProtocolCode) {
         reportInitOk();
         return;
     }
     // A protocol the error view can show: open it on the host's side.
-    guardedStep(kInitLabel, sink, [&] { ctx_.setiViewType(control::kViewError); });
+    guardedStep(kInitLabel, sink, [&] { d->ctx.setiViewType(control::kViewError); });
     guardedStep(kInitLabel, sink, [&] {
         int16_t viewType = static_cast<int16_t>(control::kStartupBase + code);
-        ctx_.raiseCloseView(viewType);
+        d->ctx.raiseCloseView(viewType);
     });
 }
 

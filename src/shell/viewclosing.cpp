@@ -2,14 +2,14 @@
 #include "control/viewtype.h"
 #include "diagnosis/quvcircuit.h"
 #include "shell/passon_p.h"
-#include "shell/quvdiagdisplay.h"
+#include "shell/quvdiagdisplay_p.h"
 #include "support/guarded.h"
 
 namespace quv::shell {
 
 void QuvDiagDisplay::CloseView()
 {
-    control::DisplayForm& f = ctx_.form;
+    control::DisplayForm& f = d->ctx.form;
     // Unguarded: a failure here ends CloseView and reaches the host.
     passOn([&] {
         f.grdGlobal.setTabStop(false);
@@ -21,18 +21,18 @@ void QuvDiagDisplay::CloseView()
     std::string description;
     tryStep(
         [&] {
-            int16_t viewType = ctx_.iViewType();
-            ctx_.raiseCloseView(viewType);
+            int16_t viewType = d->ctx.iViewType();
+            d->ctx.raiseCloseView(viewType);
             // The host's handler has set the view type it wants; the argument is not read back.
-            if (ctx_.iViewType() == control::kViewCircuit) {
-                ctx_.circuit().DiagRead(ctx_.cReadData);
-                ctx_.bNewData = true;
+            if (d->ctx.iViewType() == control::kViewCircuit) {
+                d->ctx.circuit().DiagRead(d->ctx.cReadData);
+                d->ctx.bNewData = true;
                 DataChange();
             }
         },
         [&](const Failure& fail) { description = fail.description(); });
     // Logged whether or not all went well, with an empty description then.
-    passOn([&] { ctx_.log(" QuvDisplayOCX.CloseView" + description); });
+    passOn([&] { d->ctx.log(" QuvDisplayOCX.CloseView" + description); });
 }
 
 }  // namespace quv::shell

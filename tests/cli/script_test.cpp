@@ -65,7 +65,9 @@ TEST_F(Script, StartsTicksAndDumpsASimulatedCircuit)
               R"j({"NodeNo":1,"InDataA1":255,"InDataA2":1,"InDataB1":255,"InDataB2":255,"ModType":15},)j"
               R"j({"NodeNo":2,"InDataA1":255,"InDataA2":1,"InDataB1":247,"InDataB2":255,"ModType":10},)j"
               R"j({"NodeNo":3,"InDataA1":255,"InDataA2":1,"InDataB1":255,"InDataB2":255,"ModType":6}],)j"
-              R"j("ErrProt":[0,0,0,0,0,0,0]})j");
+              R"j("ErrProt":[0,0,0,0,0,0,0],)j"
+              R"j("OkColor":0,"ErrColor":0,"NRColor":0,"RobGroupColor":0,"IconPath":"","bShowHideState":false,)j"
+              R"j("cNodeIniData":[],"iRobNr":0,"iConfNode":0})j");
     EXPECT_EQ(r.lines[6], std::string(R"j({"cErrColl":[)j") + kIconEntries + "]}");
 
     const std::string& all = r.lines[7];
@@ -78,6 +80,31 @@ TEST_F(Script, StartsTicksAndDumpsASimulatedCircuit)
                              R"j("QuvDiagNode(3)":{"Kind":"UserControl",)j", R"j("LineH(2)":{"Kind":"Line","Visible":true,)j",
                              R"j("LineV(2)":{"Kind":"Line","Visible":true,)j", R"j("VScroll1":{"Kind":"VScrollBar",)j"})
         EXPECT_TRUE(contains(all, part)) << part;
+}
+
+// The configuration state follows the fields that were there before it, so that readers of
+// the older line find them unchanged. SaveConf with no tree built writes nothing and reads the
+// file again.
+TEST_F(Script, ModelShowsTheConfigurationState)
+{
+    inst.writeFile("C:\\DOV\\Roboter\\Init\\QUVDIAG.INI",
+                   "[GLOBAL]\nOKCOLOR=3\nERRCOLOR=2\nNRCOLOR=5\nICONPATH=DOVPATH\\Icons\nShowHideState=true\n"
+                   "[NodeTypeTPX]\nICON=TPX\nLABEL1=Pendant\nLABEL2=TPX\nNOTE=n\nHIDE=5\nVISSTATE=EN\n"
+                   "[NodeTypePWR]\nICON=PWR\nLABEL1=Power\nLABEL2=PWR\nNOTE=\nVISSTATE=AN\n"
+                   "[NodeTypeDOOR1]\nICON=TPX\n");
+    const auto r = script("InitQuv -1\nSaveConf\nmodel\n");
+    // The DOOR1 section lacks its texts: node 3 is reported.
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[1], R"j({"event":"QuvDiagError"})j");
+    const std::string& m = r.lines[2];
+    EXPECT_TRUE(m.starts_with(R"j({"iMarkedNode":0,"iOPMode":0,"iInitOk":0,"iExistNode":3,"bIsRun":true,)j")) << m;
+    const std::string hideMissing = "\u00BF\u00BF\u00BF";
+    EXPECT_TRUE(m.ends_with(R"j("ErrProt":[0,0,0,0,0,0,0],)j"
+                            R"j("OkColor":3,"ErrColor":2,"NRColor":5,"RobGroupColor":7,"IconPath":"DOVPATH\\Icons","bShowHideState":true,)j"
+                            R"j("cNodeIniData":[{"ICON":"TPX","LABEL1":"Pendant","LABEL2":"TPX","NOTE":"n","HIDE":"5","VISSTATE":"EN"},)j"
+                            R"j({"ICON":"PWR","LABEL1":"Power","LABEL2":"PWR","NOTE":"","HIDE":")j" + hideMissing +
+                            R"j(","VISSTATE":"AN"}],"iRobNr":1,"iConfNode":3})j"))
+        << m;
 }
 
 TEST_F(Script, TicksRunOnlyWhileTheTimerIsOnAndReportsReachTheErrorList)
@@ -188,7 +215,8 @@ TEST_F(Script, PropertiesAndResultsOfHostOperations)
     // Nor one to lay out: the layout takes its failure path.
     EXPECT_EQ(r.lines[1], R"j({"event":"QuvDiagError"})j");
     EXPECT_EQ(r.lines[2], R"j({"result":{"op":"SetCircuit","value":false}})j");
-    EXPECT_EQ(r.lines[3], R"j({"result":{"op":"EditNode","value":false}})j");
+    // EditNode gives the tree the focus, which a hidden tree (no configuration view) refuses.
+    EXPECT_EQ(r.lines[3], R"j({"failure":{"op":"EditNode","number":5,"description":"Invalid procedure call or argument"}})j");
     EXPECT_TRUE(r.lines[4].starts_with(R"j({"iMarkedNode":null,"iOPMode":null,"iInitOk":null,"iExistNode":null,"bIsRun":true,)j"
                                        R"j("iViewType":0,"bErrProt":true,)j"))
         << r.lines[4];

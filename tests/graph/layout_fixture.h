@@ -30,7 +30,7 @@ protected:
         return *display->circuit();
     }
 
-    graph::CircuitLayout& layout() { return display->layout(); }
+    graph::CircuitLayout& layout() { return shell::internals(*display).layout; }
     control::DisplayForm& form() { return display->form(); }
     elements::QuvDiagNode& node(int16_t i) { return display->form().QuvDiagNode(i); }
 };

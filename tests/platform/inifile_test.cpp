@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -116,6 +118,57 @@ TEST_F(IniFile, ReadsCrlfFiles)
     EXPECT_EQ(GetPrivateProfileString("B", "z", "", 256, file), "3");
 }
 
+// Old editors end lines in a lone CR; Windows reads such a file line by line all the same.
+TEST_F(IniFile, ReadsLoneCrAndMixedLineBreaks)
+{
+    putBytes(file, "[A]\rx=1\ry = \"two\" \r\r[B]\rz=3\r\n[C]\nw=4\n\rv=5\r");
+    struct Case { const char* section; const char* key; const char* value; };
+    const Case cases[] = {{"A", "x", "1"}, {"A", "y", "two"}, {"B", "z", "3"}, {"C", "w", "4"}, {"C", "v", "5"},
+                          {"A", "z", "DEFAULT"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "DEFAULT", 256, file), c.value) << c.section << c.key;
+}
+
+// Reads are served from a parse of the file's version; any change of the file in between must
+// be seen, whatever the editor does with the file and however fast it does it.
+TEST_F(IniFile, AnEditBetweenTwoReadsIsSeen)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        const char* value;
+    };
+    const auto inPlace = [&](const std::string& bytes) {
+        std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    const Case cases[] = {
+        {"same size, in place, at once", [&] { inPlace("[S]\nK=2\n"); }, "2"},
+        {"other size, truncated and rewritten", [&] { putBytes(file, "[S]\nK=three\n"); }, "three"},
+        {"replaced by a rename", [&] {
+             putBytes(folder / "new.ini", "[S]\nK=4\n");
+             fs::rename(folder / "new.ini", file);
+         }, "4"},
+        {"same size, modification time put back", [&] {
+             struct stat st {};
+             ::stat(file.c_str(), &st);
+             inPlace("[S]\nK=5\n");
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+         }, "5"},
+        {"written by the engine", [&] { ASSERT_TRUE(WritePrivateProfileString("S", "K", "6", file)); }, "6"},
+    };
+    putBytes(file, "[S]\nK=1\n");
+    ASSERT_EQ(GetPrivateProfileString("S", "K", "", 50, file), "1");
+    for (const auto& c : cases) {
+        c.edit();
+        EXPECT_EQ(GetPrivateProfileString("S", "K", "", 50, file), c.value) << c.name;
+        EXPECT_EQ(GetPrivateProfileString("S", "K", "", 50, file), c.value) << c.name << ", read again";
+    }
+    fs::remove(file);
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "gone", 50, file), "gone");
+}
+
 TEST_F(IniFile, BufferHoldsSizeMinusOneCharacters)
 {
     putBytes(file, "[S]\nk=\xE4\xE4\xE4\xE4 tail\n");  // "ääää tail": two bytes per character inside
@@ -200,6 +253,10 @@ TEST_F(IniFile, WriteChangesOneLineAndKeepsEveryOtherByte)
         {"empty file", "", "S", "K", "V", "[S]\nK=V\n"},
         {"value cut at NUL", "[S]\n", "S", "K", std::string("ab\0cd", 5), "[S]\nK=ab\n"},
         {"unrepresentable character", "[S]\n", "S", "K", "\u0101", "[S]\nK=?\n"},
+        {"lone CR, existing key", "[A]\rx=1\r[B]\ry=2", "A", "x", "9", "[A]\rx=9\r[B]\ry=2"},
+        {"lone CR, new key", "[A]\rx=1\r[B]\ry=2\r", "a", "k", "v", "[A]\rx=1\rk=v\r[B]\ry=2\r"},
+        {"lone CR, new section", "[A]\rx=1\r", "C", "k", "v", "[A]\rx=1\r[C]\rk=v\r"},
+        {"lone CR, no break at the end", "[A]\rx=1", "A", "y", "2", "[A]\rx=1\ry=2\r"},
     };
     for (const auto& c : cases) {
         putBytes(file, c.before);

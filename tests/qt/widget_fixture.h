@@ -13,6 +13,7 @@
 #include "elements/iconloader.h"
 #include "form/color.h"
 #include "qt/quvdiagwidget.h"
+#include "shell/quvdiagdisplay_p.h"
 #include "qt/rendercontext.h"
 
 namespace quv::test {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -133,25 +134,40 @@ TEST_F(Display, LookupFailuresReachTheHost)
     EXPECT_EQ(failureOf([&] { display->QuvGetDBString("QuvDiagNodeReady"); }), errDllLoad);
 }
 
-TEST_F(Display, OperationsOfLaterPiecesForwardAndPassFailuresOnAsFailure)
+// The host's configuration operations reach the configuration view; a save that cannot write
+// reports through the display's error channel.
+TEST_F(Display, ConfigurationOperationsGoToTheConfigurationView)
 {
+    const char* ini = "C:\\DOV\\Roboter\\Init\\QUVDIAG.INI";
+    inst.writeFile(ini, "[GLOBAL]\nOKCOLOR=3\nERRCOLOR=2\nNRCOLOR=5\nICONPATH=x\nShowHideState=FALSE\n"
+                        "[NodeTypeOPT]\nICON=OPT\nLABEL1=a\nLABEL2=b\nNOTE=c\nHIDE=5\nVISSTATE=EN\n");
+    simulationFile(2);
     make();
-    auto& s = display->seams();
-    std::vector<std::string> calls;
-    s.SaveConf = [&] { calls.push_back("SaveConf"); };
-    s.ShowConf = [&](std::string& grid) { calls.push_back("ShowConf " + grid); };
-    s.ChangeNode = [&](int16_t& change) { calls.push_back("ChangeNode " + std::to_string(change)); };
-
-    display->SaveConf();
+    display->InitQuv(true);
+    display->SaveConf();  // no tree yet: writes nothing and reads the file
+    host.events.clear();
     display->ShowConf();
-    std::string grid = "CHANGETAB";
-    display->ShowConf(grid);
-    int16_t change = -1;
-    display->ChangeNode(change);
-    EXPECT_EQ(calls, (std::vector<std::string>{"SaveConf", "ShowConf Nothing", "ShowConf CHANGETAB", "ChangeNode -1"}));
-    // Seams that are not replaced do nothing.
+    EXPECT_EQ(host.events, std::vector<std::string>{"ConfView"});
+    EXPECT_EQ(display->iViewType(), 1);
+    form::Tree& tree = display->form().trvConfQuv;
+    EXPECT_NE(tree.find("LABEL1_OPT_VAL"), 0);
+    int16_t down = -1;
+    display->ChangeNode(down);
+    EXPECT_EQ(tree.entry(tree.SelectedItem()).Key, "Global");
+    tree.setSelectedItem(tree.indexOf("LABEL1_OPT_VAL"));
     EXPECT_FALSE(display->EditNode());
+    EXPECT_EQ(tree.editing(), tree.indexOf("LABEL1_OPT_VAL"));
+    tree.EndLabelEdit("edited");
 
+    std::filesystem::permissions(inst.native(ini), std::filesystem::perms(0444));
+    host.events.clear();
+    display->SaveConf();
+    std::filesystem::permissions(inst.native(ini), std::filesystem::perms(0644));
+    EXPECT_EQ(host.events, std::vector<std::string>{"QuvDiagError"});
+    const auto list = display->cErrColl();
+    ASSERT_GE(list->Count(), 1);
+    EXPECT_EQ(list->Item(list->Count()), "T(QuvConfNodeERR) : T(QuvInternalERR10)");
+    EXPECT_EQ(display->circuit()->GetConfData("NODE", "LABEL1", "OPT"), "a");
 }
 
 TEST_F(Display, TheDetailViewsBeforeInitQuv)

@@ -13,7 +13,7 @@
 #include "diagnosis/diagnosis_fixture.h"
 #include "diagnosis/fake_driver.h"
 #include "form/manualuiloop.h"
-#include "shell/quvdiagdisplay.h"
+#include "shell/quvdiagdisplay_p.h"
 #include "support/failure.h"
 #include "support/language.h"
 

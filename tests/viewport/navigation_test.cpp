@@ -113,19 +113,19 @@ TEST_F(Navigation, TopAndBottomFollowTheLinks)
 TEST_F(Navigation, MarkNodeMovesTheMarkUnlessTheStartFailed)
 {
     laidOut(3);
-    display->viewport().MarkNode(3);
+    shell::internals(*display).viewport.MarkNode(3);
     expectMarked(3, "mark 3");
     // Marking the marked node again changes nothing, even where it is not highlighted.
     node(3).setbMarked(false);
-    display->viewport().MarkNode(3);
+    shell::internals(*display).viewport.MarkNode(3);
     EXPECT_TRUE(highlighted().empty());
     EXPECT_EQ(marked(), 3);
     // A node without an element still becomes the mark.
-    display->viewport().MarkNode(12);
+    shell::internals(*display).viewport.MarkNode(12);
     EXPECT_EQ(marked(), 12);
     // While the model's start failed nothing moves.
     display->circuit()->iInitOk = QuvCircuit::kInitNoDriver;
-    display->viewport().MarkNode(1);
+    shell::internals(*display).viewport.MarkNode(1);
     EXPECT_EQ(marked(), 12);
 }
 

@@ -99,7 +99,7 @@ TEST_F(Scrolling, HiddenBarsMoveNothing)
 
 TEST_F(Scrolling, StepsCompareWithTwoThirdsOfTheWidthAndTheFullHeight)
 {
-    viewport::Viewport& v = display->viewport();
+    viewport::Viewport& v = shell::internals(*display).viewport;
     elements::QuvDiagNode& e = node(1);
     struct Case {
         double left, width, top, height;

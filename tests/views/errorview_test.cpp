@@ -155,17 +155,17 @@ TEST_F(ErrorView, MoreThanTenRowsScrollAndMoreThanThirtyTwoTextsAreDropped)
     model().iMarkedNode = 1;
     display->ShowErr();
     grid().setScrollBars(0);
-    display->errorView().SetErrData(9);
+    shell::internals(*display).errorView.SetErrData(9);
     EXPECT_EQ(grid().ScrollBars(), 0);
-    display->errorView().SetErrData(10);
+    shell::internals(*display).errorView.SetErrData(10);
     EXPECT_EQ(grid().ScrollBars(), 2);
 
     // 31 protocol rows and 6 two-channel rows; 37 pending errors.
     protocol({0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0});
     setNode(1, DiagData{0, 0xFF, 0xFF, 0xFF, 0x00, 1});
     inst.createLogFile();
-    ASSERT_EQ(display->errorView().pendingErrors(), 37);
-    display->errorView().SetErrData(37);
+    ASSERT_EQ(shell::internals(*display).errorView.pendingErrors(), 37);
+    shell::internals(*display).errorView.SetErrData(37);
     const Strings shown = column(0);
     ASSERT_EQ(shown.size(), 37u);
     EXPECT_EQ(shown[30], quer(7));

@@ -54,7 +54,7 @@ TEST_F(StateView, OpensOnNodeOneWhenNoneIsMarked)
     EXPECT_EQ(grid().Height(), 251 + 11 * 241);
     // Row 1 is described.
     EXPECT_EQ(labels(), (Strings{T("QuvDiagSafetySwPs"), T("QuvDiagSafetySPVFalse"), "Help 1"}));
-    EXPECT_EQ(display->stateView().cStateHelp.Count(), 11);
+    EXPECT_EQ(shell::internals(*display).stateView.cStateHelp.Count(), 11);
     for (int32_t r = 1; r <= 11; ++r) EXPECT_EQ(display->context().sGridCache.at(r), kReadyValues[r - 1]);
 
     // Marked, the title names the node.
@@ -89,7 +89,7 @@ TEST_F(StateView, RowsFollowTheShownStates)
         EXPECT_EQ(column(0), c.names) << c.what;
         // Every shown row has its value, grey or not.
         for (const auto& v : column(1)) EXPECT_FALSE(v.empty()) << c.what;
-        EXPECT_EQ(display->stateView().cStateHelp.Count(), static_cast<int32_t>(c.names.size())) << c.what;
+        EXPECT_EQ(shell::internals(*display).stateView.cStateHelp.Count(), static_cast<int32_t>(c.names.size())) << c.what;
         for (int32_t r = 1; r < grid().Rows(); ++r) {
             const bool grey = std::find(c.greyRows.begin(), c.greyRows.end(), r) != c.greyRows.end();
             // Column 0 is a fixed column: button face anyway.
@@ -239,7 +239,7 @@ TEST_F(StateView, SetStateLogsAFailingStatementAndGoesOn)
     running(1);
     display->ShowState();
     // Node 2 has neither element nor record.
-    display->stateView().SetState(2);
+    shell::internals(*display).stateView.SetState(2);
     EXPECT_GE(logCount("QuvDiagDisplay.SetState: " + standardDescription(errElementMissing)), 1u);
     EXPECT_GE(logCount("QuvDiagDisplay.SetState: " + standardDescription(errSubscript)), 1u);
 }

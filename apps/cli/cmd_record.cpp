@@ -1,0 +1,141 @@
+// record [--sim] [--for SECONDS] OUT: polls the circuit as the display does and writes every
+// changed image with its time into a scenario, so that a fault seen on site can be replayed
+// anywhere with play.
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fstream>
+#include <iostream>
+
+#include "circuit_json.h"
+#include "commands.h"
+#include "diagnosis/diagclass.h"
+#include "diagnosis/quvglobal.h"
+#include "platform/sleeper.h"
+#include "scenario.h"
+#include "support/failure.h"
+#include "support/json.h"
+#include "toolstartup.h"
+
+namespace quv::cli {
+
+namespace {
+
+constexpr int32_t kTimedOut = 255;
+constexpr std::chrono::milliseconds kPollPeriod{200};
+
+std::atomic<bool> interrupted{false};
+
+void onInterrupt(int) { interrupted = true; }
+
+}  // namespace
+
+ScenarioImage imageOfRead(const QuvCircuit& circuit, const Collection<QuvNode>& nodes, const std::string& title)
+{
+    ScenarioImage image;
+    image.title = title;
+    image.nodes = nodes.Count();
+    image.values = {circuit.yReadNode, circuit.yDataType, circuit.yStatus, circuit.yError};
+    for (const auto& e : nodes) {
+        const DiagData& d = e.value.lDiagData;
+        // A record of a timed-out node keeps 0 as its number; the driver sent the marker.
+        image.values.insert(image.values.end(), {d.NodeNo == 0 ? kTimedOut : d.NodeNo - 1, d.InDataA1, d.InDataA2, d.InDataB1,
+                                                 d.InDataB2, d.ModType});
+    }
+    // The protocol as the driver sent it: the model keeps trailer bytes 1 to 5 in bytes 0 to 4
+    // and trailer byte 6 in byte 6.
+    const ErrProtRecord& p = QuvGlobal().ErrProt;
+    image.values.insert(image.values.end(), {p[0], p[1], p[2], p[3], p[4], p[6]});
+    return image;
+}
+
+int runRecord(const RecordOptions& options, QuvCircuit& circuit, const Collection<QuvNode>& firstRead, int16_t firstResult,
+              platform::Sleeper& sleeper, const std::function<double()>& now, std::ostream& scenario, std::ostream& out)
+{
+    scenario << "# QuvDiag scenario (docs/scenarios.md), recorded " << (options.sim ? "from the simulation file" : "from the driver")
+             << "\n";
+    scenario << "title " << options.title << "\n" << std::flush;
+    const double start = now();
+    double last = 0;
+    const auto keep = [&](double at, const Collection<QuvNode>& nodes) {
+        ScenarioStep step;
+        step.at = std::round(at * 1000) / 1000;
+        ScenarioChange c;
+        c.kind = ScenarioChange::Kind::Image;
+        c.image = imageOfRead(circuit, nodes, "");
+        step.changes.push_back(c);
+        Scenario one;
+        one.steps.push_back(step);
+        // Without its header line: the steps follow each other in one file.
+        std::string text = formatScenario(one);
+        text.erase(0, text.find('\n') + 1);
+        scenario << text << std::flush;
+        JsonWriter w;
+        w.beginObject().key("at").value(step.at).key("nodes").value(c.image.nodes).endObject();
+        out << w.str() << "\n" << std::flush;
+        last = step.at;
+    };
+    if (firstResult == DiagClass::kChanged) keep(0, firstRead);
+    Collection<QuvNode> data = firstRead;
+    while (!interrupted) {
+        const double elapsed = now() - start;
+        if (options.seconds > 0 && elapsed >= options.seconds) break;
+        sleeper.pause(kPollPeriod);
+        const int16_t rc = circuit.DiagRead(data);
+        if (rc == DiagClass::kChanged) {
+            circuit.cNodes = data;
+            keep(now() - start, data);
+        } else if (rc == DiagClass::kUnpackFailed || rc == DiagClass::kFailed) {
+            scenario << "# at " << std::round((now() - start) * 1000) / 1000 << " the read failed (" << rc << ")\n" << std::flush;
+        }
+    }
+    const double end = std::max(last, std::round((now() - start) * 1000) / 1000);
+    scenario << "at " << end << " end\n" << std::flush;
+    return 0;
+}
+
+int cmdRecord(const Args& args, std::ostream& out)
+{
+    RecordOptions options;
+    std::string file;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--sim") {
+            options.sim = true;
+        } else if (a == "--for" && i + 1 < args.size()) {
+            const std::string& s = args[++i];
+            char* end = nullptr;
+            options.seconds = std::strtod(s.c_str(), &end);
+            if (end != s.c_str() + s.size() || !(options.seconds > 0) || !std::isfinite(options.seconds))
+                throw UsageError{"--for takes a number of seconds above 0, not '" + s + "'"};
+        } else if (file.empty() && !a.starts_with("--")) {
+            file = a;
+        } else {
+            throw UsageError{"record takes [--sim] [--for SECONDS] OUT, not '" + a + "'"};
+        }
+    }
+    if (file.empty()) throw UsageError{"record needs an OUT file"};
+    std::ofstream scenario(file, std::ios::binary | std::ios::trunc);
+    if (!scenario) throw Failure(errPathFileAccess, "cannot write " + file);
+
+    EventRecorder recorder;
+    ToolStart start;
+    if (!startToolModel("record", options.sim, recorder, start)) return 1;
+    // Ctrl+C ends the recording with a complete scenario.
+    interrupted = false;
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    const auto clock = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    const int rc = runRecord(options, *start.circuit, start.firstRead, start.firstResult, platform::realSleeper(), clock,
+                             scenario, out);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    // The control shuts the driver down when it goes; in simulation none was started.
+    if (!options.sim) start.circuit->DiagInit(-1);
+    return rc;
+}
+
+}  // namespace quv::cli

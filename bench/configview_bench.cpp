@@ -1,0 +1,59 @@
+// The configuration view at 32 nodes with the example configuration: building the tree
+// (ShowConf) and saving it (SaveConf: every value written, each write replacing the file
+// durably, then the file read again).
+#include <benchmark/benchmark.h>
+
+#include "bench_installation.h"
+#include "example_config.h"
+#include "config/configview.h"
+#include "control/displaycontext.h"
+#include "diagnosis/quvcircuit.h"
+#include "diagnosis/quvglobal.h"
+#include "elements/iconloader.h"
+#include "form/manualuiloop.h"
+#include "platform/platform.h"
+
+namespace quv::bench {
+namespace {
+
+class NoIcons : public elements::IconLoader {
+public:
+    bool load(const std::string&) override { return false; }
+};
+
+struct ConfigBench {
+    ConfigBench()
+    {
+        restoreAgedExample();
+        QuvGlobal().bSimData = true;
+        ctx.c_QuvCircuit = std::make_unique<QuvCircuit>();
+        const uint8_t types[] = {15, 10, 14, 5, 11, 8, 9, 6, 7};
+        for (uint8_t i = 0; i < 32; ++i)
+            ctx.c_QuvCircuit->cNodes.Add(QuvNode{{static_cast<uint8_t>(i + 1), 0, 0, 0, 0, types[i % 9]}, {}});
+        ctx.c_QuvCircuit->ReadConfDat();
+    }
+    form::ManualUiLoop loop;
+    NoIcons icons;
+    control::DisplayContext ctx{loop, icons};
+    config::ConfigView view{ctx};
+};
+
+void BM_ShowConf32(benchmark::State& state)
+{
+    ConfigBench b;
+    for (auto _ : state) b.view.ShowConf("Nothing");
+    state.counters["entries"] = b.ctx.form.trvConfQuv.Count();
+}
+BENCHMARK(BM_ShowConf32);
+
+void BM_SaveConf32(benchmark::State& state)
+{
+    ConfigBench b;
+    b.view.ShowConf("Nothing");
+    for (auto _ : state) b.view.SaveConf();
+    restoreAgedExample();
+}
+BENCHMARK(BM_SaveConf32)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quv::bench

@@ -1,0 +1,36 @@
+#pragma once
+// The inside of QuvDiagDisplay: the context its pieces share and the pieces it owns, in the
+// order they are built (each piece after what it works on). The shell's own files and the tests
+// and tools that look inside include this; hosts include quvdiagdisplay.h only.
+#include <cstdint>
+
+#include "config/configview.h"
+#include "control/displaycontext.h"
+#include "graph/circuitlayout.h"
+#include "shell/quvdiagdisplay.h"
+#include "viewport/viewport.h"
+#include "views/errorview.h"
+#include "views/stateview.h"
+
+namespace quv::shell {
+
+class QuvDiagDisplay::Private {
+public:
+    Private(form::UiLoop& loop, DisplayServices s);
+
+    DisplayServices services;
+    control::DisplayContext ctx;
+    graph::CircuitLayout layout{ctx};
+    viewport::Viewport viewport{ctx, layout};
+    views::StateView stateView{ctx};
+    views::ErrorView errorView{ctx};
+    config::ConfigView configView{ctx};
+    // Counts ResetQuv calls, so that a tick in whose course the host reset the display does
+    // not switch polling on again.
+    uint64_t resets = 0;
+};
+
+// The inside of a display: its context and its pieces.
+inline QuvDiagDisplay::Private& internals(QuvDiagDisplay& display) noexcept { return *display.d; }
+
+}  // namespace quv::shell

@@ -1,0 +1,196 @@
+// Scenarios: the format, and play writing its images on schedule into a simulation file that
+// the display's reader then reads.
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "cli_fixture.h"
+#include "diagnosis/simulationfile.h"
+#include "platform/sleeper.h"
+#include "scenario.h"
+#include "toolstartup.h"
+#include <map>
+#include "support/failure.h"
+
+namespace quv::test {
+namespace {
+
+class RecordingSleeper : public platform::Sleeper {
+public:
+    void pause(std::chrono::milliseconds d) override { pauses.push_back(d.count()); }
+    std::vector<int64_t> pauses;
+};
+
+constexpr const char* kDoorScenario = R"(# a door opened and closed
+title Door test
+at 0 image 2 0,0,0,0,
+  0,255,1,255,255,15,
+  1,255,1,255,255,6,
+  0,0,0,0,0,0
+at 1.5 node 2 a1 bit 1 off
+at 1.5 node 2 b1 bit 1 off
+at 3 node 2 a1 255
+at 3 node 2 b1 255
+at 4 node 1 timeout
+at 4 errprot 2,1
+at 5 node 1 restore
+at 5 errprot 0
+at 6 end
+)";
+
+class PlayTest : public CliTest {};
+
+TEST_F(PlayTest, ParsesStepsGroupedByTime)
+{
+    const cli::Scenario s = cli::parseScenario(kDoorScenario);
+    EXPECT_EQ(s.title, "Door test");
+    ASSERT_EQ(s.steps.size(), 6u);
+    EXPECT_EQ(s.steps[0].changes.front().image.values.size(), 4u + 12u + 6u);
+    EXPECT_EQ(s.steps[1].changes.size(), 2u);
+    EXPECT_DOUBLE_EQ(s.duration(), 6);
+    // What formatScenario writes reads back as the same scenario.
+    const cli::Scenario again = cli::parseScenario(cli::formatScenario(s));
+    EXPECT_EQ(cli::formatScenario(again), cli::formatScenario(s));
+}
+
+TEST_F(PlayTest, RefusesLinesOutsideTheFormat)
+{
+    for (const char* line : {
+             "at x node 1 a1 3",          // no time
+             "at 1 node 0 a1 3",          // nodes count from 1
+             "at 1 node 1 c1 3",          // no such field
+             "at 1 node 1 a1 256",        // no byte
+             "at 1 node 1 a1 bit 8 on",   // no bit
+             "at 1 errprot 1,2,3,4,5,6,7",  // seven protocol bytes
+             "at 1 wobble",               // unknown change
+             "later 1 end",               // not a step
+         }) {
+        EXPECT_THROW(cli::parseScenario(line), Failure) << line;
+    }
+    EXPECT_THROW(cli::parseScenario("at 2 end\nat 1 end"), Failure) << "times going back";
+}
+
+TEST_F(PlayTest, WritesEachStepOnScheduleAndTheDisplaysReaderSeesIt)
+{
+    const cli::Scenario s = cli::parseScenario(kDoorScenario);
+    const std::string file = (inst.root() / "played.dat").string();
+    std::ostringstream out;
+    // A sleeper that reads the file at every pause sees what a polling display sees.
+    struct Peek : RecordingSleeper {
+        std::string file;
+        std::vector<std::vector<std::string>>* fields = nullptr;
+        void pause(std::chrono::milliseconds d) override
+        {
+            RecordingSleeper::pause(d);
+            fields->push_back(readSimulationFields(file));
+        }
+    } peek;
+    std::vector<std::vector<std::string>> fields;
+    peek.file = file;
+    peek.fields = &fields;
+    cli::runPlay(s, file, cli::PlayOptions{1, 2.0}, peek, out);
+
+    // Pauses between the steps, at twice the speed; End only waits.
+    EXPECT_EQ(peek.pauses, (std::vector<int64_t>{750, 750, 500, 500, 500}));
+    ASSERT_EQ(fields.size(), 5u);
+    // Field 2 is the count, then the image: header 4, node 1 from index 6, node 2 from index 12.
+    EXPECT_EQ(fields[0][1], "Nodes=2");
+    EXPECT_EQ(fields[1][12], "1");
+    EXPECT_EQ(fields[1][13], "253") << "bit 1 of A1 cleared at 1.5 s";
+    EXPECT_EQ(fields[2][13], "255");
+    EXPECT_EQ(fields[3][6], "255") << "node 1 timed out";
+    EXPECT_EQ(fields[3][18], "2") << "error code in the protocol";
+    EXPECT_EQ(fields[4][6], "0") << "node 1 numbered again (the driver counts from 0)";
+    EXPECT_EQ(simulationNodeCount(fields[4]), 2);
+    // One line per image written.
+    std::istringstream lines(out.str());
+    int n = 0;
+    for (std::string l; std::getline(lines, l);) ++n;
+    EXPECT_EQ(n, 5);
+}
+
+TEST_F(PlayTest, AScenarioWithoutAnImageChangesTheFileAsItIs)
+{
+    const std::string file = nativeFile("start.dat", simulationText({"0,255,1,255,255,15"}));
+    RecordingSleeper sleeper;
+    std::ostringstream out;
+    cli::runPlay(cli::parseScenario("at 0 node 1 a2 0\n"), file, cli::PlayOptions{}, sleeper, out);
+    const auto fields = readSimulationFields(file);
+    EXPECT_EQ(fields[8], "0");
+    EXPECT_EQ(fields[0], "Test circuit") << "the title stays";
+    EXPECT_THROW(cli::runPlay(cli::parseScenario("at 0 node 2 a2 0\n"), file, cli::PlayOptions{}, sleeper, out), Failure)
+        << "no node 2 in the image";
+}
+
+}  // namespace
+}  // namespace quv::test
+
+namespace quv::test {
+namespace {
+
+// Polls as the display does; the test's sleeper is the passing of time, and it changes the
+// simulation file at chosen moments as a cell would.
+class RecordTest : public CliTest {
+protected:
+    struct CellClock : platform::Sleeper {
+        double t = 0;
+        std::map<int, std::string> changes;  // after pause N, the file holds this
+        TempInstallation* inst = nullptr;
+        int pauses = 0;
+        void pause(std::chrono::milliseconds d) override
+        {
+            t += static_cast<double>(d.count()) / 1000.0;
+            ++pauses;
+            if (const auto it = changes.find(pauses); it != changes.end()) inst->writeFile(kSimFile, it->second);
+        }
+    };
+};
+
+TEST_F(RecordTest, EveryChangedImageBecomesAStepThatPlaysBackTheSame)
+{
+    const std::string ready = simulationText({"0,255,1,247,255,15", "1,255,1,247,255,6"});
+    const std::string estop = simulationText({"0,253,1,245,253,15", "1,255,1,247,255,6"});
+    const std::string timeout = simulationText({"0,253,1,245,253,15", "255,0,0,0,0,0"}, "2,1,0,0,0,0");
+    inst.writeFile(kSimFile, ready);
+    CellClock clock;
+    clock.inst = &inst;
+    clock.changes = {{3, estop}, {6, timeout}};
+
+    cli::EventRecorder recorder;
+    cli::ToolStart start;
+    ASSERT_TRUE(cli::startToolModel("record", true, recorder, start));
+    std::ostringstream scenarioText, out;
+    cli::RecordOptions options;
+    options.sim = true;
+    options.seconds = 2;
+    cli::runRecord(options, *start.circuit, start.firstRead, start.firstResult, clock, [&] { return clock.t; }, scenarioText, out);
+
+    const cli::Scenario s = cli::parseScenario(scenarioText.str());
+    // The first read, the two changes (0.6 s and 1.2 s), and the end.
+    ASSERT_EQ(s.steps.size(), 4u);
+    EXPECT_DOUBLE_EQ(s.steps[1].at, 0.6);
+    EXPECT_DOUBLE_EQ(s.steps[2].at, 1.2);
+    EXPECT_EQ(s.steps[3].changes.front().kind, cli::ScenarioChange::Kind::End);
+    const auto& timedOut = s.steps[2].changes.front().image.values;
+    EXPECT_EQ(timedOut[10], 255) << "the time-out marker is recorded as the driver sent it";
+    EXPECT_EQ(timedOut[16], 2) << "the error code of the protocol";
+
+    // Played back, each step gives the display the image the cell gave it.
+    const std::string copy = (inst.root() / "copy.dat").string();
+    struct Compare : platform::Sleeper {
+        std::vector<std::vector<std::string>> seen;
+        std::string file;
+        void pause(std::chrono::milliseconds) override { seen.push_back(readSimulationFields(file)); }
+    } compare;
+    compare.file = copy;
+    std::ostringstream playOut;
+    cli::runPlay(s, copy, cli::PlayOptions{}, compare, playOut);
+    ASSERT_EQ(compare.seen.size(), 3u);
+    const auto imageOf = [](const std::vector<std::string>& fields) { return std::vector<std::string>(fields.begin() + 1, fields.end()); };
+    EXPECT_EQ(imageOf(compare.seen[0]), imageOf(splitSimulationFields(ready)));
+    EXPECT_EQ(imageOf(compare.seen[1]), imageOf(splitSimulationFields(estop)));
+    EXPECT_EQ(imageOf(compare.seen[2]), imageOf(splitSimulationFields(timeout)));
+}
+
+}  // namespace
+}  // namespace quv::test
