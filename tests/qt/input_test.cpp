@@ -4,7 +4,7 @@
 #include <QLineEdit>
 
 #include "form/formfailures.h"
-#include "qt/keycodes.h"
+#include "form/keycodes.h"
 #include "qt/widget_fixture.h"
 #include "support/failure.h"
 
@@ -95,7 +95,7 @@ TEST_F(GridInputTest, ClickMovesTheCurrentCellAndThePictureFollows)
     EXPECT_EQ(img.pixelColor(cell(4, 1) + QPoint(0, 4)), highlight());
     EXPECT_NE(img.pixelColor(cell(3, 1) + QPoint(0, 4)), highlight());
     g.keyDown.connect([](int16_t& code, int16_t) {
-        if (code == qt::vbKeyDown) code = 0;
+        if (code == form::key::Down) code = 0;
     });
     key(Qt::Key_Down);
     EXPECT_EQ(g.Row(), 4);
@@ -223,7 +223,7 @@ protected:
         t.setExpanded(2, true);
         // As the configuration view does: Enter on a leaf starts editing it.
         t.keyDown.connect([this](int16_t& code, int16_t) {
-            if (code == qt::vbKeyReturn && t.SelectedItem() != 0 && t.childCount(t.SelectedItem()) == 0) t.StartLabelEdit();
+            if (code == form::key::Return && t.SelectedItem() != 0 && t.childCount(t.SelectedItem()) == 0) t.StartLabelEdit();
         });
         settle();
     }
