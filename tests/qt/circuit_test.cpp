@@ -297,7 +297,8 @@ TEST_F(CircuitWidgetTest, NothingIsRepaintedWhilePollsFindTheCircuitUnchanged)
     tick();
     widget.removeEventFilter(&counter);
     EXPECT_EQ(counter.paints, 1);
-    EXPECT_EQ(grab().pixelColor(panelPoint(node(4))), model(node(4).iNRColor));
+    EXPECT_EQ(node(4).Shape1.BackColor(), node(4).iNRColor);
+    EXPECT_EQ(onScreen(), grab());
 }
 
 }  // namespace
