@@ -92,9 +92,9 @@ protected:
     // A colour as the widget shows it, system colours resolved to its palette.
     QColor shown(form::Color c) const
     {
-        qt::IconCache icons;
-        qt::ViewState views;
-        return qt::RenderContext(widget.zoom(), widget.palette(), widget.style(), icons, views).color(c);
+        qt::IconCache noIcons;
+        qt::ViewState noViews;
+        return qt::RenderContext(widget.zoom(), widget.palette(), widget.style(), noIcons, noViews).color(c);
     }
 
     // The centre of an element on screen.
