@@ -160,8 +160,8 @@ TEST_F(CircuitWidgetTest, AGridClickInTheStateViewUpdatesTheDescription)
     // A click on the second row's state column.
     const QRect box = widget.elementRect(g);
     const double s = widget.zoom() / 15.0;
-    const int y = box.top() + 2 + static_cast<int>((g.RowHeight(0) + g.RowHeight(1) + g.RowHeight(2) / 2) * s);
-    const int x = box.left() + 2 + static_cast<int>((g.ColWidth(0) + g.ColWidth(1) / 2) * s);
+    const int y = box.top() + 1 + static_cast<int>((g.RowHeight(0) + g.RowHeight(1) + g.RowHeight(2) / 2) * s);
+    const int x = box.left() + 1 + static_cast<int>((g.ColWidth(0) + g.ColWidth(1) / 2) * s);
     click(QPoint(x, y));
     EXPECT_EQ(g.Row(), 2);
     EXPECT_EQ(form.focused(), &g);

@@ -64,7 +64,7 @@ protected:
         for (int32_t k = 0; k < c; ++k) x += g.ColWidth(k);
         double y = 0;
         for (int32_t k = 0; k < r; ++k) y += g.RowHeight(k);
-        return box.topLeft() + QPoint(2, 2) + QPoint(static_cast<int>((x + g.ColWidth(c) / 2) * s), static_cast<int>((y + g.RowHeight(r) / 2) * s));
+        return box.topLeft() + QPoint(1, 1) + QPoint(static_cast<int>((x + g.ColWidth(c) / 2) * s), static_cast<int>((y + g.RowHeight(r) / 2) * s));
     }
     QColor highlight() const { return shown(g.BackColorSel()); }
 };

@@ -57,7 +57,9 @@ QFont fontOf(const form::Grid& g, const RenderContext& ctx)
 GridLayout layout(const form::Grid& g, const QRect& box, const RenderContext& ctx)
 {
     GridLayout L;
-    const int border = ctx.scaled(2);
+    // A thin sunken edge: the views size their grids to the rows with a few twips to spare
+    // (grdGlobal in the state view: rows x 240 + 18), so a heavier edge would cut the last row.
+    const int border = ctx.scaled(1);
     L.inner = box.adjusted(border, border, -border, -border);
     const int32_t fixed = std::min(g.FixedRows(), g.Rows());
     const int32_t first = std::min(fixed, g.Rows() - 1);
@@ -104,7 +106,7 @@ public:
         const GridLayout L = layout(g, at.box, ctx);
         const bool enabled = g.isEffectivelyEnabled();
         p.save();
-        qDrawWinPanel(&p, at.box, ctx.palette(), true);
+        qDrawShadePanel(&p, at.box, ctx.palette(), true, ctx.scaled(1));
         p.setClipRect(L.inner, Qt::IntersectClip);
         // Beyond the last row and column: the workspace grey of an empty grid.
         p.fillRect(L.inner, ctx.color(form::systemColor(0x0C)));
