@@ -70,8 +70,13 @@ QuvDiagWidget::QuvDiagWidget(shell::DisplayServices services, QWidget* parent)
 
 QuvDiagWidget::~QuvDiagWidget()
 {
-    // The editor's filter is this widget, which must not be asked once it is going.
-    delete editor_;
+    // The editor's filter is this widget, which must not be asked once it is going: the filter
+    // goes first, so that the editor's own destruction (its focus leaving) reaches nothing here.
+    if (QLineEdit* editor = editor_.data()) {
+        editor->removeEventFilter(this);
+        editor_ = nullptr;
+        delete editor;
+    }
     // The control goes first, while everything its last notifications reach is still here.
     display_->setListener(nullptr);
     display_.reset();
