@@ -30,8 +30,8 @@ protected:
         host.events.clear();
         for (int16_t i = 1; i <= nodes; ++i) {
             // Laid out by the start-up; labelled and showing every state here.
-            auto& nodes = display->form().QuvDiagNode;
-            auto& n = nodes.Exists(i) ? nodes(i) : nodes.Load(i);
+            auto& elements = display->form().QuvDiagNode;
+            auto& n = elements.Exists(i) ? elements(i) : elements.Load(i);
             n.setSLABEL1("Node " + std::to_string(i));
             n.setiNodeEntry("");
         }
