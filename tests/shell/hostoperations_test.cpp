@@ -83,8 +83,9 @@ TEST_F(HostOperations, EachReachesItsOwnPiece)
         const std::string answer = op.call(*display);
         EXPECT_EQ(picture(), op.picture) << op.name;
         EXPECT_EQ(host.events, op.events) << op.name;
-        if (std::string(op.name) == "SetCircuit" || std::string(op.name) == "SetNodeConfig")
+        if (std::string(op.name) == "SetCircuit" || std::string(op.name) == "SetNodeConfig") {
             EXPECT_EQ(answer, "0") << op.name << " answers false";
+        }
     }
 }
 
