@@ -19,6 +19,8 @@ constexpr int32_t kHeaderValues = 4;
 constexpr int32_t kNodeValues = 6;
 constexpr int32_t kTrailerValues = 6;
 constexpr int32_t kTimedOut = 255;
+// Some four months: longer schedules are typing errors.
+constexpr double kLongestSchedule = 1e7;
 
 [[noreturn]] void bad(std::size_t line, const std::string& what)
 {
@@ -156,8 +158,10 @@ Scenario parseScenario(const std::string& text)
         ++lineNo;
         const std::size_t first = lineNo;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        // A line ending in a comma goes on in the next one (long value lists).
-        while (!raw.empty() && trimBlanks(raw).ends_with(",")) {
+        const std::string_view head = trimBlanks(raw);
+        const bool remarkOrTitle = head.starts_with('#') || head.starts_with(';') || head == "title" || head.starts_with("title ");
+        // A step's line ending in a comma goes on in the next one (long value lists).
+        while (!remarkOrTitle && !raw.empty() && trimBlanks(raw).ends_with(",")) {
             std::string more;
             if (!std::getline(in, more)) break;
             ++lineNo;
@@ -167,7 +171,10 @@ Scenario parseScenario(const std::string& text)
         const std::string line(trimBlanks(raw));
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line.starts_with("title ") || line == "title") {
-            s.title = std::string(trimBlanks(std::string_view(line).substr(5)));
+            // One line of text: control characters would end or change it when written back.
+            std::string title(trimBlanks(std::string_view(line).substr(5)));
+            std::erase_if(title, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+            s.title = std::string(trimBlanks(title));
             continue;
         }
         const std::vector<std::string> w = words(line);
@@ -175,8 +182,10 @@ Scenario parseScenario(const std::string& text)
         double at = 0;
         {
             const auto [p, ec] = std::from_chars(w[1].data(), w[1].data() + w[1].size(), at);
-            if (ec != std::errc() || p != w[1].data() + w[1].size() || !(at >= 0) || !std::isfinite(at))
-                bad(first, "'" + w[1] + "' is no time in seconds");
+            if (ec != std::errc() || p != w[1].data() + w[1].size() || !(at >= 0) || !(at <= kLongestSchedule))
+                bad(first, "'" + w[1] + "' is no time in seconds from 0 to " + std::to_string(int64_t(kLongestSchedule)));
+            // The schedule runs in milliseconds.
+            at = std::round(at * 1000) / 1000;
         }
         if (!byTime.empty() && at < byTime.rbegin()->first) bad(first, "times must not go back");
         ScenarioChange c;

@@ -60,7 +60,7 @@ void QuvDiagDisplay::InitQuv(bool SimData)
     if (haveNodes && !d->ctx.bCircuitBuilt) {
         step([&] { d->ctx.circuit().ReadConfDat(); });
         step([&] {
-            d->ctx.bCircuitBuilt = d->ctx.circuit().cNodes.Count() > 6 ? d->layout.SetCircuitCompact() : SetCircuit();
+            d->ctx.bCircuitBuilt = d->ctx.circuit().cNodes.Count() > graph::CircuitLayout::kLargeViewNodes ? d->layout.SetCircuitCompact() : SetCircuit();
         });
         // Tells the host that this start made the lamps. A start that lays out again after a
         // layout that failed finds them loaded already: it made none, and says so.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "common/complete_configuration.h"
 #include "common/temp_installation.h"
 #include "diagnosis/quvglobal.h"
 #include "platform/platform.h"
@@ -56,6 +57,10 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
     }
+
+    // A complete QUVDIAG.INI, for tests about something else than the configuration: without
+    // it a start that lays the circuit out reports the missing file (7, -1).
+    void configurationFile() { writeCompleteConfiguration(inst); }
 
     // Simulation-file text: a header, one line per node (number from 0, A1, A2, B1, B2, type)
     // and the protocol.

@@ -33,6 +33,17 @@ protected:
                                                   R"j({"event":"QuvDiagError"})j"};
     static constexpr const char* kIconEntries =
         R"j("QuvConfNodeERR 1: QuvInternalERR1","QuvConfNodeERR 2: QuvInternalERR1","QuvConfNodeERR 3: QuvInternalERR1")j";
+    // Unless a test writes one, it has no QUVDIAG.INI either: a start that lays the circuit out
+    // reads the configuration first, and the read reports the missing file (7, -1), before the
+    // icon reports.
+    const std::string confMissingReport = R"j({"event":"QuvDiagError"})j";
+    static constexpr const char* kConfMissingEntry = R"j("QuvInternalERR7")j";
+    std::vector<std::string> startReports() const
+    {
+        std::vector<std::string> r = {confMissingReport};
+        r.insert(r.end(), iconReports.begin(), iconReports.end());
+        return r;
+    }
 };
 
 TEST_F(Script, StartsTicksAndDumpsASimulatedCircuit)
@@ -47,11 +58,11 @@ TEST_F(Script, StartsTicksAndDumpsASimulatedCircuit)
         "errors\n"
         "dump\n");
     EXPECT_EQ(r.rc, 0);
-    ASSERT_EQ(r.lines.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + 3), iconReports);
-    EXPECT_EQ(r.lines[3], R"j({"event":"CloseView","ViewType":10013})j");
+    ASSERT_EQ(r.lines.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + 4), startReports());
+    EXPECT_EQ(r.lines[4], R"j({"event":"CloseView","ViewType":10013})j");
 
-    const std::string& dump = r.lines[4];
+    const std::string& dump = r.lines[5];
     EXPECT_TRUE(dump.starts_with(R"j({"dump":{"Timer1":{"Kind":"Timer","Enabled":true,"Interval":200},"lblGraphDesc(3)":{)j")) << dump;
     // The key has no text in the "keys" language: the caption drops its "QuvDiag".
     EXPECT_TRUE(contains(dump, R"j("Caption":"NodeReady")j")) << dump;
@@ -59,7 +70,9 @@ TEST_F(Script, StartsTicksAndDumpsASimulatedCircuit)
     EXPECT_TRUE(contains(dump, R"j("shpErrLed(12)":{"Kind":"Shape","Left":350,"Top":3670,)j")) << dump;
     EXPECT_TRUE(dump.ends_with(R"j(},"focus":null})j")) << dump;
 
-    EXPECT_EQ(r.lines[5],
+    // Nothing was read: the colour numbers and the icon directory are the model's first ones and
+    // no node type has a record. The layout counts robot groups from 1.
+    EXPECT_EQ(r.lines[6],
               R"j({"iMarkedNode":1,"iOPMode":0,"iInitOk":0,"iExistNode":3,"bIsRun":true,"iViewType":0,"bErrProt":false,)j"
               R"j("bCircuitBuilt":true,"cNodes":[)j"
               R"j({"NodeNo":1,"InDataA1":255,"InDataA2":1,"InDataB1":255,"InDataB2":255,"ModType":15},)j"
@@ -67,10 +80,10 @@ TEST_F(Script, StartsTicksAndDumpsASimulatedCircuit)
               R"j({"NodeNo":3,"InDataA1":255,"InDataA2":1,"InDataB1":255,"InDataB2":255,"ModType":6}],)j"
               R"j("ErrProt":[0,0,0,0,0,0,0],)j"
               R"j("OkColor":0,"ErrColor":0,"NRColor":0,"RobGroupColor":0,"IconPath":"","bShowHideState":false,)j"
-              R"j("cNodeIniData":[],"iRobNr":0,"iConfNode":0})j");
-    EXPECT_EQ(r.lines[6], std::string(R"j({"cErrColl":[)j") + kIconEntries + "]}");
+              R"j("cNodeIniData":[],"iRobNr":1,"iConfNode":0})j");
+    EXPECT_EQ(r.lines[7], std::string(R"j({"cErrColl":[)j") + kConfMissingEntry + "," + kIconEntries + "]}");
 
-    const std::string& all = r.lines[7];
+    const std::string& all = r.lines[8];
     EXPECT_TRUE(all.starts_with(R"j({"dump":{"QuvDiagDisplay":{"Kind":"UserControl","Left":0,"Top":0,"Width":7800,"Height":5850,)j"))
         << all.substr(0, 200);
     for (const char* part : {R"j("QuvDiagNode(0).Shape1":{)j", R"j("QuvDiagNode(0).QuvDiagState.lblVisState(0)":{)j",
@@ -92,12 +105,17 @@ TEST_F(Script, ModelShowsTheConfigurationState)
                    "[NodeTypeTPX]\nICON=TPX\nLABEL1=Pendant\nLABEL2=TPX\nNOTE=n\nHIDE=5\nVISSTATE=EN\n"
                    "[NodeTypePWR]\nICON=PWR\nLABEL1=Power\nLABEL2=PWR\nNOTE=\nVISSTATE=AN\n"
                    "[NodeTypeDOOR1]\nICON=TPX\n");
-    const auto r = script("InitQuv -1\nSaveConf\nmodel\n");
-    // The DOOR1 section lacks its texts: node 3 is reported.
-    ASSERT_EQ(r.lines.size(), 3u);
-    EXPECT_EQ(r.lines[1], R"j({"event":"QuvDiagError"})j");
-    const std::string& m = r.lines[2];
-    EXPECT_TRUE(m.starts_with(R"j({"iMarkedNode":0,"iOPMode":0,"iInitOk":0,"iExistNode":3,"bIsRun":true,)j")) << m;
+    const auto r = script("InitQuv -1\nSaveConf\nmodel\nerrors\n");
+    // The DOOR1 section lacks its texts: node 3 is reported by the start's read, before the
+    // layout reports the three icons the installation lacks, and again by the read of SaveConf.
+    ASSERT_EQ(r.lines.size(), 8u);
+    std::vector<std::string> events = {R"j({"event":"QuvDiagError"})j"};
+    events.insert(events.end(), iconReports.begin(), iconReports.end());
+    events.push_back(R"j({"event":"CloseView","ViewType":10013})j");
+    events.push_back(R"j({"event":"QuvDiagError"})j");
+    EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + 6), events);
+    const std::string& m = r.lines[6];
+    EXPECT_TRUE(m.starts_with(R"j({"iMarkedNode":1,"iOPMode":0,"iInitOk":0,"iExistNode":3,"bIsRun":true,)j")) << m;
     const std::string hideMissing = "\u00BF\u00BF\u00BF";
     EXPECT_TRUE(m.ends_with(R"j("ErrProt":[0,0,0,0,0,0,0],)j"
                             R"j("OkColor":3,"ErrColor":2,"NRColor":5,"RobGroupColor":7,"IconPath":"DOVPATH\\Icons","bShowHideState":true,)j"
@@ -105,6 +123,9 @@ TEST_F(Script, ModelShowsTheConfigurationState)
                             R"j({"ICON":"PWR","LABEL1":"Power","LABEL2":"PWR","NOTE":"","HIDE":")j" + hideMissing +
                             R"j(","VISSTATE":"AN"}],"iRobNr":1,"iConfNode":3})j"))
         << m;
+    // The "keys" language drops the node number of a configuration report.
+    EXPECT_EQ(r.lines[7], std::string(R"j({"cErrColl":["QuvConfNodeERR QuvInternalERR4",)j") + kIconEntries +
+                              R"j(,"QuvConfNodeERR QuvInternalERR4"]})j");
 }
 
 TEST_F(Script, TicksRunOnlyWhileTheTimerIsOnAndReportsReachTheErrorList)
@@ -123,19 +144,21 @@ TEST_F(Script, TicksRunOnlyWhileTheTimerIsOnAndReportsReachTheErrorList)
         "simfile " + changed + "\n"
         "tick\n"
         "model\n");
-    ASSERT_EQ(r.lines.size(), 11u);
-    EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + 3), iconReports);
-    EXPECT_EQ(r.lines[4], R"j({"result":{"op":"ResetQuv","value":3}})j");
-    // No tick after the reset: nothing was read; the list holds the icon reports of the layout.
-    EXPECT_EQ(r.lines[5], std::string(R"j({"cErrColl":[)j") + kIconEntries + "]}");
+    ASSERT_EQ(r.lines.size(), 12u);
+    EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + 4), startReports());
+    EXPECT_EQ(r.lines[5], R"j({"result":{"op":"ResetQuv","value":3}})j");
+    // No tick after the reset: nothing was read; the list holds the reports of the start's
+    // configuration read and of its layout.
+    EXPECT_EQ(r.lines[6], std::string(R"j({"cErrColl":[)j") + kConfMissingEntry + "," + kIconEntries + "]}");
     // The new start meets the time-out in its first poll; start-up goes on. The graph was laid
-    // out the first time and stays: code 10000.
-    EXPECT_EQ(r.lines[6], R"j({"event":"QuvDiagError"})j");
-    EXPECT_EQ(r.lines[7], R"j({"event":"CloseView","ViewType":10000})j");
-    EXPECT_EQ(r.lines[8], R"j({"cErrColl":["QuvFatalERR","QuvInternalERR14","QuvDiagTimeOutInfo"]})j");
+    // out the first time and stays: code 10000, and no configuration read, so no report of the
+    // missing file.
+    EXPECT_EQ(r.lines[7], R"j({"event":"QuvDiagError"})j");
+    EXPECT_EQ(r.lines[8], R"j({"event":"CloseView","ViewType":10000})j");
+    EXPECT_EQ(r.lines[9], R"j({"cErrColl":["QuvFatalERR","QuvInternalERR14","QuvDiagTimeOutInfo"]})j");
     // The next changed read halts the display.
-    EXPECT_EQ(r.lines[9], R"j({"event":"QuvDiagError"})j");
-    EXPECT_TRUE(contains(r.lines[10], R"j("bIsRun":false)j")) << r.lines[10];
+    EXPECT_EQ(r.lines[10], R"j({"event":"QuvDiagError"})j");
+    EXPECT_TRUE(contains(r.lines[11], R"j("bIsRun":false)j")) << r.lines[11];
 }
 
 TEST_F(Script, TheHostsCloseViewHandlerWritesTheViewTypeAsAsked)
@@ -146,6 +169,8 @@ TEST_F(Script, TheHostsCloseViewHandlerWritesTheViewTypeAsAsked)
         const char* event;
         const char* after;
     };
+    // Complete, so that each start prints only the layout's icon reports and its CloseView.
+    configurationFile();
     const Case cases[] = {
         {"", "2", R"j({"event":"CloseView","ViewType":2})j", R"j("iViewType":0)j"},
         {"", "3", R"j({"event":"CloseView","ViewType":3})j", R"j("iViewType":0)j"},
@@ -194,6 +219,8 @@ TEST_F(Script, FailuresArePrintedPerCommandAndTheScriptGoesOn)
 
 TEST_F(Script, AClickOnTheGridMakesTheCellCurrentAndGivesTheFocus)
 {
+    // Complete, so that the start prints only the layout's icon reports and its CloseView.
+    configurationFile();
     const auto r = script("InitQuv -1\nset iViewType 3\ngrid 1 1\ndump grdGlobal\n");
     ASSERT_EQ(r.lines.size(), 5u);
     EXPECT_TRUE(contains(r.lines[4], R"j("Row":1,"Col":1,)j")) << r.lines[4];
@@ -224,7 +251,9 @@ TEST_F(Script, PropertiesAndResultsOfHostOperations)
 
 TEST_F(Script, KeysGoToTheControlBeforeTheFocusedWidget)
 {
-    // The right arrow moves the mark along the row, whichever widget has the focus.
+    // The right arrow moves the mark along the row, whichever widget has the focus. The
+    // configuration is complete: the start prints only the layout's icon reports and its CloseView.
+    configurationFile();
     const auto r = script("InitQuv -1\nkey 39\nmodel\ngrid 1 1\nkey 39\nmodel\n");
     ASSERT_EQ(r.lines.size(), 6u);
     EXPECT_TRUE(r.lines[4].starts_with(R"j({"iMarkedNode":2,)j")) << r.lines[4];
@@ -258,9 +287,9 @@ TEST_F(Script, ReadsStandardInputForADash)
         throw;
     }
     std::cin.rdbuf(previous);
-    std::vector<std::string> expected = iconReports;
+    std::vector<std::string> expected = startReports();
     expected.push_back(R"j({"event":"CloseView","ViewType":10013})j");
-    expected.push_back(std::string(R"j({"cErrColl":[)j") + kIconEntries + "]}");
+    expected.push_back(std::string(R"j({"cErrColl":[)j") + kConfMissingEntry + "," + kIconEntries + "]}");
     EXPECT_EQ(r.lines, expected);
 }
 

@@ -5,9 +5,12 @@
 //   TempInstallation      a temporary installation installed as the platform (common/temp_installation.h)
 //   ScopedEnv             an environment variable set for one scope (common/scoped_env.h)
 //   NoIcons               an icon loader that finds no icon (common/no_icons.h)
+//   writeCompleteConfiguration  a configuration file a start reads without a report
+//                         (common/complete_configuration.h)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/complete_configuration.h"
 #include "common/failure_of.h"
 #include "common/no_icons.h"
 #include "common/scoped_env.h"

@@ -59,13 +59,14 @@ TEST(Renderer, RemovalIsAnnouncedOnceForTheTopmostWidgetWhileItIsWhole)
 
 TEST(Renderer, MovingAWidgetIsNoRemovalAndACopyTakesNoContainer)
 {
+    // Before the form: the widgets announce their removal to the handlers as they go.
+    int removals = 0;
+    std::vector<std::string> changes;
     Form form("QuvDiagDisplay", 7800, 5850);
     Panel a("picture1", PanelKind::PictureBox, &form.root());
     Panel b("Picture2", PanelKind::PictureBox, &form.root());
     Line line("Line1", &a);
-    int removals = 0;
     form.elementRemoving.connect([&](const Element&) { ++removals; });
-    std::vector<std::string> changes;
     form.elementChanged.connect([&](const Element& e, std::string_view p) { changes.push_back(e.name() + "." + std::string(p)); });
     line.setParent(&b);
     EXPECT_EQ(changes, (std::vector<std::string>{"picture1.Children", "Picture2.Children"}));

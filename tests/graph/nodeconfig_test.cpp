@@ -22,7 +22,9 @@ TEST_F(NodeConfig, ANodeTypeWithoutSettingsGetsEmptyTextsAndTheBareIconNames)
     EXPECT_EQ(e.sIconB, "\\BG.ICO");
     EXPECT_EQ(e.SLABEL1(), "");
     EXPECT_EQ(e.SVIS, "");
-    EXPECT_EQ(display->circuit()->sOkColorView, "");
+    // Nothing was read: the model's colour numbers are still those it was created with, 0, and
+    // the global colours answer them as decimal text.
+    EXPECT_EQ(display->circuit()->sOkColorView, "0");
 }
 
 TEST_F(NodeConfig, FailuresReachTheHost)

@@ -80,7 +80,7 @@ TEST_F(Logger, EntriesAndTheLastLine)
 
 TEST_F(Logger, LogCreatesAMissingFileInAnExistingFolder)
 {
-    // The folder exists in other letter case; the writer finds it as the original did.
+    // The folder exists in other letter case; path components match without regard to letter case.
     fs::create_directories(inst.driveC() / "DOV/Roboter/Log");
     cLogger log;
     log.Log("first");

@@ -29,8 +29,11 @@ const Lines kInitQuv = Lines{"QuvInit 608"} + kPoll + kCount + kCount + kPoll;
 
 class DriverLifetime : public test::ShellTest {
 protected:
+    // The installation is complete, so that the starts raise only the events of the driver's
+    // calls.
     void makeOverRecordingLibrary()
     {
+        configurationFile();
         auto s = services();
         s.circuit.makeDriver = [] { return platform::openDriverLibrary(QUVFUNC_RECORDING_PATH); };
         display = std::make_unique<shell::QuvDiagDisplay>(loop, s);

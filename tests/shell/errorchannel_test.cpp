@@ -18,9 +18,11 @@ using test::failureOf;
 
 class ErrorChannel : public test::ShellTest {
 protected:
-    // A display running in simulation over three nodes, with node 3 marked.
+    // A display running in simulation over three nodes, with node 3 marked. Its configuration
+    // is complete: the start reports nothing, the list holds only the reports a test makes.
     void running(int16_t initOk = 0)
     {
+        configurationFile();
         simulationFile(3);
         make().InitQuv(true);
         display->SetNext();

@@ -97,6 +97,10 @@ protected:
         return *display;
     }
 
+    // A complete QUVDIAG.INI, for tests about something else than the configuration: without
+    // it every start that lays the graph out reports the missing file (7, -1).
+    void configurationFile() { writeCompleteConfiguration(inst); }
+
     // A simulation file of count ready nodes (every input set), with the protocol code given.
     void simulationFile(int count, int protocolCode = 0)
     {

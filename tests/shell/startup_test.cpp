@@ -131,7 +131,10 @@ TEST_F(Startup, FirstStartLaysTheGraphOutOnceAndMakesTheStateLamps)
     make();
     display->InitQuv(true);
 
-    EXPECT_EQ(host.events, (std::vector<std::string>{"CloseView 10013"}));
+    // The installation has no QUVDIAG.INI: the start that lays the graph out reads the
+    // configuration first, which reports the missing file (7, -1), and lays out all the same.
+    EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "CloseView 10013"}));
+    EXPECT_EQ(entries(), std::vector<std::string>{"T(QuvInternalERR7)"});
     auto& nodes = display->form().QuvDiagNode;
     EXPECT_EQ(layoutOf(), "SetCircuit");
     EXPECT_EQ(nodes.Count(), 4);
@@ -154,9 +157,11 @@ TEST_F(Startup, FirstStartLaysTheGraphOutOnceAndMakesTheStateLamps)
         EXPECT_FALSE(leds(k).Visible()) << k;
     }
 
-    // The new model is marked at node 1 on the elements that stay.
+    // The new model is marked at node 1 on the elements that stay. Nothing is laid out, so the
+    // configuration is not read again: no report, the new list stays empty.
     display->InitQuv(true);
-    EXPECT_EQ(host.events, (std::vector<std::string>{"CloseView 10013", "CloseView 10000"}));
+    EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "CloseView 10013", "CloseView 10000"}));
+    EXPECT_TRUE(entries().empty());
     EXPECT_EQ(nodes.Count(), 4);
     EXPECT_EQ(display->circuit()->iMarkedNode, 1);
     EXPECT_TRUE(nodes(1).bMarked());
@@ -202,6 +207,8 @@ TEST_F(Startup, NodeCountChoosesTheLayout)
         // An empty first poll lays nothing out, and polling still starts.
         {0, "", "CloseView 10000"},
     };
+    // Complete, so that the only event is the start's CloseView.
+    configurationFile();
     for (const auto& c : cases) {
         simulationFile(c.nodes);
         make();
@@ -236,7 +243,12 @@ TEST_F(Startup, AGraphNotLaidOutIsTriedAgainByTheNextStart)
     // The lamps exist already: each load fails and is logged, and start-up goes on. This start
     // made no lamps, so its code is 10000.
     EXPECT_EQ(logCount(" QuvDisplayOCX.InitQuv :" + standardDescription(errAlreadyLoaded)), 12u);
-    EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "CloseView 10013", "CloseView 10000"}));
+    // The installation has no QUVDIAG.INI. Each start that lays the graph out reads the
+    // configuration first, and the read reports the missing file (7, -1): the first start before
+    // its failed layout, the second one again before it lays out.
+    EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "QuvDiagError", "CloseView 10013", "QuvDiagError",
+                                                     "CloseView 10000"}));
+    EXPECT_EQ(entries(), std::vector<std::string>{"T(QuvInternalERR7)"});
     EXPECT_EQ(display->form().shpErrLed.Count(), 13);
 }
 
@@ -349,6 +361,8 @@ TEST_F(Startup, AFatalFirstPollIsAnnouncedYetPollingStartsUntilTheFaultReturns)
     // Node 1 answers, nodes 2 to 4 report the time-out marker.
     std::vector<NodeImage> nodes = {NodeImage{0}, NodeImage{255}, NodeImage{255}, NodeImage{255}};
     healthyDriver(nodes);
+    // Complete, so that the list holds only the reports of the polls.
+    configurationFile();
     make().InitQuv(false);
 
     const std::vector<std::string> timeout = {"T(QuvFatalERR)", "T(QuvInternalERR14)", "T(QuvDiagTimeOutInfo)"};
@@ -372,8 +386,11 @@ TEST_F(Startup, WhatTheModelReportsWhileItIsBuiltReachesNoOne)
     inst.setInstallDir(std::nullopt);
     healthyDriver(test::readyNodes(2));
     make().InitQuv(false);
-    EXPECT_TRUE(display->cErrColl()->empty());
-    EXPECT_EQ(host.events, (std::vector<std::string>{"CloseView 10013"}));
+    // The missing installation directory, reported while the model is built, reaches no one.
+    // Built, the model reads its configuration for the layout, and that read's report of the
+    // missing file (7, -1) reaches the host as every later report does.
+    EXPECT_EQ(entries(), std::vector<std::string>{"T(QuvInternalERR7)"});
+    EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "CloseView 10013"}));
     EXPECT_EQ(display->circuit()->sIniFile(), "\\Roboter\\Init\\QUVDIAG.INI");
 }
 
@@ -395,6 +412,8 @@ TEST_F(Startup, AModelThatCannotBeBuiltLeavesTheDisplayWithout)
 
 TEST_F(Startup, StartTakesOverGraphStateAndReleasesTheErrorList)
 {
+    // Complete, so that the start reports nothing into its new list.
+    configurationFile();
     simulationFile(1);
     make();
     display->setGraphState(true);
