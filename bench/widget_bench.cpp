@@ -1,14 +1,20 @@
-// The widget's repaints on the offscreen platform: one full repaint of the circuit view with
-// node elements and lines, beside the repaint of a blank widget of the same size (what any
-// widget costs: filling the image), and the repaint of one changed node element alone.
+// The widget's repaints on the offscreen platform, over a circuit laid out by InitQuv from a
+// simulation file of 32 nodes: one full repaint beside the repaint of a blank widget of the same
+// size (what any widget costs: filling the image), and one changed poll end to end (the file
+// changed, the poll timer's tick reads it, DataChange refreshes the circuit view, the widget's
+// coalesced repaint is flushed and painted).
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <string>
+#include <vector>
 
-#include "control/displaycontext.h"
+#include "bench_installation.h"
+#include "qt/qtuiloop.h"
 #include "qt/quvdiagwidget.h"
+#include "shell/quvdiagdisplay_p.h"
 
 namespace {
 
@@ -24,41 +30,40 @@ protected:
     }
 };
 
-// Six node elements in a row with the lines between them, one marked, states mixed.
-void placeNodes(QuvDiagWidget& w, int16_t count)
-{
-    auto& f = w.display().form();
-    for (int16_t i = 1; i <= count; ++i) {
-        auto& n = f.QuvDiagNode.Load(i);
-        n.setLeft(200 + ((i - 1) % 4) * 1900.0);
-        n.setTop(400 + ((i - 1) / 4) * 2400.0);
-        n.iOKColor = 0x00FF00;
-        n.iNRColor = 0x00FFFF;
-        n.setiErrColor(0x0000FF);
-        n.iIsError = static_cast<int16_t>(i % 3);
-        n.setiSize(1);
-        n.setSLABEL1("Node " + std::to_string(i));
-        n.setSLABEL2("Door " + std::to_string(i));
-        n.setbMarked(i == 1);
-        n.setVisible(true);
-        auto& l = f.LineH.Load(i);
-        l.setPoints(n.Left(), n.Top() + 465, n.Left() + 1900, n.Top() + 465);
-        l.setVisible(true);
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int64_t paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
     }
+};
+
+void tick(QuvDiagWidget& w)
+{
+    QTimer* t = w.uiLoop().qtimer(w.display().form().Timer1);
+    if (t) QMetaObject::invokeMethod(t, "timeout", Qt::DirectConnection);
 }
 
-void BM_WidgetFullRepaint(benchmark::State& state)
+void BM_WidgetFullRepaint32(benchmark::State& state)
 {
+    quv::bench::Installation inst;
     QuvDiagWidget w;
-    placeNodes(w, static_cast<int16_t>(state.range(0)));
+    w.InitQuv(true);
+    tick(w);
     QCoreApplication::processEvents();
+    if (w.display().form().QuvDiagNode.UBound() != 32) state.SkipWithError("the circuit was not laid out");
     QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         w.render(&img);
         benchmark::DoNotOptimize(img.constBits());
     }
 }
-BENCHMARK(BM_WidgetFullRepaint)->Arg(0)->Arg(6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WidgetFullRepaint32)->Unit(benchmark::kMicrosecond);
 
 void BM_BlankRepaint(benchmark::State& state)
 {
@@ -72,24 +77,41 @@ void BM_BlankRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_BlankRepaint)->Unit(benchmark::kMicrosecond);
 
-// A poll recolours one node: the repaint covers that element only.
-void BM_WidgetNodeRepaint(benchmark::State& state)
+// The image of 32 ready nodes, or with node 5's first inputs open (not ready).
+std::vector<int32_t> image(bool node5Open)
 {
-    QuvDiagWidget w;
-    placeNodes(w, 6);
-    QCoreApplication::processEvents();
-    auto& n = w.display().form().QuvDiagNode(3);
-    const QRegion dirty(w.elementRect(n));
-    QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
-    w.render(&img);
-    bool flip = false;
-    for (auto _ : state) {
-        n.RefreshNode((flip = !flip) ? 0x0000FF : 0x00FFFF);
-        w.render(&img, dirty.boundingRect().topLeft(), dirty);
-        benchmark::DoNotOptimize(img.constBits());
+    std::vector<int32_t> v = quv::bench::image32();
+    if (node5Open) {
+        v[4 + 6 * 4 + 1] = 0xBF;
+        v[4 + 6 * 4 + 2] = 0x00;
     }
+    return v;
 }
-BENCHMARK(BM_WidgetNodeRepaint)->Unit(benchmark::kMicrosecond);
+
+// One changed read: node 5 alternates between ready and not ready, so every poll finds a change.
+void BM_ChangedPollEndToEnd32(benchmark::State& state)
+{
+    quv::bench::Installation inst;
+    QuvDiagWidget w;
+    w.show();
+    w.InitQuv(true);
+    tick(w);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    PaintCounter counter;
+    w.installEventFilter(&counter);
+    bool open = false;
+    for (auto _ : state) {
+        open = !open;
+        inst.writeSimulation(image(open));
+        tick(w);
+        // The queued flush, then the repaint it asked for.
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    w.removeEventFilter(&counter);
+    state.counters["paints"] = static_cast<double>(counter.paints);
+    state.counters["paintsPerPoll"] = static_cast<double>(counter.paints) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ChangedPollEndToEnd32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -98,6 +98,9 @@ public:
     // current row (when it is not a fixed one) is visible within the grid's height.
     int32_t TopRow() const noexcept { return topRow_; }
     void setTopRow(int32_t r);
+    // The highest TopRow that leaves no empty space below the last row: the end of the range a
+    // renderer's scroll bar of the grid offers.
+    int32_t lastTopRow() const noexcept;
 
     // Whether cell (r, c) is drawn in BackColorSel and ForeColorSel: the current cell when it
     // is not a fixed (heading) cell. The control shows or hides the highlight with the focus by
@@ -141,7 +144,6 @@ private:
     void content(int32_t r, int32_t c, std::string_view property);
     int32_t firstScrollableRow() const noexcept;
     double scrollingRoom() const noexcept;
-    int32_t lastTopRow() const noexcept;
     void keepTopRow();
     void onHeightChanged() override;
     void defaultKey(int16_t keyCode, int16_t shift) override;

@@ -208,6 +208,14 @@ bool Tree::userStartLabelEdit()
     return StartLabelEdit();
 }
 
+void Tree::userToggleExpanded(int32_t i)
+{
+    userReach();
+    if (i < 1 || i > Count()) fail(errInvalidCall);
+    form()->userClick(*this);
+    if (firstChild(i) != 0) setExpanded(i, !entry(i).Expanded);
+}
+
 std::vector<int32_t> Tree::shownEntries() const
 {
     std::vector<int32_t> order;

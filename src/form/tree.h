@@ -96,6 +96,10 @@ public:
     // The user's request to edit the selected entry (a click on it, F2): refused (false) while
     // LabelEdit is manual, else as StartLabelEdit. 5 while the tree cannot be reached.
     bool userStartLabelEdit();
+    // The user's click on the expand indicator of entry i (or a double click on it): refused
+    // with 5 as userClick; the tree takes the focus, then an entry with children is expanded
+    // or collapsed. The selection stays.
+    void userToggleExpanded(int32_t i);
     // The entries in the order they are shown, expanded parents' children below them: the
     // order the arrow keys walk.
     std::vector<int32_t> shownEntries() const;

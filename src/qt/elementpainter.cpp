@@ -1,8 +1,16 @@
 #include "qt/elementpainter.h"
 
+#include "form/form.h"
+
 namespace quv::qt {
 
 QRect ElementPainter::extent(const form::Element&, const Placement& at, const RenderContext&) const { return at.box; }
+
+bool ElementPainter::press(form::Form& f, form::Element& e, const PointerEvent& ev, const Placement&, const RenderContext&) const
+{
+    if (ev.leftButton) f.userClick(e);
+    return false;
+}
 
 PainterRegistry::PainterRegistry()
 {

@@ -16,6 +16,7 @@ class QPainter;
 namespace quv::form {
 class Element;
 class Form;
+class Grid;
 class Tree;
 }  // namespace quv::form
 
@@ -47,10 +48,12 @@ public:
     // Whether the contents are clipped to the box (every container is).
     virtual bool clipsChildren() const { return true; }
 
-    // Input on e. Each returns whether the gesture was taken (then later moves and the release
-    // come to the same element). Changes go into the model; what the renderer keeps of its own
-    // (ViewState) is repainted by the widget when a handler returns true.
-    virtual bool press(form::Form&, form::Element&, const PointerEvent&, const Placement&, const RenderContext&) const { return false; }
+    // Input on e, passed to the model's gesture entry points (the painter decides nothing the
+    // model decides). Each returns whether the gesture was taken (then later moves and the
+    // release come to the same element); what the renderer keeps of its own (ViewState) is
+    // repainted by the widget when a handler returns true. A press on a kind without gestures
+    // of its own is the model's click on a widget (Form::userClick).
+    virtual bool press(form::Form& f, form::Element& e, const PointerEvent& ev, const Placement&, const RenderContext&) const;
     virtual void move(form::Form&, form::Element&, const PointerEvent&, const Placement&, const RenderContext&) const {}
     virtual void release(form::Form&, form::Element&, const PointerEvent&, const Placement&, const RenderContext&) const {}
     virtual void doubleClick(form::Form&, form::Element&, const PointerEvent&, const Placement&, const RenderContext&) const {}
@@ -83,5 +86,11 @@ std::unique_ptr<ElementPainter> makeScrollBarPainter();
 // Where the tree draws the text of entry i (widget pixels), for an in-place editor; empty when
 // the entry is not in sight.
 QRect treeLabelRect(const form::Tree& tree, int32_t entry, const Placement& at, const RenderContext& ctx);
+// The row of entry i in the tree (widget pixels), empty when it is not in sight: what one
+// changed entry repaints.
+QRect treeEntryRect(const form::Tree& tree, int32_t entry, const Placement& at, const RenderContext& ctx);
+// The cell (r, c) of the grid (widget pixels), empty when it is not in sight: what one changed
+// cell repaints.
+QRect gridCellRect(const form::Grid& grid, int32_t r, int32_t c, const Placement& at, const RenderContext& ctx);
 
 }  // namespace quv::qt

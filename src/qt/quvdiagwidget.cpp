@@ -13,11 +13,13 @@
 
 #include "control/displaylistener.h"
 #include "form/form.h"
+#include "form/grid.h"
+#include "form/keycodes.h"
+#include "form/properties.h"
 #include "form/scrollbar.h"
 #include "form/tree.h"
 #include "qt/elementpainter.h"
 #include "qt/formrenderer.h"
-#include "qt/gestures.h"
 #include "qt/iconcache.h"
 #include "qt/keycodes.h"
 #include "qt/qtuiloop.h"
@@ -68,73 +70,133 @@ QuvDiagWidget::QuvDiagWidget(shell::DisplayServices services, QWidget* parent)
 
 QuvDiagWidget::~QuvDiagWidget()
 {
-    // The editor's filter is this widget, which must not be asked once it is going.
-    delete editor_;
+    // The editor's filter is this widget, which must not be asked once it is going: the filter
+    // goes first, so that the editor's own destruction (its focus leaving) reaches nothing here.
+    if (QLineEdit* editor = editor_.data()) {
+        editor->removeEventFilter(this);
+        editor_ = nullptr;
+        delete editor;
+    }
     // The control goes first, while everything its last notifications reach is still here.
     display_->setListener(nullptr);
     display_.reset();
 }
 
+form::Form& QuvDiagWidget::model() const { return display_->form(); }
+
 void QuvDiagWidget::connectForm()
 {
-    control::DisplayForm& f = display_->form();
+    form::Form& f = model();
     f.elementChanged.connect([this](const form::Element& e, std::string_view property) {
-        if (!display_) return;
-        if (e.kind() == "Tree" && property == "Editing") {
-            auto& tree = const_cast<form::Tree&>(static_cast<const form::Tree&>(e));
-            if (tree.editing() != 0) editingTree_ = &tree;
-        }
-        elementChanged(e);
+        if (display_) elementChanged(e, property);
     });
     f.focusChanged.connect([this](form::Element* e) {
         if (!display_) return;
         const auto old = seen_.find(lastFocus_);
-        if (old != seen_.end()) invalidate(old->second);
+        if (old != seen_.end()) invalidate(old->second.rect);
         if (e) invalidate(renderer_->bounds(*e, context()));
         lastFocus_ = e;
     });
-    const auto going = [this](auto& array) {
-        array.unloading.connect([this, &array](int16_t i) {
-            if (display_) elementGoing(array(i));
-        });
+    f.elementRemoving.connect([this](const form::Element& e) {
+        if (display_) elementGoing(e);
+    });
+    // Grids and trees are placed at design time and stay: their item notifications are heard
+    // for the life of the form.
+    const auto walk = [this](auto&& self, form::Element& e) -> void {
+        if (e.kind() == "Grid") connectGrid(static_cast<form::Grid&>(e));
+        else if (e.kind() == "Tree") connectTree(static_cast<form::Tree&>(e));
+        for (form::Element* c : e.children()) self(self, *c);
     };
-    going(f.QuvDiagNode);
-    going(f.LineH);
-    going(f.LineV);
-    going(f.shpErrLed);
+    walk(walk, f.root());
+}
+
+void QuvDiagWidget::connectGrid(form::Grid& g)
+{
+    g.cellChanged.connect([this, &g](int32_t r, int32_t c) {
+        if (!display_ || !g.isShown()) return;
+        const RenderContext ctx = context();
+        invalidate(gridCellRect(g, r, c, renderer_->placement(g, ctx), ctx));
+    });
+    g.structureChanged.connect([this, &g] {
+        if (display_) invalidate(renderer_->bounds(g, context()));
+    });
+}
+
+void QuvDiagWidget::connectTree(form::Tree& t)
+{
+    const auto whole = [this, &t] {
+        if (display_) invalidate(renderer_->bounds(t, context()));
+    };
+    t.entryAdded.connect([whole](int32_t) { whole(); });
+    t.entriesReset.connect(whole);
+    t.entryChanged.connect([this, &t, whole](int32_t i) {
+        if (!display_ || !t.isShown()) return;
+        // An entry with children may have opened or closed: the rows below it move.
+        if (t.firstChild(i) != 0) {
+            whole();
+            return;
+        }
+        const RenderContext ctx = context();
+        invalidate(treeEntryRect(t, i, renderer_->placement(t, ctx), ctx));
+    });
 }
 
 RenderContext QuvDiagWidget::context() const
 {
     RenderContext ctx(zoom_, palette(), style(), *icons_, *views_);
-    ctx.focused = display_->form().focused();
+    ctx.focused = model().focused();
     return ctx;
 }
 
-void QuvDiagWidget::elementChanged(const form::Element& e)
+void QuvDiagWidget::elementChanged(const form::Element& e, std::string_view property)
 {
-    if (e.kind() == "Timer") return;
+    const std::string_view kind = e.kind();
+    if (kind == "Timer") return;
+    if (kind == "Grid" && (property == form::prop::TextMatrix || property == form::prop::CellBackColor || property == form::prop::CellForeColor)) {
+        return;  // cellChanged names the one cell
+    }
+    if (kind == "Tree") {
+        if (property == form::prop::Nodes) return;  // entryAdded, entryChanged or entriesReset follow
+        if (property == form::prop::Editing) {
+            auto& tree = const_cast<form::Tree&>(static_cast<const form::Tree&>(e));
+            if (tree.editing() != 0) editingTree_ = &tree;
+        }
+    }
     const QRect now = renderer_->bounds(e, context());
-    QRect& before = seen_[&e];
-    invalidate(before);
+    Seen& before = seen_[&e];
+    invalidate(before.rect);
     invalidate(now);
-    before = now;
+    before = {now, e.parent()};
 }
 
 void QuvDiagWidget::elementGoing(const form::Element& e)
 {
     ++unloads_;
-    elementChanged(e);
-    // Nothing of the element may be held beyond its life.
-    const auto forget = [this](auto&& self, const form::Element& x) -> void {
-        seen_.erase(&x);
-        views_->forget(&x);
-        if (grabbed_ == &x) grabbed_ = nullptr;
-        if (editingTree_ == &x) editingTree_ = nullptr;
-        if (lastFocus_ == &x) lastFocus_ = nullptr;
-        for (const form::Element* c : x.children()) self(self, *c);
+    // e may be announced from its base destructor: only its identity is used. What lay inside
+    // it is found through the containers recorded when it was painted, never through e.
+    const auto inside = [this, &e](const form::Element* x) {
+        for (int depth = 0; x && depth < 64; ++depth) {
+            if (x == &e) return true;
+            const auto it = seen_.find(x);
+            if (it == seen_.end()) return false;
+            x = it->second.container;
+        }
+        return false;
     };
-    forget(forget, e);
+    std::vector<const form::Element*> gone;
+    for (const auto& [x, where] : seen_)
+        if (inside(x)) gone.push_back(x);
+    for (const form::Element* x : gone) {
+        invalidate(seen_[x].rect);
+        seen_.erase(x);
+    }
+    if (std::find(gone.begin(), gone.end(), &e) == gone.end()) gone.push_back(&e);
+    for (const form::Element* x : gone) {
+        views_->forget(x);
+        if (grabbed_ == x) grabbed_ = nullptr;
+        if (editingTree_ == x) editingTree_ = nullptr;
+        if (lastFocus_ == x) lastFocus_ = nullptr;
+    }
 }
 
 void QuvDiagWidget::invalidate(const QRect& r)
@@ -291,7 +353,7 @@ void QuvDiagWidget::paintEvent(QPaintEvent* e)
         QPainter p(this);
         p.fillRect(e->rect(), palette().window());
         const RenderContext ctx = context();
-        renderer_->paint(p, display_->form(), ctx, e->rect(), [this](const form::Element& el, const QRect& r) { seen_[&el] = r; });
+        renderer_->paint(p, model(), ctx, e->rect(), [this](const form::Element& el, const QRect& r) { seen_[&el] = {r, el.parent()}; });
     });
 }
 
@@ -312,13 +374,15 @@ void QuvDiagWidget::keyPressEvent(QKeyEvent* e)
         return;
     }
     e->accept();
-    guarded("QuvDiagWidget.keyPressEvent", [&] { gestures::pressKey(display_->form(), code, shiftOf(*e)); });
+    // The model's one entry point: the control's preview, the focused widget's handlers, then
+    // the grid's and the tree's own keys.
+    guarded("QuvDiagWidget.keyPressEvent", [&] { model().pressKey(code, shiftOf(*e)); });
 }
 
 bool QuvDiagWidget::focusNextPrevChild(bool next)
 {
-    // The model holds the tab order.
-    guarded("QuvDiagWidget.focusNextPrevChild", [&] { display_->form().focusNext(!next); });
+    // Tab and Shift+Tab arrive here: they are keys of the model, which holds the tab order.
+    guarded("QuvDiagWidget.focusNextPrevChild", [&] { model().pressKey(form::key::Tab, next ? 0 : form::key::ShiftMask); });
     return true;
 }
 
@@ -328,13 +392,13 @@ void QuvDiagWidget::mousePressEvent(QMouseEvent* e)
     setFocus(Qt::MouseFocusReason);
     guarded("QuvDiagWidget.mousePressEvent", [&] {
         const RenderContext ctx = context();
-        form::Element* target = renderer_->hit(display_->form(), e->position().toPoint(), ctx);
+        form::Element* target = renderer_->hit(model(), e->position().toPoint(), ctx);
         if (!target) return;
         const ElementPainter* painter = renderer_->painterOf(*target);
         const Placement at = renderer_->placement(*target, ctx);
         const uint64_t unloads = unloads_;
         // A handler the press ran may have unloaded elements; then hold on to none.
-        if (painter->press(display_->form(), *target, {e->position().toPoint(), e->button() == Qt::LeftButton}, at, ctx) &&
+        if (painter->press(model(), *target, {e->position().toPoint(), e->button() == Qt::LeftButton}, at, ctx) &&
             unloads == unloads_) {
             grabbed_ = target;
             invalidate(renderer_->bounds(*target, context()));
@@ -347,7 +411,7 @@ void QuvDiagWidget::mouseMoveEvent(QMouseEvent* e)
     if (!grabbed_) return;
     guarded("QuvDiagWidget.mouseMoveEvent", [&] {
         const RenderContext ctx = context();
-        renderer_->painterOf(*grabbed_)->move(display_->form(), *grabbed_, {e->position().toPoint(), true}, renderer_->placement(*grabbed_, ctx), ctx);
+        renderer_->painterOf(*grabbed_)->move(model(), *grabbed_, {e->position().toPoint(), true}, renderer_->placement(*grabbed_, ctx), ctx);
         if (grabbed_) invalidate(renderer_->bounds(*grabbed_, ctx));
     });
 }
@@ -361,7 +425,7 @@ void QuvDiagWidget::mouseReleaseEvent(QMouseEvent* e)
         const RenderContext ctx = context();
         const QRect before = renderer_->bounds(*target, ctx);
         invalidate(before);
-        renderer_->painterOf(*target)->release(display_->form(), *target, {e->position().toPoint(), true}, renderer_->placement(*target, ctx), ctx);
+        renderer_->painterOf(*target)->release(model(), *target, {e->position().toPoint(), true}, renderer_->placement(*target, ctx), ctx);
     });
 }
 
@@ -369,9 +433,9 @@ void QuvDiagWidget::mouseDoubleClickEvent(QMouseEvent* e)
 {
     guarded("QuvDiagWidget.mouseDoubleClickEvent", [&] {
         const RenderContext ctx = context();
-        form::Element* target = renderer_->hit(display_->form(), e->position().toPoint(), ctx);
+        form::Element* target = renderer_->hit(model(), e->position().toPoint(), ctx);
         if (!target) return;
-        renderer_->painterOf(*target)->doubleClick(display_->form(), *target, {e->position().toPoint(), true}, renderer_->placement(*target, ctx), ctx);
+        renderer_->painterOf(*target)->doubleClick(model(), *target, {e->position().toPoint(), true}, renderer_->placement(*target, ctx), ctx);
     });
 }
 
@@ -380,13 +444,13 @@ void QuvDiagWidget::wheelEvent(QWheelEvent* e)
     e->accept();
     guarded("QuvDiagWidget.wheelEvent", [&] {
         const RenderContext ctx = context();
-        form::Element* target = renderer_->hit(display_->form(), e->position().toPoint(), ctx);
+        form::Element* target = renderer_->hit(model(), e->position().toPoint(), ctx);
         const bool horizontal = (e->modifiers() & Qt::ShiftModifier) || std::abs(e->angleDelta().x()) > std::abs(e->angleDelta().y());
         const int delta = horizontal && e->angleDelta().x() != 0 ? e->angleDelta().x() : e->angleDelta().y();
         const int steps = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : delta < 0 ? -1 : 0);
         if (steps == 0) return;
         for (form::Element* x = target; x; x = x->parent()) {
-            if (renderer_->painterOf(*x)->wheel(display_->form(), *x, steps, renderer_->placement(*x, ctx), ctx)) {
+            if (renderer_->painterOf(*x)->wheel(model(), *x, steps, renderer_->placement(*x, ctx), ctx)) {
                 invalidate(renderer_->bounds(*x, ctx));
                 return;
             }
@@ -394,7 +458,7 @@ void QuvDiagWidget::wheelEvent(QWheelEvent* e)
             for (form::Element* c : x->children()) {
                 const std::string_view kind = c->kind();
                 if (kind == (horizontal ? "HScrollBar" : "VScrollBar") && c->isShown()) {
-                    gestures::scrollWheel(static_cast<form::ScrollBar&>(*c), steps);
+                    renderer_->painterOf(*c)->wheel(model(), *c, steps, renderer_->placement(*c, ctx), ctx);
                     return;
                 }
             }
@@ -431,7 +495,7 @@ void QuvDiagWidget::syncEditor()
     // A handler may have ended one edit and begun another: the editor takes the new text.
     if (editorEntry_ != tree->editing()) {
         editorEntry_ = tree->editing();
-        editor_->setFont(ctx.defaultFont());
+        editor_->setFont(ctx.font(QString::fromStdString(tree->FontName()), tree->FontSize(), tree->FontBold()));
         editor_->setText(QString::fromStdString(tree->entry(editorEntry_).Text));
         editor_->selectAll();
     }

@@ -28,6 +28,8 @@ class QLineEdit;
 
 namespace quv::form {
 class Element;
+class Form;
+class Grid;
 class Tree;
 }  // namespace quv::form
 
@@ -139,8 +141,13 @@ protected:
 private:
     class Host;
 
+    // The control's form: the one place the widget reaches into the display for it.
+    form::Form& model() const;
     void connectForm();
-    void elementChanged(const form::Element& e);
+    void connectGrid(form::Grid& g);
+    void connectTree(form::Tree& t);
+    void elementChanged(const form::Element& e, std::string_view property);
+    // Before e leaves the form: its place is repainted and nothing of it or below it is kept.
     void elementGoing(const form::Element& e);
     void invalidate(const QRect& r);
     void flush();
@@ -161,8 +168,13 @@ private:
     std::unique_ptr<ViewState> views_;
     double zoom_ = 1.0;
 
-    // Where each element was last seen, so that a change repaints its old place too.
-    std::unordered_map<const form::Element*, QRect> seen_;
+    // Where each element was last seen (and in which container), so that a change repaints its
+    // old place too and a removal finds what lay inside the removed widget.
+    struct Seen {
+        QRect rect;
+        const form::Element* container = nullptr;
+    };
+    std::unordered_map<const form::Element*, Seen> seen_;
     const form::Element* lastFocus_ = nullptr;
     QRegion dirty_;
     bool flushQueued_ = false;

@@ -1,8 +1,7 @@
 #pragma once
-// What the renderer holds of its own beyond the model: the first row a grid or tree shows, and
-// the thumb of a scroll bar while the user drags it. Everything else is read from the model at
-// paint time.
-#include <QPoint>
+// What the renderer holds of its own beyond the model: the first entry row a tree shows (the
+// model keeps a grid's TopRow, not a tree's), and the thumb of a scroll bar while the user drags
+// it. Everything else is read from the model at paint time.
 #include <unordered_map>
 
 namespace quv::form {
@@ -13,21 +12,15 @@ namespace quv::qt {
 
 class ViewState {
 public:
-    // The first scrollable row shown by a grid (counted from its first non-fixed row) or the
-    // first visible entry row of a tree; kept so that the current row stays in sight.
+    // The first shown entry row of a tree; kept so that the selected entry stays in sight.
     int& topRow(const form::Element* e) { return topRows_[e]; }
-    int topRowOf(const form::Element* e) const
-    {
-        const auto it = topRows_.find(e);
-        return it == topRows_.end() ? 0 : it->second;
-    }
 
-    // The row (entry) a grid (tree) last kept in sight: the view follows the current row only
-    // when it moves, so that the user may scroll it out of sight.
+    // The entry a tree last kept in sight: the view follows the selection only when it moves,
+    // so that the user may scroll it out of sight.
     int& followed(const form::Element* e) { return followed_.try_emplace(e, -1).first->second; }
 
-    // A scroll bar thumb being dragged: the bar, the value the thumb shows now, and where in the
-    // thumb the mouse took hold (pixels along the bar).
+    // A scroll bar thumb being dragged: the bar (or the grid or tree whose bar it is), the value
+    // the thumb shows now, and where in the thumb the mouse took hold (pixels along the bar).
     struct Drag {
         const form::Element* bar = nullptr;
         int value = 0;

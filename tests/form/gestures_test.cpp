@@ -149,6 +149,37 @@ TEST(Gestures, AClickOnATreeEntrySelectsItAndASecondClickMayStartAnEdit)
     }
 }
 
+TEST(Gestures, AClickOnAnExpanderOpensOrClosesTheEntryAndKeepsTheSelection)
+{
+    Fixture f;
+    f.tree.setSelectedItem(2);
+    f.log.clear();
+    f.tree.userToggleExpanded(1);
+    EXPECT_TRUE(f.tree.entry(1).Expanded);
+    EXPECT_EQ(f.form.focused(), &f.tree);
+    EXPECT_EQ(f.tree.SelectedItem(), 2);
+    EXPECT_EQ(f.log, std::vector<std::string>{"tree focus"});
+    f.tree.userToggleExpanded(1);
+    EXPECT_FALSE(f.tree.entry(1).Expanded);
+    f.tree.userToggleExpanded(3);
+    EXPECT_FALSE(f.tree.entry(3).Expanded) << "an entry without children has nothing to open";
+    EXPECT_EQ(failureOf([&] { f.tree.userToggleExpanded(5); }), 5);
+    f.tree.setVisible(false);
+    EXPECT_EQ(failureOf([&] { f.tree.userToggleExpanded(1); }), 5);
+}
+
+TEST(Gestures, TheGridsLastTopRowEndsTheRangeOfItsScrollBar)
+{
+    Fixture f;
+    f.grid.setRows(20);
+    f.grid.setHeight(240 * 6);  // the heading row and five rows
+    EXPECT_EQ(f.grid.lastTopRow(), 15);
+    f.grid.setTopRow(19);
+    EXPECT_EQ(f.grid.TopRow(), 15);
+    f.grid.setRows(3);
+    EXPECT_EQ(f.grid.lastTopRow(), 1) << "every row fits";
+}
+
 TEST(Gestures, ArrowKeysMoveTheGridsCurrentCellWithinTheScrollingCells)
 {
     Fixture f;

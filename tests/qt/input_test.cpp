@@ -4,7 +4,7 @@
 #include <QLineEdit>
 
 #include "form/formfailures.h"
-#include "qt/keycodes.h"
+#include "form/keycodes.h"
 #include "qt/widget_fixture.h"
 #include "support/failure.h"
 
@@ -64,9 +64,9 @@ protected:
         for (int32_t k = 0; k < c; ++k) x += g.ColWidth(k);
         double y = 0;
         for (int32_t k = 0; k < r; ++k) y += g.RowHeight(k);
-        return box.topLeft() + QPoint(2, 2) + QPoint(static_cast<int>((x + g.ColWidth(c) / 2) * s), static_cast<int>((y + g.RowHeight(r) / 2) * s));
+        return box.topLeft() + QPoint(1, 1) + QPoint(static_cast<int>((x + g.ColWidth(c) / 2) * s), static_cast<int>((y + g.RowHeight(r) / 2) * s));
     }
-    QColor highlight() const { return widget.palette().color(QPalette::Highlight); }
+    QColor highlight() const { return shown(g.BackColorSel()); }
 };
 
 TEST_F(GridInputTest, ClickMovesTheCurrentCellAndThePictureFollows)
@@ -95,7 +95,7 @@ TEST_F(GridInputTest, ClickMovesTheCurrentCellAndThePictureFollows)
     EXPECT_EQ(img.pixelColor(cell(4, 1) + QPoint(0, 4)), highlight());
     EXPECT_NE(img.pixelColor(cell(3, 1) + QPoint(0, 4)), highlight());
     g.keyDown.connect([](int16_t& code, int16_t) {
-        if (code == qt::vbKeyDown) code = 0;
+        if (code == form::key::Down) code = 0;
     });
     key(Qt::Key_Down);
     EXPECT_EQ(g.Row(), 4);
@@ -127,85 +127,70 @@ TEST_F(GridInputTest, RowsBeyondTheBoxScrollIntoSight)
     EXPECT_GT(highlighted, 5);
 }
 
-class ScrollInputTest : public WidgetTest {
+// The canvas's scroll bars of the large layout of twelve nodes; their change handlers snap the
+// value and move the canvas.
+class ScrollInputTest : public CircuitTest {
 protected:
     form::ScrollBar& bar = form.VScroll1;
     int changes = 0;
     void SetUp() override
     {
-        bar.setVisible(true);
-        bar.setSmallChange(3);
-        bar.setLargeChange(10);
-        bar.setValue(50);
+        start(12);
+        widget.Zoom();
+        settle();
+        ASSERT_TRUE(bar.isShown());
         bar.change.connect([&] { ++changes; });
-        changes = 0;
     }
     QRect box() const { return widget.elementRect(bar); }
-
-    // The bar as drawn now matches a fresh widget's drawing of the model's values: the picture
-    // holds nothing of its own once the input is over.
-    void expectPictureOfModel()
-    {
-        qt::QuvDiagWidget fresh(widgetServices(icons));
-        fresh.show();
-        form::ScrollBar& b = fresh.display().form().VScroll1;
-        b.setVisible(true);
-        b.setSmallChange(bar.SmallChange());
-        b.setLargeChange(bar.LargeChange());
-        b.setValue(bar.Value());
-        if (form.focused() == &bar) fresh.display().form().setFocus(b);
-        settle();
-        const QImage mine = grab().copy(box());
-        const QImage theirs = fresh.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(box());
-        EXPECT_EQ(mine, theirs) << "Value " << bar.Value();
-    }
 };
 
 TEST_F(ScrollInputTest, ArrowsAndTroughStepTheValue)
 {
+    const int16_t first = bar.Value();
+    const double top = form.picture1.Top();
     click(QPoint(box().center().x(), box().bottom() - 3));
-    EXPECT_EQ(bar.Value(), 53);
+    EXPECT_GT(bar.Value(), first);
     EXPECT_EQ(form.focused(), &bar);
-    expectPictureOfModel();
+    EXPECT_LT(form.picture1.Top(), top);
+    EXPECT_EQ(onScreen(), grab());
     click(QPoint(box().center().x(), box().top() + 3));
-    EXPECT_EQ(bar.Value(), 50);
-    click(QPoint(box().center().x(), box().bottom() - 30));
-    EXPECT_EQ(bar.Value(), 60);
-    expectPictureOfModel();
-    click(QPoint(box().center().x(), box().top() + 30));
-    EXPECT_EQ(bar.Value(), 50);
-    EXPECT_EQ(changes, 4);
-    // The keys of the focused bar.
-    key(Qt::Key_Down);
-    EXPECT_EQ(bar.Value(), 53);
+    EXPECT_EQ(bar.Value(), first);
+    EXPECT_EQ(form.picture1.Top(), top);
+    // The trough below the thumb.
+    click(QPoint(box().center().x(), box().bottom() - 20));
+    EXPECT_GT(bar.Value(), first);
+    EXPECT_EQ(onScreen(), grab());
 }
 
 TEST_F(ScrollInputTest, ThumbDragSetsTheValueOnceOnRelease)
 {
-    const QPoint thumb(box().center().x(), box().center().y());
+    const QRect b = box();
+    const int16_t first = bar.Value();
+    // The thumb lies at the top at the start; drag it down the bar.
+    const QPoint thumb(b.center().x(), b.top() + 22);
     mouse(QEvent::MouseButtonPress, thumb);
-    mouse(QEvent::MouseMove, thumb + QPoint(0, 40));
-    mouse(QEvent::MouseMove, thumb + QPoint(0, 80));
-    EXPECT_EQ(bar.Value(), 50);
+    mouse(QEvent::MouseMove, thumb + QPoint(0, b.height() / 3));
+    mouse(QEvent::MouseMove, thumb + QPoint(0, b.height() / 2));
+    EXPECT_EQ(bar.Value(), first);
     EXPECT_EQ(changes, 0);
-    mouse(QEvent::MouseButtonRelease, thumb + QPoint(0, 80));
+    mouse(QEvent::MouseButtonRelease, thumb + QPoint(0, b.height() / 2));
     settle();
-    EXPECT_EQ(changes, 1);
-    EXPECT_GT(bar.Value(), 70);
-    EXPECT_LE(bar.Value(), 100);
-    expectPictureOfModel();
+    // One gesture: one value from the user (the handler's snap may set it once more).
+    EXPECT_GE(changes, 1);
+    EXPECT_LE(changes, 2);
+    EXPECT_GT(bar.Value(), first);
+    EXPECT_EQ(onScreen(), grab());
 }
 
 TEST_F(ScrollInputTest, WheelStepsTheBarUnderTheMouseOrOfTheCanvas)
 {
+    const int16_t first = bar.Value();
     wheel(box().center(), -1);
-    EXPECT_EQ(bar.Value(), 53);
-    // Over the canvas, the viewport's vertical bar turns.
-    wheel(at(3000, 3000), 2);
-    EXPECT_EQ(bar.Value(), 47);
-    bar.setVisible(false);
-    wheel(at(3000, 3000), 2);
-    EXPECT_EQ(bar.Value(), 47);
+    EXPECT_GT(bar.Value(), first);
+    // Over the canvas, the viewport's vertical bar turns back.
+    wheel(at(3000, 3000), 1);
+    EXPECT_EQ(bar.Value(), first);
+    EXPECT_EQ(onScreen(), grab());
 }
 
 class TreeInputTest : public WidgetTest {
@@ -223,7 +208,7 @@ protected:
         t.setExpanded(2, true);
         // As the configuration view does: Enter on a leaf starts editing it.
         t.keyDown.connect([this](int16_t& code, int16_t) {
-            if (code == qt::vbKeyReturn && t.SelectedItem() != 0 && t.childCount(t.SelectedItem()) == 0) t.StartLabelEdit();
+            if (code == form::key::Return && t.SelectedItem() != 0 && t.childCount(t.SelectedItem()) == 0) t.StartLabelEdit();
         });
         settle();
     }

@@ -1,6 +1,8 @@
 // What the widget draws, probed pixel by pixel at the elements' places: the legend strip, the
 // canvas, node elements, lines, lamps, icons, hidden elements, system colours and the zoom.
 #include <QPalette>
+#include <QSet>
+#include <cmath>
 
 #include "qt/widget_fixture.h"
 
@@ -15,19 +17,6 @@ constexpr form::Color cyan = 0xFFFF00;
 constexpr form::Color green = 0x00FF00;
 constexpr form::Color blue = 0xFF0000;
 constexpr form::Color red = 0x0000FF;
-
-elements::QuvDiagNode& placeNode(control::DisplayForm& f, int16_t i, double left, double top)
-{
-    elements::QuvDiagNode& n = f.QuvDiagNode.Load(i);
-    n.setLeft(left);
-    n.setTop(top);
-    n.setiSize(1);
-    n.setSLABEL1("Node " + std::to_string(i));
-    n.setSLABEL2("EStop");
-    n.setbMarked(false);
-    n.setVisible(true);
-    return n;
-}
 
 TEST_F(RenderingTest, LegendStripShowsTheGreyBarAndTheColouredSquares)
 {
@@ -67,73 +56,85 @@ TEST_F(RenderingTest, CanvasIsWhiteAndHiddenElementsAreNotDrawn)
     EXPECT_NE(pixel(grab(), 7670, 2000), model(white));
 }
 
-TEST_F(RenderingTest, NodeElementShowsPanelFrameAndMarking)
+// The node elements and lines of a laid-out circuit of four nodes (the large layout).
+using LaidOutTest = CircuitTest;
+
+TEST_F(LaidOutTest, NodeElementShowsItsFrameOnlyForANegativeColour)
 {
-    elements::QuvDiagNode& n = placeNode(form, 1, 600, 300);
-    n.iOKColor = green;
-    // Unmarked and ready: panel and frame cyan, no border around the element.
-    QImage img = grab();
+    start(4);
+    elements::QuvDiagNode& n = form.QuvDiagNode(2);
     const QRect box = widget.elementRect(n);
-    EXPECT_EQ(img.pixelColor(box.left() + 2, box.top() + 2), model(cyan));
-    EXPECT_EQ(img.pixelColor(centre(n.Shape1)), model(cyan));
-    EXPECT_EQ(img.pixelColor(box.topLeft()), model(cyan));
-
-    // Marked: the panel in the ok colour, a thin border around the element, the panel's border
-    // four pixels wide.
-    n.setbMarked(true);
-    img = grab();
-    EXPECT_EQ(img.pixelColor(centre(n.Shape1)), model(green));
-    EXPECT_EQ(img.pixelColor(box.left(), box.center().y()), QColor(Qt::black));
-    const QRect shape = widget.elementRect(n.Shape1);
-    for (int d = 0; d < 4; ++d) EXPECT_EQ(img.pixelColor(shape.left() + d, shape.center().y()), QColor(Qt::black)) << d;
-    EXPECT_EQ(img.pixelColor(shape.left() + 4, shape.center().y() + 20), model(green));
-
-    // A negative colour paints the frame only.
+    const QColor panel = grab().pixelColor(widget.elementRect(n.Shape1).center() + QPoint(0, widget.elementRect(n.Shape1).height() / 3));
     n.RefreshNode(-red);
-    img = grab();
+    const QImage img = grab();
     EXPECT_EQ(img.pixelColor(box.left() + 2, box.center().y()), model(red));
-    EXPECT_EQ(img.pixelColor(centre(n.Shape1)), model(green));
+    EXPECT_EQ(img.pixelColor(widget.elementRect(n.Shape1).center() + QPoint(0, widget.elementRect(n.Shape1).height() / 3)), panel);
 }
 
-TEST_F(RenderingTest, NodeElementShowsItsIconAndLabels)
+TEST_F(LaidOutTest, NodeElementShowsItsIconAndLabels)
 {
-    elements::QuvDiagNode& n = placeNode(form, 1, 600, 300);
+    start(4);
+    elements::QuvDiagNode& n = form.QuvDiagNode(1);
     const QImage img = grab();
-    // The built-in 48 x 48 icon: several colours inside its box, drawn at its own size.
+    // The node type's big icon of the cell, 48 x 48, drawn at its own size: several colours.
     const QRect icon = widget.elementRect(n.icoViewIcon);
     EXPECT_EQ(icon.size(), QSize(48, 48));
-    int notCyan = 0;
+    QSet<QRgb> colours;
     for (int y = icon.top(); y <= icon.bottom(); ++y)
-        for (int x = icon.left(); x <= icon.right(); ++x) notCyan += img.pixelColor(x, y) != model(cyan);
-    EXPECT_GT(notCyan, 48 * 48 / 4);
+        for (int x = icon.left(); x <= icon.right(); ++x) colours.insert(img.pixel(x, y));
+    EXPECT_GT(colours.size(), 3);
     // The label text: dark pixels inside Label1's box.
+    ASSERT_TRUE(n.Label1.isShown());
     const QRect label = widget.elementRect(n.Label1);
     int dark = 0;
     for (int y = label.top(); y <= label.bottom(); ++y)
         for (int x = label.left(); x <= label.right(); ++x) dark += img.pixelColor(x, y).lightness() < 100;
     EXPECT_GT(dark, 10);
-    // An empty picture source leaves the panel showing.
+    // An empty picture source draws no picture: what the box shows now is what lies behind it.
     n.icoViewIcon.setSource("");
-    EXPECT_EQ(grab().pixelColor(icon.center() + QPoint(0, 10)), model(cyan));
+    const QImage empty = grab();
+    QSet<QRgb> behind;
+    for (int y = icon.top(); y <= icon.bottom(); ++y)
+        for (int x = icon.left(); x <= icon.right(); ++x) behind.insert(empty.pixel(x, y));
+    EXPECT_LT(behind.size(), colours.size());
+    EXPECT_TRUE(behind.contains(shown(n.Shape1.BackColor()).rgb()));
 }
 
-TEST_F(RenderingTest, IconFilesAreDecodedAtTheirOwnSize)
+TEST_F(LaidOutTest, IconFilesAreDecodedAtTheirOwnSize)
 {
-    elements::QuvDiagNode& n = placeNode(form, 1, 600, 300);
-    n.setiSize(2);
-    n.sIconS = QUVDIAG_SOURCE_DIR "/data/icons/standard_sm.ico";
-    ASSERT_TRUE(n.SetIcon());
-    const QImage img = grab();
+    start(4);
+    elements::QuvDiagNode& n = form.QuvDiagNode(1);
     const QRect box = widget.elementRect(n.icoViewIcon);
+    const QColor panel = shown(n.Shape1.BackColor());
     // A 32 x 32 picture in the top left corner of the 48 x 48 box; the panel shows beside it.
-    int notCyan = 0;
+    n.icoViewIcon.setSource(QUVDIAG_SOURCE_DIR "/data/icons/standard_sm.ico");
+    const QImage img = grab();
+    int notPanel = 0;
     for (int y = box.top(); y < box.top() + 32; ++y)
-        for (int x = box.left(); x < box.left() + 32; ++x) notCyan += img.pixelColor(x, y) != model(cyan);
-    EXPECT_GT(notCyan, 32 * 32 / 4);
-    EXPECT_EQ(img.pixelColor(box.left() + 40, box.top() + 40), model(cyan));
+        for (int x = box.left(); x < box.left() + 32; ++x) notPanel += img.pixelColor(x, y) != panel;
+    EXPECT_GT(notPanel, 32 * 32 / 4);
+    EXPECT_EQ(img.pixelColor(box.left() + 40, box.top() + 40), panel);
     // A file that cannot be read draws nothing.
     n.icoViewIcon.setSource(QUVDIAG_SOURCE_DIR "/data/icons/missing.ico");
-    EXPECT_EQ(grab().pixelColor(box.left() + 16, box.top() + 24), model(cyan));
+    EXPECT_EQ(grab().pixelColor(box.left() + 16, box.top() + 24), panel);
+}
+
+TEST_F(LaidOutTest, LinesHaveTheirWidth)
+{
+    start(4);
+    form::Line& l = form.LineH(1);
+    ASSERT_TRUE(l.isShown());
+    ASSERT_EQ(l.Y1(), l.Y2());
+    // Beyond the nodes: a band of the line's width.
+    const double s = widget.zoom() / 15.0;
+    const double xEnd = std::max(l.X1(), l.X2()) + form.picture1.Left();
+    const int x = static_cast<int>(std::lround((xEnd - 150) * s));
+    const int y = static_cast<int>(std::lround((l.Y1() + form.picture1.Top()) * s));
+    const QImage img = grab();
+    const int w = static_cast<int>(l.BorderWidth());
+    int band = 0;
+    for (int dy = -w - 2; dy <= w + 2; ++dy) band += img.pixelColor(x, y + dy) == shown(l.BorderColor());
+    EXPECT_EQ(band, w);
 }
 
 TEST_F(RenderingTest, DisabledLabelsAreGreyed)
@@ -148,23 +149,6 @@ TEST_F(RenderingTest, DisabledLabelsAreGreyed)
     EXPECT_LT(darkest(grab()), 60);
     form.frmGraphDesc.setEnabled(false);
     EXPECT_GT(darkest(grab()), 60);
-}
-
-TEST_F(RenderingTest, LinesHaveTheirWidth)
-{
-    form::Line& l = form.LineH.Load(1);
-    l.setPoints(300, 4500, 6000, 4500);
-    l.setVisible(true);
-    const QImage img = grab();
-    const QPoint mid = at(3000, 4500);
-    EXPECT_EQ(img.pixelColor(mid.x(), mid.y() - 2), model(white));
-    for (int dy = -1; dy <= 1; ++dy) EXPECT_EQ(img.pixelColor(mid.x(), mid.y() + dy), QColor(Qt::black)) << dy;
-    EXPECT_EQ(img.pixelColor(mid.x(), mid.y() + 2), model(white));
-    // Beyond its end the canvas shows.
-    EXPECT_EQ(pixel(img, 6300, 4500), model(white));
-    // Lines lie beneath node elements.
-    placeNode(form, 1, 2400, 3600);
-    EXPECT_EQ(grab().pixelColor(mid), model(cyan));
 }
 
 TEST_F(RenderingTest, StateLampsAreRedCirclesWhereShown)

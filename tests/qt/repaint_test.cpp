@@ -1,5 +1,7 @@
 // The widget repaints only what changed, once per turn of the event loop, and nothing while the
 // model is quiet.
+#include <QLineEdit>
+
 #include "qt/widget_fixture.h"
 
 namespace quv::test {
@@ -63,6 +65,63 @@ TEST_F(RepaintTest, MovedAndUnloadedElementsRepaintWhereTheyWere)
     settle();
     EXPECT_TRUE(counter.region.contains(last));
     EXPECT_EQ(widget.grab().toImage().pixelColor(last.center()), QColor(Qt::white));
+}
+
+
+TEST_F(RepaintTest, AChangedGridCellRepaintsThatCellAndAStructureChangeTheGrid)
+{
+    showDetailPanel();
+    form::Grid& g = form.grdGlobal;
+    g.setRows(6);
+    settle();
+    counter.paints = 0;
+    counter.region = QRegion();
+    g.setTextMatrix(3, 1, "changed");
+    settle();
+    EXPECT_EQ(counter.paints, 1);
+    const QRect grid = widget.elementRect(g);
+    const QRect cell = counter.region.boundingRect();
+    EXPECT_TRUE(grid.contains(cell));
+    EXPECT_LT(cell.height(), grid.height() / 3) << "one row, not the grid";
+    EXPECT_LT(cell.width(), grid.width());
+    counter.region = QRegion();
+    g.setRows(8);
+    settle();
+    EXPECT_TRUE(counter.region.contains(grid));
+}
+
+TEST_F(RepaintTest, AChangedTreeEntryRepaintsItsRowAndAnOpenEditorStays)
+{
+    showDetailPanel();
+    form::Tree& t = form.trvConfQuv;
+    t.setVisible(true);
+    t.Add("", "Root", "Values");
+    t.Add("Root", "ErrVal", "2", 3);
+    t.Add("Root", "OkVal", "3", 4);
+    t.setExpanded(1, true);
+    t.setSelectedItem(2);
+    ASSERT_TRUE(t.StartLabelEdit());
+    settle();
+    auto* editor = widget.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("typed");
+    counter.paints = 0;
+    counter.region = QRegion();
+    // A handler that follows the edit changes the entry's swatch: that row only.
+    t.setImage(2, 5);
+    settle();
+    EXPECT_EQ(counter.paints, 1);
+    const QRect tree = widget.elementRect(t);
+    EXPECT_TRUE(tree.contains(counter.region.boundingRect()));
+    EXPECT_LT(counter.region.boundingRect().height(), tree.height() / 4);
+    EXPECT_EQ(widget.findChild<QLineEdit*>(), editor);
+    EXPECT_EQ(editor->text(), "typed");
+    EXPECT_EQ(t.editing(), 2);
+    // An entry with children may open or close: the whole tree.
+    counter.region = QRegion();
+    t.setExpanded(1, false);
+    settle();
+    EXPECT_TRUE(counter.region.contains(tree.adjusted(2, 2, -2, -2)));
 }
 
 }  // namespace

@@ -5,16 +5,27 @@
 #include <QEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "common/temp_installation.h"
 #include "elements/iconloader.h"
 #include "form/color.h"
+#include "control/displaycontext.h"
+#include "diagnosis/quvglobal.h"
+#include "qt/iconcache.h"
+#include "qt/qtuiloop.h"
 #include "qt/quvdiagwidget.h"
-#include "shell/quvdiagdisplay_p.h"
 #include "qt/rendercontext.h"
+#include "qt/viewstate.h"
+#include "shell/quvdiagdisplay_p.h"
+#include "support/language.h"
 
 namespace quv::test {
 
@@ -78,6 +89,13 @@ protected:
     QColor pixel(const QImage& img, double x, double y) const { return img.pixelColor(at(x, y)); }
 
     static QColor model(form::Color c) { return qt::rgbColor(c); }
+    // A colour as the widget shows it, system colours resolved to its palette.
+    QColor shown(form::Color c) const
+    {
+        qt::IconCache noIcons;
+        qt::ViewState noViews;
+        return qt::RenderContext(widget.zoom(), widget.palette(), widget.style(), noIcons, noViews).color(c);
+    }
 
     // The centre of an element on screen.
     QPoint centre(const form::Element& e) const { return widget.elementRect(e).center(); }
@@ -117,6 +135,89 @@ protected:
 
     // Opens the detail panel where a view puts it.
     void showDetailPanel() { form.Picture2.setTop(0); }
+};
+
+}  // namespace quv::test
+
+namespace quv::test {
+
+// Answers every text with its key, as the language library does for a key it has no text for.
+class KeyLanguage : public LanguageLibrary {
+public:
+    std::string GetLanguageString(std::string_view, std::string_view key) override { return std::string(key); }
+    std::string GetLanguageStringParams(std::string_view, std::string_view key, std::string_view) override { return std::string(key); }
+};
+
+// The widget over a laid-out circuit: the example cell's configuration and icons copied into
+// the installation, a simulation file of a chosen number of nodes (the cell's node types in
+// turn; the nodes listed as not ready have inputs open), started with InitQuv(true) and polled
+// once, as a host starts it.
+class CircuitTest : public WidgetTest {
+protected:
+    static constexpr const char* kSimFile = "C:\\DOV\\util\\data.dat";
+
+    // The process-wide flags start fresh for every test and are left fresh.
+    CircuitTest() : previousLanguage_(languageLibrary())
+    {
+        resetQuvGlobal();
+        setLanguageLibrary(std::make_shared<KeyLanguage>());
+    }
+    ~CircuitTest() override
+    {
+        resetQuvGlobal();
+        setLanguageLibrary(previousLanguage_);
+    }
+
+    // Writes the simulation file: count nodes, those in notReady with inputs open.
+    void simulationFile(int count, std::vector<int> notReady = {})
+    {
+        static constexpr int types[] = {15, 10, 14, 6, 5, 8, 10, 9, 7, 11};
+        std::string text = "Test circuit\r\nNodes=" + std::to_string(count) + "\r\n0,0,0,0\r\n";
+        for (int i = 0; i < count; ++i) {
+            const bool open = std::find(notReady.begin(), notReady.end(), i + 1) != notReady.end();
+            text += std::to_string(i) + (open ? ",191,0,247,255," : ",255,1,247,255,") + std::to_string(types[i % 10]) + "\r\n";
+        }
+        install.writeFile(kSimFile, text + "0,0,0,0,0,0\r\n");
+    }
+
+    // Starts the widget on count nodes and lets the first poll happen.
+    void start(int count, std::vector<int> notReady = {})
+    {
+        copyCellConfiguration();
+        simulationFile(count, std::move(notReady));
+        widget.InitQuv(true);
+        tick();
+    }
+
+    // One tick of the poll timer, delivered as Qt delivers it, then the repaint.
+    void tick()
+    {
+        QTimer* t = widget.uiLoop().qtimer(form.Timer1);
+        ASSERT_NE(t, nullptr);
+        QMetaObject::invokeMethod(t, "timeout", Qt::DirectConnection);
+        settle();
+    }
+
+    elements::QuvDiagNode& node(int16_t i) { return form.QuvDiagNode(i); }
+
+    // What the widget shows on screen now: the pixels its repaints left in the window.
+    QImage onScreen()
+    {
+        settle();
+        return widget.screen()->grabWindow(widget.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(QRect(QPoint(), widget.size()));
+    }
+
+private:
+    std::shared_ptr<LanguageLibrary> previousLanguage_;
+
+    void copyCellConfiguration()
+    {
+        namespace fs = std::filesystem;
+        const fs::path from = fs::path(QUVDIAG_SOURCE_DIR) / "examples/cell/c/DOV/Roboter";
+        const fs::path to = install.driveC() / "DOV" / "Roboter";
+        fs::create_directories(to);
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
 };
 
 }  // namespace quv::test

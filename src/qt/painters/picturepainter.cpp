@@ -30,7 +30,12 @@ public:
         const QImage img = ctx.icons().image(pic.source(), static_cast<int>(std::lround(target.width() * dpr)));
         if (img.isNull()) return;
         p.save();
-        p.setRenderHint(QPainter::SmoothPixmapTransform, img.size() != target.size() * dpr);
+        // Whole multiples of the picture's pixels (zoom 2, a dense screen) stay crisp; only
+        // uneven scales are smoothed.
+        const double sx = target.width() * dpr / img.width();
+        const double sy = target.height() * dpr / img.height();
+        const bool whole = sx >= 1 && sy >= 1 && sx == std::floor(sx) && sy == std::floor(sy);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, !whole);
         p.drawImage(target, img);
         p.restore();
     }

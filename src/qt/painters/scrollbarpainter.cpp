@@ -1,12 +1,14 @@
 // The control's scroll bars: drawn by the platform's style from Min, Max, Value, SmallChange and
-// LargeChange. The arrows and the trough step the model's value at once; the thumb follows the
-// mouse on screen and the value is set once, on release.
+// LargeChange. The arrows and the trough are the model's gestures (userArrow, userTrough); the
+// thumb follows the mouse on screen and the model hears the drag once, at the release
+// (userThumbRelease).
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 
+#include "form/form.h"
 #include "form/scrollbar.h"
 #include "qt/elementpainter.h"
-#include "qt/gestures.h"
 #include "qt/painters/styledscrollbar.h"
 #include "qt/rendercontext.h"
 #include "qt/viewstate.h"
@@ -47,17 +49,19 @@ public:
         // the bottom (right) arrow and trough step towards Max.
         const int towardsHigh = 1;
         switch (hitBar(m, at.box, ev.pos, ctx)) {
-        case QStyle::SC_ScrollBarAddLine: gestures::scrollArrow(f, bar, towardsHigh); return false;
-        case QStyle::SC_ScrollBarSubLine: gestures::scrollArrow(f, bar, -towardsHigh); return false;
-        case QStyle::SC_ScrollBarAddPage: gestures::scrollTrough(f, bar, towardsHigh); return false;
-        case QStyle::SC_ScrollBarSubPage: gestures::scrollTrough(f, bar, -towardsHigh); return false;
+        case QStyle::SC_ScrollBarAddLine: bar.userArrow(towardsHigh); return false;
+        case QStyle::SC_ScrollBarSubLine: bar.userArrow(-towardsHigh); return false;
+        case QStyle::SC_ScrollBarAddPage: bar.userTrough(towardsHigh); return false;
+        case QStyle::SC_ScrollBarSubPage: bar.userTrough(-towardsHigh); return false;
         case QStyle::SC_ScrollBarSlider: {
+            // Refused like the other gestures before the drag begins.
+            f.requireUserReach(bar);
             const QRect thumb = thumbRect(m, at.box, ctx);
             const bool h = m.orientation == Qt::Horizontal;
             ctx.views().drag = {&bar, bar.Value(), h ? ev.pos.x() - thumb.left() : ev.pos.y() - thumb.top()};
             return true;
         }
-        default: return false;
+        default: f.userClick(bar); return false;
         }
     }
 
@@ -70,18 +74,25 @@ public:
         d.value = valueForThumbAt(m, at.box, (h ? ev.pos.x() : ev.pos.y()) - d.grab, ctx);
     }
 
-    void release(form::Form& f, form::Element& e, const PointerEvent&, const Placement&, const RenderContext& ctx) const override
+    void release(form::Form&, form::Element& e, const PointerEvent&, const Placement&, const RenderContext& ctx) const override
     {
         ViewState::Drag& d = ctx.views().drag;
         if (d.bar != &e) return;
-        const auto value = static_cast<int16_t>(d.value);
+        auto& bar = static_cast<form::ScrollBar&>(e);
+        // The thumb is drawn within the range, so its value is one the model accepts.
+        const auto value = static_cast<int16_t>(std::clamp(d.value, static_cast<int>(std::min(bar.Min(), bar.Max())),
+                                                           static_cast<int>(std::max(bar.Min(), bar.Max()))));
         d = {};
-        gestures::scrollThumbReleased(f, static_cast<form::ScrollBar&>(e), value);
+        bar.userThumbRelease(value);
     }
 
-    bool wheel(form::Form&, form::Element& e, int steps, const Placement&, const RenderContext&) const override
+    // The wheel steps the bar by its SmallChange per notch, away from the user towards Min, as
+    // the platform's bar does; like the platform's, it takes no focus.
+    bool wheel(form::Form& f, form::Element& e, int steps, const Placement&, const RenderContext&) const override
     {
-        gestures::scrollWheel(static_cast<form::ScrollBar&>(e), steps);
+        auto& bar = static_cast<form::ScrollBar&>(e);
+        f.requireUserReach(bar);
+        for (int i = 0; i < std::abs(steps); ++i) bar.stepSmall(steps > 0 ? -1 : 1);
         return true;
     }
 };

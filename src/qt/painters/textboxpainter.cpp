@@ -5,7 +5,6 @@
 
 #include "form/textbox.h"
 #include "qt/elementpainter.h"
-#include "qt/gestures.h"
 #include "qt/rendercontext.h"
 
 namespace quv::qt {
@@ -35,17 +34,11 @@ public:
         const int flags = Qt::AlignLeft | (t.MultiLine() ? (Qt::AlignTop | Qt::TextWordWrap) : (Qt::AlignVCenter | Qt::TextSingleLine));
         p.save();
         p.setClipRect(inner, Qt::IntersectClip);
-        p.setFont(ctx.defaultFont());
+        p.setFont(ctx.font(QString::fromStdString(t.FontName()), t.FontSize(), t.FontBold()));
         p.setPen(enabled ? ctx.color(t.ForeColor()) : ctx.color(form::systemColor(0x11)));
         // Line breaks of the text as the system writes them.
         p.drawText(inner, flags, QString::fromStdString(t.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         p.restore();
-    }
-
-    bool press(form::Form& f, form::Element& e, const PointerEvent&, const Placement&, const RenderContext&) const override
-    {
-        gestures::clickFocus(f, e);
-        return false;
     }
 };
 

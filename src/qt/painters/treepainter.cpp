@@ -1,8 +1,8 @@
-// Trees: the entries a user sees (top level, children of expanded entries), indented with the
-// platform's expand indicators, each with its swatch of the image list ("colorlist") and its
-// text; the selected entry highlighted (in the highlight colour while the tree has the focus),
+// Trees: the entries the model shows (Tree::shownEntries), indented with the platform's expand
+// indicators, each with its swatch of the image list ("colorlist") and its text in the tree's
+// font; the selected entry highlighted (in the highlight colour while the tree has the focus),
 // and a vertical scroll bar when the entries do not fit. The view follows the selection when it
-// moves.
+// moves. Clicks on entries and expanders go to the model's gestures.
 #include <QPainter>
 #include <QStyleOption>
 #include <algorithm>
@@ -12,7 +12,6 @@
 #include "form/form.h"
 #include "form/tree.h"
 #include "qt/elementpainter.h"
-#include "qt/gestures.h"
 #include "qt/painters/styledscrollbar.h"
 #include "qt/rendercontext.h"
 #include "qt/viewstate.h"
@@ -31,11 +30,32 @@ bool swatch(const form::Tree& t, int16_t image, QColor& out)
     return true;
 }
 
+struct ShownEntry {
+    int32_t entry;
+    int depth;
+};
+
+std::vector<ShownEntry> shown(const form::Tree& t)
+{
+    std::vector<ShownEntry> rows;
+    for (int32_t i : t.shownEntries()) {
+        int depth = 0;
+        for (int32_t p = t.parentOf(i); p != 0; p = t.parentOf(p)) ++depth;
+        rows.push_back({i, depth});
+    }
+    return rows;
+}
+
+QFont fontOf(const form::Tree& t, const RenderContext& ctx)
+{
+    return ctx.font(QString::fromStdString(t.FontName()), t.FontSize(), t.FontBold());
+}
+
 struct TreeLayout {
     QRect inner;
     int rowH = 0;
     int indent = 0;
-    std::vector<gestures::VisibleEntry> rows;
+    std::vector<ShownEntry> rows;
     int top = 0;
     int fitting = 0;
     bool bar = false;
@@ -64,9 +84,9 @@ TreeLayout layout(const form::Tree& t, const QRect& box, const RenderContext& ct
     TreeLayout L;
     const int border = ctx.scaled(2);
     L.inner = box.adjusted(border, border, -border, -border);
-    L.rowH = QFontMetrics(ctx.defaultFont()).height() + ctx.scaled(3);
+    L.rowH = QFontMetrics(fontOf(t, ctx)).height() + ctx.scaled(3);
     L.indent = ctx.scaled(19);
-    L.rows = gestures::visibleEntries(t);
+    L.rows = shown(t);
     const int n = static_cast<int>(L.rows.size());
     L.fitting = std::max(1, L.inner.height() / std::max(1, L.rowH));
     L.bar = n > L.fitting;
@@ -78,7 +98,7 @@ TreeLayout layout(const form::Tree& t, const QRect& box, const RenderContext& ct
     int& followed = vs.followed(&t);
     if (t.SelectedItem() != followed) {
         followed = t.SelectedItem();
-        const auto it = std::find_if(L.rows.begin(), L.rows.end(), [&](const gestures::VisibleEntry& v) { return v.entry == followed; });
+        const auto it = std::find_if(L.rows.begin(), L.rows.end(), [&](const ShownEntry& v) { return v.entry == followed; });
         if (it != L.rows.end()) {
             const int i = static_cast<int>(it - L.rows.begin());
             if (i < top) top = i;
@@ -95,13 +115,22 @@ TreeLayout layout(const form::Tree& t, const QRect& box, const RenderContext& ct
     return L;
 }
 
+// The entry whose row lies under pos, 0 for none.
+int32_t entryAt(const TreeLayout& L, const QPoint& pos)
+{
+    if (pos.y() < L.inner.top() || pos.y() > L.inner.bottom()) return 0;
+    const int i = L.top + (pos.y() - L.inner.top()) / std::max(1, L.rowH);
+    if (i < 0 || i >= static_cast<int>(L.rows.size())) return 0;
+    return L.rows[static_cast<std::size_t>(i)].entry;
+}
+
 QRect textRect(const form::Tree& t, const TreeLayout& L, std::size_t i, const RenderContext& ctx)
 {
     const int side = ctx.scaled(8);
     const bool hasImage = t.entry(L.rows[i].entry).Image > 0;
     const QRect img = L.imageRect(i, side);
     const int x = hasImage ? img.right() + 1 + ctx.scaled(4) : L.expander(i).right() + 1;
-    const QFontMetrics fm(ctx.defaultFont());
+    const QFontMetrics fm(fontOf(t, ctx));
     const int w = fm.horizontalAdvance(QString::fromStdString(t.entry(L.rows[i].entry).Text)) + ctx.scaled(6);
     const QRect row = L.rowRect(i);
     return QRect(x, row.top() + 1, w, row.height() - 2);
@@ -119,7 +148,7 @@ public:
         p.fillRect(at.box, ctx.color(form::sysWindowBackground));
         qDrawWinPanel(&p, at.box, ctx.palette(), true);
         p.setClipRect(L.inner, Qt::IntersectClip);
-        p.setFont(ctx.defaultFont());
+        p.setFont(fontOf(t, ctx));
         const int side = ctx.scaled(8);
         for (std::size_t i = static_cast<std::size_t>(L.top); i < L.rows.size() && static_cast<int>(i) < L.top + L.fitting + 1; ++i) {
             const form::TreeEntry& entry = t.entry(L.rows[i].entry);
@@ -156,10 +185,10 @@ public:
     bool press(form::Form& f, form::Element& e, const PointerEvent& ev, const Placement& at, const RenderContext& ctx) const override
     {
         auto& t = static_cast<form::Tree&>(e);
-        if (!ev.leftButton || !gestures::clickable(t)) return false;
+        if (!ev.leftButton) return false;
         const TreeLayout L = layout(t, at.box, ctx);
         if (L.bar && L.barRect.contains(ev.pos)) {
-            f.setFocus(t);
+            f.userClick(t);
             int& top = ctx.views().topRow(&t);
             switch (hitBar(L.barModel, L.barRect, ev.pos, ctx)) {
             case QStyle::SC_ScrollBarAddLine: top += 1; break;
@@ -176,34 +205,25 @@ public:
             top = std::clamp(top, 0, L.barModel.high);
             return true;
         }
-        const int i = L.top + (ev.pos.y() - L.inner.top()) / std::max(1, L.rowH);
-        if (ev.pos.y() < L.inner.top() || i < 0 || i >= static_cast<int>(L.rows.size())) {
-            gestures::clickTreeEntry(f, t, 0);
+        const int32_t entry = entryAt(L, ev.pos);
+        if (entry == 0) {
+            // Below the entries: a click on the tree itself.
+            f.userClick(t);
             return false;
         }
-        const auto row = static_cast<std::size_t>(i);
-        const int32_t entry = L.rows[row].entry;
-        if (L.expander(row).contains(ev.pos) && t.childCount(entry) > 0) {
-            gestures::toggleTreeEntry(f, t, entry);
-            return false;
-        }
-        // A click on the selected entry's text of the focused tree starts editing it, as the
-        // platform's tree does; the gesture rule refuses it unless label editing is automatic.
-        if (entry == t.SelectedItem() && f.focused() == &t && textRect(t, L, row, ctx).contains(ev.pos)) {
-            gestures::userStartsLabelEdit(t);
-            return false;
-        }
-        gestures::clickTreeEntry(f, t, entry);
+        const auto row = static_cast<std::size_t>(L.top + (ev.pos.y() - L.inner.top()) / std::max(1, L.rowH));
+        if (L.expander(row).contains(ev.pos) && t.childCount(entry) > 0) t.userToggleExpanded(entry);
+        else t.userClick(entry);
         return false;
     }
 
-    void doubleClick(form::Form& f, form::Element& e, const PointerEvent& ev, const Placement& at, const RenderContext& ctx) const override
+    void doubleClick(form::Form&, form::Element& e, const PointerEvent& ev, const Placement& at, const RenderContext& ctx) const override
     {
         auto& t = static_cast<form::Tree&>(e);
         const TreeLayout L = layout(t, at.box, ctx);
-        const int i = L.top + (ev.pos.y() - L.inner.top()) / std::max(1, L.rowH);
-        if (i < 0 || i >= static_cast<int>(L.rows.size()) || (L.bar && L.barRect.contains(ev.pos))) return;
-        gestures::toggleTreeEntry(f, t, L.rows[static_cast<std::size_t>(i)].entry);
+        if (L.bar && L.barRect.contains(ev.pos)) return;
+        const int32_t entry = entryAt(L, ev.pos);
+        if (entry != 0) t.userToggleExpanded(entry);
     }
 
     void move(form::Form&, form::Element& e, const PointerEvent& ev, const Placement& at, const RenderContext& ctx) const override
@@ -243,6 +263,17 @@ QRect treeLabelRect(const form::Tree& tree, int32_t entry, const Placement& at, 
         QRect r = textRect(tree, L, i, ctx);
         r.setRight(std::max(r.right(), r.left() + ctx.scaled(80)));
         return r.intersected(L.inner);
+    }
+    return {};
+}
+
+QRect treeEntryRect(const form::Tree& tree, int32_t entry, const Placement& at, const RenderContext& ctx)
+{
+    const TreeLayout L = layout(tree, at.box, ctx);
+    for (std::size_t i = 0; i < L.rows.size(); ++i) {
+        if (L.rows[i].entry != entry) continue;
+        if (static_cast<int>(i) < L.top || static_cast<int>(i) > L.top + L.fitting) return {};
+        return L.rowRect(i) & L.inner;
     }
     return {};
 }
