@@ -3,6 +3,7 @@
 #include "control/displaycontext.h"
 #include "control/viewtype.h"
 #include "diagnosis/quvcircuit.h"
+#include "graph/circuitlayout.h"
 #include "support/basic.h"
 #include "support/guarded.h"
 #include "viewport/viewport.h"
@@ -62,6 +63,10 @@ void Viewport::moveAlong(int16_t elements::QuvDiagNode::*link)
     current.setbMarked(false);
     node(k).setbMarked(true);
     c.iMarkedNode = k;
+    // The marking told the robot strip and the node-number captions before the number changed:
+    // told again now, they name the node that is marked, not the one before it.
+    std::string robot = node(k).strRobot;
+    layout_.NewRobot(robot);
 }
 
 void Viewport::SetTop() { moveAlong(&elements::QuvDiagNode::iNodeOver); }

@@ -108,6 +108,10 @@ TEST_F(Navigation, TopAndBottomFollowTheLinks)
     expectMarked(3, "below 2");
     display->SetTop();
     expectMarked(2, "above 3");
+    // The captions name the node that is marked now, in the circuit view and the state view.
+    display->SetBottom();
+    EXPECT_EQ(display->form().LblNodeNr.Caption(), "Nr.: 3");
+    EXPECT_EQ(display->form().lblStateNodeNr.Caption(), "Nr.: 3");
 }
 
 TEST_F(Navigation, MarkNodeMovesTheMarkUnlessTheStartFailed)
