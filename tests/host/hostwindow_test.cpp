@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/scoped_env.h"
 #include "common/temp_folder.h"
 #include "control/viewtype.h"
 #include "diagnosis/quvglobal.h"
@@ -143,6 +144,36 @@ TEST_F(HostWindowTest, ErrorsArriveInThePanelWithTheirTime)
     // A restart starts the list again.
     window_->start();
     EXPECT_EQ(list->count(), display().cErrColl()->Count());
+}
+
+// A start that fails while the driver reports an error protocol: the control chooses the error
+// view (CloseView 10000 + the code) and the host opens it once the start has returned.
+TEST(HostStart, AFailedStartWithAnErrorProtocolOpensTheErrorView)
+{
+    resetQuvGlobal();
+    Cell cell;
+    // The emulated interface answers at no base address, but delivers an image whose protocol
+    // names error 5 when asked anyway.
+    std::string image = "\"Failed start\"\r\nNodes=2\r\n0,0,0,0\r\n0,255,1,247,255,15\r\n1,255,1,247,255,10\r\n5,1,0,0,0,0\r\n";
+    cell.root.write("image.dat", image);
+    cell.root.write("scenario.ini", "[Scenario]\nBaseAddresses=none\nNodeCounts=2\nImage=image.dat\nWhenStopped=answer\n");
+    std::ofstream(cell.conf(), std::ios::app) << "Driver=" << QUVFUNC_EMU_PATH << "\n[Emulator]\nScenario=scenario.ini\n";
+    ScopedEnv env("QUVDIAG_CONFIG", cell.conf().string());
+    auto settings = platform::loadPlatformSettings(cell.conf());
+    platform::install(std::make_unique<platform::Platform>(settings));
+
+    host::HostWindow window{host::HostOptions{}};
+    window.show();
+    window.start();
+    shell::QuvDiagDisplay& display = window.display().display();
+    EXPECT_EQ(display.circuit()->iInitOk, QuvCircuit::kInitNoDriver);
+    EXPECT_EQ(display.iViewType(), control::kViewError) << "the control chose the error view";
+    // The host opens it on the next turn of the event loop.
+    QApplication::processEvents();
+    EXPECT_EQ(display.form().Picture2.Top(), 0) << "the detail panel is shown";
+    EXPECT_EQ(display.form().grdGlobal.TextMatrix(1, 0).empty(), false) << "the protocol's rows are listed";
+    EXPECT_FALSE(window.notLiveReason().isEmpty()) << "a failed start is not live";
+    resetQuvGlobal();
 }
 
 // The program itself: --snapshot writes the window as a PNG, larger at a larger zoom.
