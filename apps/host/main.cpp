@@ -3,6 +3,10 @@
 // served over VNC on the loopback interface when no display exists.
 #include <QApplication>
 #include <QFile>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QImage>
 #include <QTimer>
 #include <cstdio>
@@ -41,6 +45,25 @@ struct Options {
     quv::host::HostOptions host;
     bool platformGiven = false;
 };
+
+// Ctrl+C and SIGTERM end the event loop, so that the window and the virtual display (when the
+// program serves itself) are taken down in order. The handler only writes to a socket.
+int signalSocket[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalSocket[0], &c, 1);
+}
+
+void quitOnSignals(QApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSocket) != 0) return;
+    auto* notifier = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QApplication::quit(); });
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+}
 
 int usage(const std::string& message)
 {
@@ -134,6 +157,7 @@ int main(int argc, char** argv)
     int qtArgc = static_cast<int>(qtArgs.size());
     QApplication app(qtArgc, qtArgs.data());
     QApplication::setApplicationName("quvdiag-host");
+    quitOnSignals(app);
 
     quv::host::HostWindow window(o.host);
     window.show();
