@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The main job for now: what quvdiag-cli shows of the example installation.
+# The headless demonstration: what quvdiag-cli shows of the example installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cli="${BUILD_DIR:-build}/apps/cli/quvdiag-cli"
