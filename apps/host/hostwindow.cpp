@@ -16,6 +16,7 @@
 #include "form/timer.h"
 #include "qt/quvdiagwidget.h"
 #include "control/displaycontext.h"
+#include "shell/liveness.h"
 #include "shell/quvdiagdisplay.h"
 
 namespace quv::host {
@@ -91,6 +92,7 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     });
     // Heard after the display's own poll: it tells whether that poll read changed data.
     display_->display().form().Timer1.tick.connect([this] { onTick(); });
+    connect(display_, &qt::QuvDiagWidget::liveChanged, this, &HostWindow::updateLiveState);
 
     liveTimer_ = new QTimer(this);
     liveTimer_->setInterval(kLiveCheckMs);
@@ -201,20 +203,17 @@ void HostWindow::onTick()
 
 QString HostWindow::notLiveReason() const
 {
-    const shell::QuvDiagDisplay& d = display_->display();
-    if (!d.circuit()) return tr("NOT LIVE - the display has not been started");
-    if (!d.bIsRun()) return tr("NOT LIVE - polling has stopped (see the error list); restart with Ctrl+R");
-    if (!d.form().Timer1.Enabled()) return tr("NOT LIVE - polling is switched off; restart with Ctrl+R");
-    if (d.bErrProt() && (lastChangedRead_.isNull() ? startedAt_ : lastChangedRead_).msecsTo(QDateTime::currentDateTime()) >
-                            options_.staleAfterMs)
-        return tr("NOT LIVE? - the driver reports errors but no new data has arrived for %1 s")
-            .arg((lastChangedRead_.isNull() ? startedAt_ : lastChangedRead_).secsTo(QDateTime::currentDateTime()));
-    return {};
+    if (display_->isLive()) return {};
+    return QString::fromStdString(shell::notLiveWord()) + QStringLiteral(" – ") + display_->notLiveReason();
 }
 
 void HostWindow::updateLiveState()
 {
     const QString reason = notLiveReason();
+    // The title carries the state too, so that window lists, screen readers and remote viewers
+    // see it: "NOT LIVE" stands in it exactly while the banner shows, in every language.
+    const QString title = tr("QuvDiag - safety circuit diagnosis");
+    setWindowTitle(reason.isEmpty() ? title : QStringLiteral("NOT LIVE – ") + title);
     banner_->setText(reason);
     banner_->place();
     banner_->setVisible(!reason.isEmpty());

@@ -25,9 +25,6 @@ struct HostOptions {
     bool sim = false;
     bool lamps = false;  // GraphState: the node elements show their state lamps
     double zoom = 1;
-    // How long a circuit with a pending error protocol may go without a changed read before the
-    // picture counts as stale: the driver repeats a pending protocol with every image it changes.
-    int staleAfterMs = 5000;
 };
 
 class HostWindow : public QMainWindow {

@@ -7,6 +7,8 @@
 // shell (views, configuration) raise these events themselves.
 #include <cstdint>
 
+#include "diagnosis/polloutcome.h"
+
 namespace quv::control {
 
 class DisplayListener {
@@ -25,6 +27,10 @@ public:
     // code, see viewtype.h).
     // The argument is the host's to change, but the control reads iViewType afterwards, not it.
     virtual void CloseView(int16_t& ViewType) { (void)ViewType; }
+    // The class of the poll's outcome changed (a read failed after good ones, polling stopped,
+    // a good read came back, ...). Raised after the tick's own work and events; the control
+    // drops a failure of the handler, since the tick comes from the event loop.
+    virtual void PollOutcomeChanged(const PollOutcome& outcome) { (void)outcome; }
 };
 
 }  // namespace quv::control

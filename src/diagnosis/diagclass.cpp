@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "diagnosis/quvglobal.h"
 #include "diagnosis/simulationfile.h"
 #include "platform/driver.h"
 #include "platform/logger.h"
+#include "platform/platform.h"
 #include "platform/sleeper.h"
 #include "support/basic.h"
 #include "support/failure.h"
@@ -21,6 +23,30 @@ constexpr int kCountRetries = 10;
 constexpr std::chrono::milliseconds kCountPause{70};
 
 std::string descriptionOf(const std::exception& e) { return asFailure(e).description(); }
+
+// The native path a Windows path stands for, or the path itself when it cannot be mapped.
+std::string platformPath(const std::string& path)
+{
+    try {
+        return platform::current().mapPath(path).string();
+    } catch (...) {
+        return path;
+    }
+}
+
+// Tells a missing simulation file from a name taken by something else and from a file that
+// could not be read; asked only after a read failed, so the good path pays nothing for it.
+ReadFailure simulationReadFailure(const std::string& path, int32_t number)
+{
+    const std::string native = platformPath(path);
+    if (number == errFileNotFound) return {PollOutcomeClass::SimFileMissing, number, native};
+    std::error_code ec;
+    const auto status = std::filesystem::status(native, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return {PollOutcomeClass::SimFileNotAFile, number, native};
+    if (ec || !std::filesystem::exists(status)) return {PollOutcomeClass::SimFileMissing, number, native};
+    return {PollOutcomeClass::SimFileUnreadable, number, native};
+}
 
 // Raw value k, counted from 1 as the image positions are stored.
 int32_t rawValue(const std::vector<int32_t>& raw, int32_t k)
@@ -139,7 +165,9 @@ int16_t DiagClass::QuvReadData(UnpackedData& tmpQuvData)
     try {
         return bSimulateQuv ? ReadSimulationData(tmpQuvData) : ReadDriverData(tmpQuvData);
     } catch (const std::exception& e) {
-        description = descriptionOf(e);
+        const Failure f = asFailure(e);
+        description = f.description();
+        readFailure_ = {PollOutcomeClass::DriverCallFailed, f.number(), {}};
     }
     log(" DiagClass.QuvReadData :" + description);
     tmpQuvData = {};
@@ -178,8 +206,15 @@ int16_t DiagClass::ReadDriverData(UnpackedData& tmpQuvData)
 int16_t DiagClass::ReadSimulationData(UnpackedData& tmpQuvData)
 {
     // A missing or malformed file gives result 0 without a log line; the next poll reads it anew.
+    const std::string path = simulationPath();
+    std::vector<std::string> fields;
     try {
-        const auto fields = readSimulationFields(simulationPath());
+        fields = readSimulationFields(path);
+    } catch (const std::exception& e) {
+        readFailure_ = simulationReadFailure(path, asFailure(e).number());
+        return kFailed;
+    }
+    try {
         const int16_t n = simulationNodeCount(fields);
         std::vector<int32_t> raw;
         raw.reserve(fields.size() - 2);
@@ -193,7 +228,8 @@ int16_t DiagClass::ReadSimulationData(UnpackedData& tmpQuvData)
         if (changed) cLastRaw = std::move(raw);
         tmpQuvData = std::move(data);
         return changed ? kChanged : kUnchanged;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        readFailure_ = {PollOutcomeClass::SimFileNotParseable, asFailure(e).number(), platformPath(path)};
         return kFailed;
     }
 }

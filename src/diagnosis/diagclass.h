@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/polloutcome.h"
 #include "diagnosis/quvglobal.h"
 #include "diagnosis/unpackeddata.h"
 #include "platform/lazylogger.h"
@@ -46,6 +47,10 @@ public:
     // error protocol), 0 failure (tmpQuvData empty).
     int16_t QuvReadData(UnpackedData& tmpQuvData);
 
+    // Why the last QuvReadData gave 0 (its failure and what it concerned); only meaningful
+    // after such a read.
+    const ReadFailure& lastReadFailure() const noexcept { return readFailure_; }
+
     bool bSimulateQuv = false;
     int16_t bDataChanged = 0;  // kept for callers, not used here
 
@@ -60,6 +65,7 @@ private:
     std::string simulationFile_;
     std::vector<int32_t> cLastRaw;  // raw values of the last read that counted as changed
     bool noNodes_ = false;
+    ReadFailure readFailure_;
     LazyLogger logger_{QuvGlobal().bLogOn};
 };
 

@@ -247,12 +247,15 @@ int16_t QuvCircuit::DiagRead(Collection<QuvNode>& NewData)
             }
             NewData = Collection<QuvNode>();
         } else {
+            if (rc == DiagClass::kFailed) readFailure_ = w.lastReadFailure();
             NewData = cNodes;
         }
         log(" QuvCircuit.DiagRead Ende");
         return result;
     } catch (const std::exception& e) {
-        description = asFailure(e).description();
+        const Failure f = asFailure(e);
+        description = f.description();
+        readFailure_ = {PollOutcomeClass::ReadFailed, f.number(), {}};
     }
     log(" QuvCircuit.DiagRead :" + description);
     raiseQuvClassError(kErrReadFailed, -1);

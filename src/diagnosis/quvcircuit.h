@@ -11,6 +11,7 @@
 
 #include "diagnosis/diagdata.h"
 #include "diagnosis/nodestates.h"
+#include "diagnosis/polloutcome.h"
 #include "diagnosis/quvglobal.h"
 #include "platform/driver.h"
 #include "platform/lazylogger.h"
@@ -82,6 +83,9 @@ public:
     // kUnchanged or kFailed from the wrapper (NewData = cNodes), kUnpackFailed (NewData empty),
     // kFailed for its own failure (NewData unchanged, error 101). Never stores into cNodes.
     int16_t DiagRead(Collection<QuvNode>& NewData);
+    // Why the last DiagRead gave kFailed: the wrapper's read failure, or the model's own (class
+    // ReadFailed). Only meaningful after such a read.
+    const ReadFailure& lastReadFailure() const noexcept { return readFailure_; }
     void SetDataType(bool bSimQuv);
     // Robot names come from the configuration file; the model has none.
     std::string GetMyRobot(int16_t NodeNr) const;
@@ -179,6 +183,7 @@ private:
 
     CircuitServices services_;
     QuvCircuitListener* listener_ = nullptr;
+    ReadFailure readFailure_;
     int16_t iCustomer_ = 0;
     std::string sIniFile_;
     mutable LazyLogger logger_{QuvGlobal().bLogOn};

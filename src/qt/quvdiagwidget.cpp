@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QtDebug>
 #include <exception>
@@ -41,6 +42,11 @@ public:
     void ErrView() override { Q_EMIT w_.ErrView(); }
     void QuvDiagError() override { Q_EMIT w_.QuvDiagError(); }
     void CloseView(int16_t& ViewType) override { Q_EMIT w_.CloseView(ViewType); }
+    void PollOutcomeChanged(const PollOutcome& o) override
+    {
+        Q_EMIT w_.pollOutcomeChanged(static_cast<int>(o.outcome), QString::fromStdString(o.reason));
+        w_.judgeLive();
+    }
 
 private:
     QuvDiagWidget& w_;
@@ -66,6 +72,26 @@ QuvDiagWidget::QuvDiagWidget(shell::DisplayServices services, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     resize(sizeHint());
     connectForm();
+
+    // Heard after the display's own poll, whose outcome it judges.
+    display_->form().Timer1.tick.connect([this] { judgeLive(); });
+    liveCheck_ = new QTimer(this);
+    liveCheck_->setInterval(250);
+    connect(liveCheck_, &QTimer::timeout, this, &QuvDiagWidget::judgeLive);
+    liveCheck_->start();
+    judgeLive();
+}
+
+void QuvDiagWidget::judgeLive()
+{
+    guarded("judgeLive", [&] {
+        const shell::LiveState s = display_->liveState();
+        const QString reason = s.live ? QString() : QString::fromStdString(shell::notLiveReasonText(s));
+        if (s.live == live_ && reason == notLiveReason_) return;
+        live_ = s.live;
+        notLiveReason_ = reason;
+        Q_EMIT liveChanged(live_, notLiveReason_);
+    });
 }
 
 QuvDiagWidget::~QuvDiagWidget()
@@ -265,6 +291,8 @@ R QuvDiagWidget::hostOp(const char* name, R fallback, F&& f) noexcept
 void QuvDiagWidget::InitQuv(bool SimData)
 {
     hostOp("InitQuv", 0, [&] { display_->InitQuv(SimData); return 0; });
+    // A first start changes no outcome class (none before, none yet), but it starts the clock.
+    judgeLive();
 }
 
 int QuvDiagWidget::ResetQuv(int ResetData)

@@ -25,6 +25,7 @@
 #include "shell/quvdiagdisplay.h"
 
 class QLineEdit;
+class QTimer;
 
 namespace quv::form {
 class Element;
@@ -53,6 +54,11 @@ class QuvDiagWidget : public QWidget {
     Q_PROPERTY(int iHScale READ iHScale WRITE setiHScale)
     Q_PROPERTY(int iViewType READ iViewType WRITE setiViewType)
     Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
+    // The class of the latest poll's outcome (quv::PollOutcomeClass as a number).
+    Q_PROPERTY(int pollOutcome READ pollOutcome NOTIFY pollOutcomeChanged)
+    // Whether the picture is live, and why not (in the control's language; empty while live).
+    Q_PROPERTY(bool live READ isLive NOTIFY liveChanged)
+    Q_PROPERTY(QString notLiveReason READ notLiveReason NOTIFY liveChanged)
 
 public:
     explicit QuvDiagWidget(QWidget* parent = nullptr);
@@ -115,6 +121,10 @@ public Q_SLOTS:
     bool EditNode();
     void CloseView();
 
+    int pollOutcome() const noexcept { return static_cast<int>(display_->pollOutcome().outcome); }
+    bool isLive() const noexcept { return live_; }
+    QString notLiveReason() const { return notLiveReason_; }
+
 Q_SIGNALS:
     void ConfView();
     void StateView();
@@ -125,6 +135,12 @@ Q_SIGNALS:
     // A host operation failed (it passes the failure on): which one, the number, the text.
     void operationFailed(const QString& operation, int number, const QString& description);
     void zoomChanged(double zoom);
+    // The class of the poll's outcome changed; reason is its short English text.
+    void pollOutcomeChanged(int outcome, const QString& reason);
+    // The picture became live or stopped being live, or the reason why it is not changed. The
+    // widget judges after every poll and four times a second, so a picture whose polls stopped
+    // coming is told too.
+    void liveChanged(bool live, const QString& reason);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -144,6 +160,7 @@ private:
     // The control's form: the one place the widget reaches into the display for it.
     form::Form& model() const;
     void connectForm();
+    void judgeLive();
     void connectGrid(form::Grid& g);
     void connectTree(form::Tree& t);
     void elementChanged(const form::Element& e, std::string_view property);
@@ -167,6 +184,9 @@ private:
     std::unique_ptr<IconCache> icons_;
     std::unique_ptr<ViewState> views_;
     double zoom_ = 1.0;
+    bool live_ = false;
+    QString notLiveReason_;
+    QTimer* liveCheck_ = nullptr;
 
     // Where each element was last seen (and in which container), so that a change repaints its
     // old place too and a removal finds what lay inside the removed widget.

@@ -1,5 +1,6 @@
-// The poll cycle on the timer tick, and ResetQuv.
+// The poll cycle on the timer tick, ResetQuv, and the outcome of each poll.
 #include "diagnosis/diagclass.h"
+#include "diagnosis/quvglobal.h"
 #include "shell/quvdiagdisplay_p.h"
 #include "support/guarded.h"
 
@@ -13,8 +14,14 @@ void QuvDiagDisplay::Timer1_Timer()
     const uint64_t resets = d->resets;
     const bool polled = tryStep(
         [&] {
-            if (!d->ctx.bIsRun) return;
+            if (!d->ctx.bIsRun) {
+                recordOutcome(PollOutcomeClass::PollingHalted);
+                return;
+            }
             const int16_t rc = d->ctx.circuit().DiagRead(d->ctx.cReadData);
+            // Recorded before the refresh: the outcome is about the read, and a ResetQuv the
+            // host makes during the refresh's events records its own outcome after this one.
+            if (resets == d->resets) recordRead(rc);
             d->ctx.bNewData = rc == DiagClass::kChanged;
             if (d->ctx.bNewData) DataChange();
         },
@@ -25,10 +32,57 @@ void QuvDiagDisplay::Timer1_Timer()
                 d->ctx.log(" QuvDisplayOCX.Timer: " + f.description());
             } catch (...) {
             }
+            if (resets == d->resets) recordOutcome(PollOutcomeClass::PollingStopped, -1, f.number());
         });
     // A host handler may have called ResetQuv inside this tick (a fatal report during the
     // read, say); its "no more ticks until InitQuv" outranks the tick's own restart.
     if (polled && resets == d->resets) timer.setEnabled(true);
+}
+
+void QuvDiagDisplay::recordRead(int16_t rc)
+{
+    const uint8_t code = QuvGlobal().ErrProt[0];
+    switch (rc) {
+    case DiagClass::kChanged: recordOutcome(PollOutcomeClass::ReadChanged, rc, 0, code); return;
+    case DiagClass::kUnchanged: recordOutcome(PollOutcomeClass::ReadUnchanged, rc, 0, code); return;
+    case DiagClass::kUnpackFailed: recordOutcome(PollOutcomeClass::ImageInvalid, rc, 0, code); return;
+    default: break;
+    }
+    const ReadFailure& f = d->ctx.circuit().lastReadFailure();
+    recordOutcome(f.outcome, rc, f.number, 0, f.subject);
+}
+
+void QuvDiagDisplay::recordOutcome(PollOutcomeClass outcome, int16_t result, int32_t failureNumber,
+                                   uint8_t protocolCode, std::string subject)
+{
+    PollOutcome& o = d->outcome;
+    const PollOutcomeClass before = o.outcome;
+    try {
+        o.outcome = outcome;
+        o.result = result;
+        o.failureNumber = failureNumber;
+        o.protocolCode = protocolCode;
+        o.reason = outcomeReason(outcome, failureNumber, subject);
+        o.subject = std::move(subject);
+        o.at = d->clock.steadyNow();
+        o.wallTime = d->clock.wallNow();
+        if (wasRead(outcome)) d->live.lastGoodRead = o.at;
+    } catch (...) {
+        // Out of memory for a reason text: the class and times above still tell.
+    }
+    if (outcome == before) return;
+    try {
+        if (d->ctx.listener) d->ctx.listener->PollOutcomeChanged(o);
+    } catch (...) {
+        // The tick comes from the event loop: a failing host handler may not leave it.
+    }
+}
+
+const PollOutcome& QuvDiagDisplay::pollOutcome() const noexcept { return d->outcome; }
+
+LiveState QuvDiagDisplay::liveState() const
+{
+    return judgeLiveness(d->outcome, d->live, d->clock.steadyNow());
 }
 
 int16_t QuvDiagDisplay::ResetQuv(int16_t& ResetData)
@@ -37,6 +91,7 @@ int16_t QuvDiagDisplay::ResetQuv(int16_t& ResetData)
     ++d->resets;
     // Not enabled again here: polling resumes with the next InitQuv.
     d->ctx.form.Timer1.setEnabled(false);
+    recordOutcome(PollOutcomeClass::PollingStopped);
     int16_t result = 0;
     tryStep(
         [&] {

@@ -4,6 +4,7 @@
 #include "diagnosis/quvglobal.h"
 #include "elements/icofileloader.h"
 #include "form/properties.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "quvdiag_version.h"
 #include "shell/passon_p.h"
@@ -37,7 +38,9 @@ elements::IconLoader& installationIcons()
 }  // namespace
 
 QuvDiagDisplay::Private::Private(form::UiLoop& loop, DisplayServices s)
-    : services(std::move(s)), ctx(loop, services.icons ? *services.icons : installationIcons())
+    : services(std::move(s)),
+      ctx(loop, services.icons ? *services.icons : installationIcons()),
+      clock(services.clock ? *services.clock : platform::realClock())
 {
 }
 

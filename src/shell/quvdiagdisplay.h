@@ -15,6 +15,8 @@
 
 #include "control/displaylistener.h"
 #include "control/errorchannel.h"
+#include "shell/liveness.h"
+#include "diagnosis/polloutcome.h"
 #include "diagnosis/quvcircuit.h"
 #include "elements/nodelistener.h"
 #include "support/collection.h"
@@ -28,6 +30,9 @@ class IconLoader;
 }
 namespace quv::form {
 class UiLoop;
+}
+namespace quv::platform {
+class Clock;
 }
 namespace quv::control {
 class DisplayContext;
@@ -43,6 +48,8 @@ struct DisplayServices {
     // Checks the node elements' icon files; nullptr: the ICO file check of the file a Windows
     // path names in the installation (native paths pass unchanged). Must outlive the control.
     elements::IconLoader* icons = nullptr;
+    // Stamps the poll outcomes; nullptr: the system's clocks. Must outlive the control.
+    platform::Clock* clock = nullptr;
 };
 
 class QuvDiagDisplay : public control::ErrorChannel, private QuvCircuitListener, private elements::NodeListener {
@@ -144,6 +151,14 @@ public:
     bool bCircuitBuilt() const noexcept;
     bool bNewData() const noexcept;
 
+    // --- Liveness ----------------------------------------------------------------------------
+
+    // What the latest poll did with its source (class NotStarted before the first InitQuv).
+    // Kept beside the poll's results; it changes no result, event or record of the poll.
+    const PollOutcome& pollOutcome() const noexcept;
+    // Whether the picture is live now, judged from the poll outcomes alone (shell/liveness.h).
+    LiveState liveState() const;
+
     class Private;
 
     // "QuvDiagDisplay logging start Version: " and the build's major.minor.patch.
@@ -165,6 +180,11 @@ private:
     // Loads the twelve state lamps; true when this call made all of them.
     bool createStateLeds();
     void startupFailed();
+    // Records the outcome of a poll (or of a stop) and tells the listener when its class
+    // changed; never throws.
+    void recordOutcome(PollOutcomeClass outcome, int16_t result = -1, int32_t failureNumber = 0,
+                       uint8_t protocolCode = 0, std::string subject = {});
+    void recordRead(int16_t rc);
     // Adopts the records of a changed read and refreshes the open view; every step is guarded.
     void DataChange();
     void refreshCircuitView();

@@ -7,6 +7,7 @@
 #include "config/configview.h"
 #include "control/displaycontext.h"
 #include "graph/circuitlayout.h"
+#include "platform/clock.h"
 #include "shell/quvdiagdisplay.h"
 #include "viewport/viewport.h"
 #include "views/errorview.h"
@@ -28,6 +29,12 @@ public:
     // Counts ResetQuv calls, so that a tick in whose course the host reset the display does
     // not switch polling on again.
     uint64_t resets = 0;
+
+    // The poll outcomes (liveness.h): the latest, when the display was started and when a read
+    // last succeeded.
+    platform::Clock& clock;
+    PollOutcome outcome;
+    LiveHistory live;
 };
 
 // The inside of a display: its context and its pieces.

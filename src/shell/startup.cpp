@@ -33,6 +33,10 @@ void QuvDiagDisplay::InitQuv(bool SimData)
     const LogSink sink = quietSink();
     const auto step = [&](auto&& f) { return guardedStep(kInitLabel, sink, f); };
 
+    // A new start: liveness is judged from this start's polls only.
+    d->live = {d->clock.steadyNow(), std::nullopt};
+    recordOutcome(PollOutcomeClass::NotStarted);
+
     legendCaptions();
 
     step([&] { d->ctx.setcErrColl(nullptr); });
@@ -47,7 +51,10 @@ void QuvDiagDisplay::InitQuv(bool SimData)
                            [&](CircuitStartup::Step, const std::function<void()>& f) { return step(f); });
     const std::optional<bool> started = startup.begin(static_cast<QuvCircuitListener*>(this));
     // Without a model there is nothing to start and nothing to report about it.
-    if (!started) return;
+    if (!started) {
+        recordOutcome(PollOutcomeClass::PollingStopped);
+        return;
+    }
     if (!*started) {
         startupFailed();
         return;
@@ -128,6 +135,7 @@ void QuvDiagDisplay::startupFailed()
         });
     };
     // The timer stays off and bIsRun keeps its value.
+    recordOutcome(PollOutcomeClass::PollingStopped);
     // Only a protocol the error view can show (codes 1 to 32) opens it on the host's side. A code
     // of 0 is no protocol: bErrProt may still be true from an earlier report, but CloseView(10000)
     // with an empty list would read as a good start, so the failure goes to the error channel as

@@ -25,7 +25,7 @@ void QuvDiagDisplay::CloseView()
             d->ctx.raiseCloseView(viewType);
             // The host's handler has set the view type it wants; the argument is not read back.
             if (d->ctx.iViewType() == control::kViewCircuit) {
-                d->ctx.circuit().DiagRead(d->ctx.cReadData);
+                recordRead(d->ctx.circuit().DiagRead(d->ctx.cReadData));
                 d->ctx.bNewData = true;
                 DataChange();
             }

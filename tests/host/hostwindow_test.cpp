@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -105,28 +106,43 @@ TEST_F(HostWindowTest, TheKeysReachTheHostOperations)
         EXPECT_TRUE(shortcuts.contains(k)) << k;
 }
 
-TEST_F(HostWindowTest, TheBannerSaysWhenThePictureIsNotLive)
+TEST_F(HostWindowTest, TheBannerAndTheTitleSayWhenThePictureIsNotLive)
 {
-    host::HostOptions options;
-    options.staleAfterMs = 0;
-    window(options);
+    window();
+    const auto notLive = [&] { return window_->windowTitle().contains("NOT LIVE"); };
     EXPECT_TRUE(banner().isEmpty()) << banner().toStdString();
-    // The driver reports errors, and no changed read has come since: stale at once here.
-    display().setbErrProt(true);
-    EXPECT_TRUE(banner().contains("no new data")) << banner().toStdString();
-    display().setbErrProt(false);
-    // Stopped: the banner names it, and the status line follows.
+    EXPECT_FALSE(notLive());
+
+    // Stopped: the banner names it, the title carries it, a restart clears both.
     QTest::keyClick(window_.get(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(banner().contains("switched off")) << banner().toStdString();
-    window_->updateLiveState();
-    const auto* label = window_->display().findChild<QLabel*>();
-    ASSERT_NE(label, nullptr);
-    EXPECT_TRUE(label->isVisible()) << "the banner lies over the display";
-    // A halted display (a fatal error) says so too.
+    EXPECT_TRUE(banner().contains("polling stopped")) << banner().toStdString();
+    EXPECT_TRUE(notLive());
     QTest::keyClick(window_.get(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(banner().isEmpty()) << "restarted: " << banner().toStdString();
+    EXPECT_FALSE(notLive());
+
+    // The simulation file goes away: its polls fail, and after a second of them the picture is
+    // not live, naming the file. It is live again with the first good read.
+    const fs::path sim = cell.file("c/DOV/util/data.dat");
+    const std::string image = [&] {
+        std::ifstream in(sim, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    QSignalSpy spy(&window_->display(), &qt::QuvDiagWidget::liveChanged);
+    fs::remove(sim);
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_TRUE(banner().contains("simulation file missing")) << banner().toStdString();
+    EXPECT_TRUE(banner().contains("data.dat")) << banner().toStdString();
+    EXPECT_TRUE(notLive());
+    std::ofstream(sim, std::ios::binary) << image;
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_TRUE(banner().isEmpty()) << banner().toStdString();
+    EXPECT_FALSE(notLive());
+
+    // A halted display (a fatal error) says so too.
     display().setbIsRun(false);
-    EXPECT_TRUE(banner().contains("polling has stopped")) << banner().toStdString();
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_TRUE(banner().contains("polling halted")) << banner().toStdString();
 }
 
 TEST_F(HostWindowTest, ErrorsArriveInThePanelWithTheirTime)

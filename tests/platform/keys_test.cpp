@@ -53,6 +53,9 @@ const std::set<std::string, std::less<>> kParameterised = {
     "QuvConfNodeERR",                                                          // node number
     "QuvDiagLabel",                                                            // label line
     "QuvDiagErrComNo", "QuvDiagErrHDW", "QuvDiagErrOutNo", "QuvDiagErrQuerNo", // protocol code
+    // Not-live reasons: a path, a failure number, a protocol code or seconds.
+    "QuvDiagLiveErrProt", "QuvDiagLiveSimMissing", "QuvDiagLiveSimUnreadable", "QuvDiagLiveSimNotAFile",
+    "QuvDiagLiveSimNotParseable", "QuvDiagLiveDriverFailed", "QuvDiagLiveReadFailed", "QuvDiagLiveNoPoll",
 };
 
 // Error list rows are "class text, blank, number" and are parsed back into class and number.
