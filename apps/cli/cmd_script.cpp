@@ -2,6 +2,9 @@
 // command per line, and prints what the host would see as JSON lines. docs/cli.md lists the
 // commands.
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +26,7 @@
 #include "form/manualuiloop.h"
 #include "platform/logger.h"
 #include "platform/platform.h"
+#include "shell/liveness.h"
 #include "shell/quvdiagdisplay_p.h"
 #include "support/failure.h"
 #include "support/guarded.h"
@@ -38,6 +42,19 @@ namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
 
 void printLine(std::ostream& out, const JsonWriter& w) { out << w.str() << "\n" << std::flush; }
+
+// UTC with milliseconds, as ISO 8601 writes it: 2026-12-26T09:12:03.250Z.
+std::string isoTime(std::chrono::system_clock::time_point t)
+{
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(t).time_since_epoch().count();
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(((ms % 1000) + 1000) % 1000));
+    return text;
+}
 
 // The host's side: prints every event and, in its CloseView handler, writes iViewType as the
 // script asked.
@@ -117,7 +134,10 @@ private:
     void dump(const Words& names);
     void errors();
     void model();
+    void outcome();
     void writeConfigState(JsonWriter& w, const QuvCircuit* c);
+    // withTimes adds when the outcome was recorded and how long ago the last good read was.
+    void writeLiveness(JsonWriter& w, bool withTimes);
 
     std::ostream& out_;
     form::ManualUiLoop loop_;
@@ -285,6 +305,10 @@ void Script::run(const std::string& command, const std::string& rest)
         {"model", [&] {
              none();
              model();
+         }},
+        {"outcome", [&] {
+             none();
+             outcome();
          }},
     };
     const auto it = commands.find(command);
@@ -469,8 +493,43 @@ void Script::model()
     w.endArray();
     writeErrProt(w);
     writeConfigState(w, c);
+    writeLiveness(w, false);
     w.endObject();
     printLine(out_, w);
+}
+
+void Script::outcome()
+{
+    JsonWriter w;
+    w.beginObject();
+    writeLiveness(w, true);
+    w.endObject();
+    printLine(out_, w);
+}
+
+// The latest poll's outcome and the liveness judged from it, after every older field.
+void Script::writeLiveness(JsonWriter& w, bool withTimes)
+{
+    const PollOutcome& o = display_.pollOutcome();
+    w.key("pollOutcome").beginObject();
+    w.key("class").value(static_cast<int16_t>(o.outcome));
+    w.key("name").value(outcomeName(o.outcome));
+    w.key("result").value(o.result);
+    w.key("failureNumber").value(o.failureNumber);
+    w.key("protocolCode").value(o.protocolCode);
+    w.key("subject").value(o.subject);
+    w.key("reason").value(o.reason);
+    if (withTimes) {
+        w.key("time");
+        if (o.wallTime == std::chrono::system_clock::time_point{}) w.null();
+        else w.value(isoTime(o.wallTime));
+    }
+    w.endObject();
+    const shell::LiveState live = display_.liveState();
+    w.key("live").value(live.live);
+    w.key("notLive").value(static_cast<int16_t>(live.reason));
+    w.key("notLiveText").value(shell::notLiveReasonText(live));
+    if (withTimes) w.key("sinceGoodReadMs").value(static_cast<int64_t>(live.sinceGoodRead.count()));
 }
 
 // The configuration state the model read from QUVDIAG.INI, after the fields above (readers of

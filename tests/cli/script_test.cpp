@@ -46,6 +46,30 @@ protected:
     }
 };
 
+// "outcome" prints what the latest poll did with its source, with its time, and the liveness.
+TEST_F(Script, OutcomeTellsWhatThePollDidWithTheSource)
+{
+    const std::string garbage = nativeFile("garbage.dat", "no image here");
+    const auto r = script("outcome\nInitQuv -1\ntick\noutcome\nsimfile " + garbage + "\ntick\noutcome\n");
+    ASSERT_EQ(r.rc, 0);
+    std::vector<std::string> outcomes;
+    for (const auto& l : r.lines)
+        if (l.starts_with("{\"pollOutcome\"")) outcomes.push_back(l);
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_TRUE(outcomes[0].starts_with(R"j({"pollOutcome":{"class":0,"name":"not-started","result":-1,)j")) << outcomes[0];
+    EXPECT_TRUE(contains(outcomes[0], R"j("time":null},"live":false,"notLive":1,)j")) << outcomes[0];
+    EXPECT_TRUE(outcomes[1].starts_with(R"j({"pollOutcome":{"class":1,"name":"read-unchanged","result":5,)j")) << outcomes[1];
+    EXPECT_TRUE(contains(outcomes[1], R"j("live":true,"notLive":0,"notLiveText":"","sinceGoodReadMs":)j")) << outcomes[1];
+    // ISO 8601 in UTC with milliseconds.
+    const auto t = outcomes[1].find(R"j("time":")j");
+    ASSERT_NE(t, std::string::npos);
+    EXPECT_EQ(outcomes[1].substr(t + 8 + 10, 1), "T");
+    EXPECT_EQ(outcomes[1].substr(t + 8 + 23, 2), "Z\"");
+    EXPECT_TRUE(outcomes[2].starts_with(R"j({"pollOutcome":{"class":6,"name":"sim-file-not-parseable","result":0,)j"))
+        << outcomes[2];
+    EXPECT_TRUE(contains(outcomes[2], "simulation file not parseable")) << outcomes[2];
+}
+
 TEST_F(Script, StartsTicksAndDumpsASimulatedCircuit)
 {
     const auto r = script(
@@ -80,7 +104,9 @@ TEST_F(Script, StartsTicksAndDumpsASimulatedCircuit)
               R"j({"NodeNo":3,"InDataA1":255,"InDataA2":1,"InDataB1":255,"InDataB2":255,"ModType":6}],)j"
               R"j("ErrProt":[0,0,0,0,0,0,0],)j"
               R"j("OkColor":0,"ErrColor":0,"NRColor":0,"RobGroupColor":0,"IconPath":"","bShowHideState":false,)j"
-              R"j("cNodeIniData":[],"iRobNr":1,"iConfNode":0})j");
+              R"j("cNodeIniData":[],"iRobNr":1,"iConfNode":0,)j"
+              R"j("pollOutcome":{"class":1,"name":"read-unchanged","result":5,"failureNumber":0,"protocolCode":0,)j"
+              R"j("subject":"","reason":"read, unchanged"},"live":true,"notLive":0,"notLiveText":""})j");
     EXPECT_EQ(r.lines[7], std::string(R"j({"cErrColl":[)j") + kConfMissingEntry + "," + kIconEntries + "]}");
 
     const std::string& all = r.lines[8];
@@ -121,7 +147,9 @@ TEST_F(Script, ModelShowsTheConfigurationState)
                             R"j("OkColor":3,"ErrColor":2,"NRColor":5,"RobGroupColor":7,"IconPath":"DOVPATH\\Icons","bShowHideState":true,)j"
                             R"j("cNodeIniData":[{"ICON":"TPX","LABEL1":"Pendant","LABEL2":"TPX","NOTE":"n","HIDE":"5","VISSTATE":"EN"},)j"
                             R"j({"ICON":"PWR","LABEL1":"Power","LABEL2":"PWR","NOTE":"","HIDE":")j" + hideMissing +
-                            R"j(","VISSTATE":"AN"}],"iRobNr":1,"iConfNode":3})j"))
+                            R"j(","VISSTATE":"AN"}],"iRobNr":1,"iConfNode":3,)j"
+                            R"j("pollOutcome":{"class":0,"name":"not-started","result":-1,"failureNumber":0,"protocolCode":0,)j"
+                            R"j("subject":"","reason":"not started"},"live":true,"notLive":0,"notLiveText":""})j"))
         << m;
     // The "keys" language drops the node number of a configuration report.
     EXPECT_EQ(r.lines[7], std::string(R"j({"cErrColl":["QuvConfNodeERR QuvInternalERR4",)j") + kIconEntries +

@@ -1,0 +1,240 @@
+// What each poll did with its source, and the liveness judged from it: every way a read can fail
+// has its class and reason, the host hears only changes of class, the Parts' own results and
+// events stay as they were, and time is the test's own clock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "shell/liveness.h"
+#include "shell_fixture.h"
+
+namespace quv {
+namespace {
+
+using namespace std::chrono_literals;
+using shell::LiveReason;
+
+// Time moves only when the test says so.
+class TestClock : public platform::Clock {
+public:
+    std::chrono::steady_clock::time_point steadyNow() const override { return std::chrono::steady_clock::time_point{} + now; }
+    std::chrono::system_clock::time_point wallNow() const override { return std::chrono::system_clock::time_point{} + 1h + now; }
+    std::chrono::milliseconds now{1000};
+};
+
+// Records the outcome notifications besides the events the fixture's host records.
+class OutcomeHost : public test::RecordingHost {
+public:
+    void PollOutcomeChanged(const PollOutcome& o) override { changes.push_back(o.outcome); }
+    std::vector<PollOutcomeClass> changes;
+};
+
+class PollOutcomeTest : public test::ShellTest {
+protected:
+    shell::QuvDiagDisplay& start(bool sim = true)
+    {
+        configurationFile();
+        auto s = services();
+        s.clock = &clock;
+        display = std::make_unique<shell::QuvDiagDisplay>(loop, s);
+        display->setListener(&outcomes);
+        outcomes.display = display.get();
+        display->InitQuv(sim);
+        return *display;
+    }
+    // One tick, 200 ms after the last.
+    void tick()
+    {
+        clock.now += 200ms;
+        ASSERT_TRUE(loop.tick(timer()));
+    }
+    const PollOutcome& outcome() const { return display->pollOutcome(); }
+    shell::LiveState live() const { return display->liveState(); }
+    std::filesystem::path simPath() const { return inst.native(kSimFile); }
+
+    TestClock clock;
+    OutcomeHost outcomes;
+};
+
+TEST_F(PollOutcomeTest, EachWayTheSimulationFileFailsHasItsClassAndNamesTheFile)
+{
+    struct Case {
+        const char* what;
+        void (*spoil)(const std::filesystem::path& p);
+        PollOutcomeClass outcome;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"deleted", [](const auto& p) { std::filesystem::remove(p); }, PollOutcomeClass::SimFileMissing,
+         "simulation file missing: "},
+        {"a folder", [](const auto& p) { std::filesystem::remove(p); std::filesystem::create_directory(p); },
+         PollOutcomeClass::SimFileNotAFile, "simulation file is not a file: "},
+        {"garbage", [](const auto& p) { std::ofstream(p, std::ios::trunc) << "\x01\x02 no image here"; },
+         PollOutcomeClass::SimFileNotParseable, "simulation file not parseable"},
+        {"a value beyond a byte", [](const auto& p) {
+             std::ofstream(p, std::ios::trunc) << "x\r\nNodes=1\r\n0,0,0,0\r\n0,999,255,255,255,1\r\n0,0,0,0,0,0\r\n";
+         }, PollOutcomeClass::SimFileNotParseable, "simulation file not parseable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        simulationFile(3);
+        start();
+        tick();
+        ASSERT_EQ(outcome().outcome, PollOutcomeClass::ReadUnchanged);
+        c.spoil(simPath());
+        tick();
+        EXPECT_EQ(outcome().outcome, c.outcome);
+        EXPECT_EQ(outcome().result, 0);
+        EXPECT_TRUE(outcome().reason.starts_with(c.reason)) << outcome().reason;
+        EXPECT_NE(outcome().reason.find(simPath().string()), std::string::npos) << outcome().reason;
+        EXPECT_EQ(outcome().subject, simPath().string());
+        // The picture is still the last good one for now; five ticks without a good read make
+        // it not live, naming the reason.
+        EXPECT_TRUE(live().live);
+        for (int i = 0; i < 3; ++i) tick();
+        EXPECT_TRUE(live().live) << "four failed ticks: 800 ms since the last good read";
+        tick();
+        EXPECT_FALSE(live().live);
+        EXPECT_EQ(live().reason, LiveReason::NoGoodRead);
+        EXPECT_NE(shell::notLiveReasonText(live()).find(simPath().string()), std::string::npos);
+        // A good file again: live with the very next tick.
+        std::filesystem::remove_all(simPath());
+        simulationFile(3);
+        tick();
+        EXPECT_TRUE(wasRead(outcome().outcome));
+        EXPECT_TRUE(live().live);
+        display.reset();
+    }
+}
+
+TEST_F(PollOutcomeTest, ADriverCallThatFailsNamesItsNumber)
+{
+    healthyDriver(test::readyNodes(2));
+    start(false);
+    tick();
+    EXPECT_EQ(outcome().outcome, PollOutcomeClass::ReadUnchanged);
+    driver.readFailure = Failure(errDllLoad, "driver gone");
+    tick();
+    EXPECT_EQ(outcome().outcome, PollOutcomeClass::DriverCallFailed);
+    EXPECT_EQ(outcome().failureNumber, errDllLoad);
+    EXPECT_EQ(outcome().reason, "driver read failed (48)");
+    for (int i = 0; i < 4; ++i) tick();
+    EXPECT_FALSE(live().live);
+    EXPECT_EQ(shell::notLiveReasonText(live()), "T(QuvDiagLiveDriverFailed|48)");
+}
+
+TEST_F(PollOutcomeTest, AQuietCellStaysLiveAndTheHostHearsOnlyChangesOfClass)
+{
+    simulationFile(3);
+    start();
+    // Ten minutes of unchanged reads.
+    for (int i = 0; i < 5 * 60 * 10; ++i) {
+        tick();
+        ASSERT_TRUE(live().live) << "tick " << i;
+    }
+    EXPECT_EQ(outcome().outcome, PollOutcomeClass::ReadUnchanged);
+    // Not started (InitQuv's own record changes nothing), then one change to unchanged reads.
+    EXPECT_EQ(outcomes.changes, std::vector<PollOutcomeClass>{PollOutcomeClass::ReadUnchanged});
+    EXPECT_EQ(outcome().at, std::chrono::steady_clock::time_point{} + clock.now);
+    EXPECT_EQ(outcome().wallTime, clock.wallNow());
+}
+
+TEST_F(PollOutcomeTest, NoPollsAtAllAreNotLiveAfterTheWindow)
+{
+    simulationFile(3);
+    start();
+    tick();
+    // The timer went off without a stop being recorded (a host holding it off, say).
+    timer().setEnabled(false);
+    clock.now += 999ms;
+    EXPECT_TRUE(live().live);
+    clock.now += 1ms;
+    EXPECT_FALSE(live().live);
+    EXPECT_EQ(live().reason, LiveReason::NoGoodRead);
+    EXPECT_EQ(shell::notLiveReasonText(live()), "T(QuvDiagLiveNoPoll|1)");
+}
+
+TEST_F(PollOutcomeTest, AnErrorProtocolIsNotLiveWhileTheReadsCarryIt)
+{
+    simulationFile(3);
+    start();
+    tick();
+    simulationFile(3, 5);
+    tick();
+    EXPECT_EQ(outcome().outcome, PollOutcomeClass::ReadChanged);
+    EXPECT_EQ(outcome().protocolCode, 5);
+    EXPECT_FALSE(live().live);
+    EXPECT_EQ(live().reason, LiveReason::ErrorProtocol);
+    EXPECT_EQ(shell::notLiveReasonText(live()), "T(QuvDiagLiveErrProt|5)");
+    tick();
+    EXPECT_EQ(outcome().outcome, PollOutcomeClass::ReadUnchanged);
+    EXPECT_FALSE(live().live) << "the unchanged image still carries the protocol";
+    // Cleared: live again with that read, although bErrProt stays set until the error view looks.
+    simulationFile(3, 0);
+    tick();
+    EXPECT_TRUE(live().live);
+    EXPECT_TRUE(display->bErrProt());
+}
+
+TEST_F(PollOutcomeTest, StoppedAndHaltedPollingAreNotLiveAtOnce)
+{
+    simulationFile(3);
+    start();
+    tick();
+    display->setbIsRun(false);
+    tick();
+    EXPECT_EQ(outcome().outcome, PollOutcomeClass::PollingHalted);
+    EXPECT_EQ(live().reason, LiveReason::PollingHalted);
+    display->setbIsRun(true);
+    tick();
+    EXPECT_TRUE(live().live);
+
+    int16_t unused = 0;
+    display->ResetQuv(unused);
+    EXPECT_EQ(outcome().outcome, PollOutcomeClass::PollingStopped);
+    EXPECT_EQ(live().reason, LiveReason::PollingStopped);
+    EXPECT_EQ(shell::notLiveReasonText(live()), "T(QuvDiagLiveStopped)");
+    // A new start is judged from its own polls.
+    display->InitQuv(true);
+    EXPECT_EQ(outcome().outcome, PollOutcomeClass::NotStarted);
+    EXPECT_TRUE(live().live);
+    tick();
+    EXPECT_TRUE(live().live);
+    EXPECT_EQ(outcomes.changes,
+              (std::vector<PollOutcomeClass>{PollOutcomeClass::ReadUnchanged, PollOutcomeClass::PollingHalted,
+                                             PollOutcomeClass::ReadUnchanged, PollOutcomeClass::PollingStopped,
+                                             PollOutcomeClass::NotStarted, PollOutcomeClass::ReadUnchanged}));
+}
+
+TEST_F(PollOutcomeTest, ADisplayNeverStartedIsNotLive)
+{
+    auto s = services();
+    s.clock = &clock;
+    display = std::make_unique<shell::QuvDiagDisplay>(loop, s);
+    EXPECT_EQ(display->pollOutcome().outcome, PollOutcomeClass::NotStarted);
+    EXPECT_EQ(display->liveState().reason, LiveReason::NotStarted);
+}
+
+TEST_F(PollOutcomeTest, RecordingTheOutcomeChangesNoEventOfThePoll)
+{
+    // The same failing and recovering sequence, heard by a host that only records events: the
+    // events are those of the poll alone (the outcome notifications go to their own handler).
+    simulationFile(3);
+    start();
+    tick();
+    outcomes.events.clear();
+    std::filesystem::remove(simPath());
+    tick();
+    tick();
+    simulationFile(3, 7);
+    tick();
+    EXPECT_TRUE(outcomes.events.empty()) << outcomes.events.front();
+    EXPECT_TRUE(display->bErrProt()) << "the protocol report still reaches the error channel";
+}
+
+}  // namespace
+}  // namespace quv
