@@ -1,4 +1,4 @@
-// record [--sim] [--for SECONDS] OUT: polls the circuit as the display does and writes every
+// record [--sim] [--for SECONDS] [--history FILE] OUT: polls the circuit as the display does and writes every
 // changed image with its time into a scenario, so that a fault seen on site can be replayed
 // anywhere with play.
 #include <atomic>
@@ -7,11 +7,15 @@
 #include <csignal>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "circuit_json.h"
 #include "commands.h"
 #include "diagnosis/diagclass.h"
 #include "diagnosis/quvglobal.h"
+#include "history/changehistory.h"
+#include "history/circuitimage.h"
+#include "history/historycsv.h"
 #include "platform/sleeper.h"
 #include "scenario.h"
 #include "support/failure.h"
@@ -58,6 +62,31 @@ int runRecord(const RecordOptions& options, QuvCircuit& circuit, const Collectio
     scenario << "title " << options.title << "\n" << std::flush;
     const double start = now();
     double last = 0;
+    // The history follows the same clock: its times are the wall time of the start plus the
+    // time since.
+    const auto wallStart = std::chrono::system_clock::now();
+    const auto wallAt = [&](double at) {
+        return wallStart + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(at));
+    };
+    std::optional<history::ChangeHistory> changes;
+    std::optional<history::HistoryFile> historyFile;
+    if (!options.historyFile.empty()) {
+        changes.emplace();
+        history::nameInputs(*changes, circuit);
+        historyFile.emplace(options.historyFile, [](const std::string& why) {
+            std::cerr << "quvdiag-cli record: the history is not kept: " << why << "\n";
+        });
+        changes->adopt(historyFile->start(changes->capacity()));
+        changes->onEvent = [&](const history::HistoryEvent& e) { historyFile->write(e); };
+    }
+    const auto remember = [&](double at) {
+        if (!changes) return;
+        try {
+            changes->addRead(history::imageOf(circuit, wallAt(at)));
+        } catch (const std::exception& e) {
+            std::cerr << "quvdiag-cli record: a read left out of the history: " << e.what() << "\n";
+        }
+    };
     const auto keep = [&](double at, const Collection<QuvNode>& nodes) {
         ScenarioStep step;
         step.at = std::round(at * 1000) / 1000;
@@ -77,6 +106,7 @@ int runRecord(const RecordOptions& options, QuvCircuit& circuit, const Collectio
         last = step.at;
     };
     if (firstResult == DiagClass::kChanged) keep(0, firstRead);
+    remember(0);
     Collection<QuvNode> data = firstRead;
     while (!interrupted) {
         const double elapsed = now() - start;
@@ -85,7 +115,9 @@ int runRecord(const RecordOptions& options, QuvCircuit& circuit, const Collectio
         const int16_t rc = circuit.DiagRead(data);
         if (rc == DiagClass::kChanged) {
             circuit.cNodes = data;
-            keep(now() - start, data);
+            const double at = now() - start;
+            keep(at, data);
+            remember(at);
         } else if (rc == DiagClass::kUnpackFailed || rc == DiagClass::kFailed) {
             scenario << "# at " << std::round((now() - start) * 1000) / 1000 << " the read failed (" << rc << ")\n" << std::flush;
         }
@@ -103,6 +135,8 @@ int cmdRecord(const Args& args, std::ostream& out)
         const std::string& a = args[i];
         if (a == "--sim") {
             options.sim = true;
+        } else if (a == "--history" && i + 1 < args.size()) {
+            options.historyFile = args[++i];
         } else if (a == "--for" && i + 1 < args.size()) {
             const std::string& s = args[++i];
             char* end = nullptr;
@@ -112,7 +146,7 @@ int cmdRecord(const Args& args, std::ostream& out)
         } else if (file.empty() && !a.starts_with("--")) {
             file = a;
         } else {
-            throw UsageError{"record takes [--sim] [--for SECONDS] OUT, not '" + a + "'"};
+            throw UsageError{"record takes [--sim] [--for SECONDS] [--history FILE] OUT, not '" + a + "'"};
         }
     }
     if (file.empty()) throw UsageError{"record needs an OUT file"};

@@ -96,6 +96,8 @@ struct RecordOptions {
     bool sim = false;
     double seconds = 0;  // 0: until interrupted
     std::string title = "Recorded circuit";
+    // The change history's CSV file (docs/history.md); empty: none.
+    std::string historyFile;
 };
 
 // The image a read delivered: the model's header bytes, the records and the protocol, in the

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli_fixture.h"
+#include "history/historycsv.h"
 #include "diagnosis/simulationfile.h"
 #include "platform/sleeper.h"
 #include "scenario.h"
@@ -190,6 +191,48 @@ TEST_F(RecordTest, EveryChangedImageBecomesAStepThatPlaysBackTheSame)
     EXPECT_EQ(imageOf(compare.seen[0]), imageOf(splitSimulationFields(ready)));
     EXPECT_EQ(imageOf(compare.seen[1]), imageOf(splitSimulationFields(estop)));
     EXPECT_EQ(imageOf(compare.seen[2]), imageOf(splitSimulationFields(timeout)));
+}
+
+
+TEST_F(RecordTest, TheHistoryFileListsEveryDropOfABouncingInput)
+{
+    // The emergency stop of node 1 opens twice: for 200 ms and for 600 ms.
+    const std::string ready = simulationText({"0,255,1,247,255,15", "1,255,1,247,255,6"});
+    const std::string estop = simulationText({"0,253,1,245,253,15", "1,255,1,247,255,6"});
+    inst.writeFile(kSimFile, ready);
+    CellClock clock;
+    clock.inst = &inst;
+    clock.changes = {{3, estop}, {4, ready}, {6, estop}, {9, ready}};
+
+    cli::EventRecorder recorder;
+    cli::ToolStart start;
+    ASSERT_TRUE(cli::startToolModel("record", true, recorder, start));
+    std::ostringstream scenarioText, out;
+    cli::RecordOptions options;
+    options.sim = true;
+    options.seconds = 2.4;
+    options.historyFile = (inst.root() / "history.csv").string();
+    cli::runRecord(options, *start.circuit, start.firstRead, start.firstResult, clock, [&] { return clock.t; }, scenarioText, out);
+
+    std::ifstream in(options.historyFile, std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(csv.starts_with("time,node,input,old,new,state,input_no\r\n")) << csv;
+    const auto events = history::parseCsv(csv);
+    ASSERT_EQ(events.size(), 4u) << csv;
+    const int16_t eStop = 7;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].node, 1);
+        EXPECT_EQ(events[i].input, eStop);
+        EXPECT_EQ(events[i].inputText, "QuvDiagEStopX") << "the state's name in the display's language";
+        EXPECT_EQ(events[i].newValue, i % 2 == 0 ? 1 : 0) << i;
+        EXPECT_EQ(events[i].oldValue, i % 2 == 0 ? 0 : 1) << i;
+    }
+    EXPECT_EQ(events[0].state, kNodeNotReady);
+    EXPECT_EQ(events[1].state, kNodeReady);
+    using std::chrono::milliseconds;
+    EXPECT_EQ(std::chrono::duration_cast<milliseconds>(events[1].at - events[0].at), milliseconds(200));
+    EXPECT_EQ(std::chrono::duration_cast<milliseconds>(events[3].at - events[2].at), milliseconds(600));
+    EXPECT_EQ(std::chrono::duration_cast<milliseconds>(events[2].at - events[0].at), milliseconds(600));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#pragma once
+// The change history: after every changed read, the differences to the image before it, as
+// events, in a ring of the newest N. It is kept beside the model and fed by whoever polls (the
+// operator program, quvdiag-cli record); an unchanged read never reaches it, so a quiet cell
+// costs nothing.
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history/circuitimage.h"
+#include "history/historyevent.h"
+
+namespace quv::history {
+
+inline constexpr std::size_t kDefaultCapacity = 10000;
+
+// The drops of one input in the events kept: how often it went not ready, and how long the
+// shortest and the longest of the drops that ended again lasted.
+struct DropStats {
+    int32_t drops = 0;
+    std::optional<std::chrono::milliseconds> shortest;
+    std::optional<std::chrono::milliseconds> longest;
+};
+
+class ChangeHistory {
+public:
+    // capacity: how many events are kept (at least 1).
+    explicit ChangeHistory(std::size_t capacity = kDefaultCapacity);
+
+    // The names of inputs 1 to 12 and the texts of the circuit's inputs, as events carry them.
+    void setInputNames(std::vector<std::string> names, std::string protocolText, std::string liveText);
+
+    // Compares the image of a changed read with the one before and keeps every difference:
+    // each input that changed, a display state that changed without one, a changed protocol
+    // code. The first image after a start (or a change of the node count) only sets the
+    // baseline. Returns the number of events added.
+    std::size_t addRead(const CircuitImage& image);
+    // Forgets the baseline: the next read is compared with nothing (a new start of the display).
+    void restart() noexcept { previous_.reset(); }
+    // The picture became live or stopped being live.
+    void addLive(bool live, std::chrono::system_clock::time_point at);
+    // Takes events kept elsewhere (a history file read back at start), oldest first; the ring
+    // keeps the newest.
+    void adopt(std::vector<HistoryEvent> events);
+
+    // Oldest first.
+    const std::deque<HistoryEvent>& events() const noexcept { return events_; }
+    std::size_t capacity() const noexcept { return capacity_; }
+    // Hears every event as it is added (to write it to a file, say).
+    std::function<void(const HistoryEvent&)> onEvent;
+
+    // The drops of one input of one node over the events kept.
+    DropStats dropStats(int16_t node, int16_t input) const;
+
+private:
+    void add(HistoryEvent e);
+
+    std::size_t capacity_;
+    std::deque<HistoryEvent> events_;
+    std::optional<CircuitImage> previous_;
+    std::vector<std::string> inputNames_;
+    std::string protocolText_ = "error protocol";
+    std::string liveText_ = "live";
+};
+
+}  // namespace quv::history
