@@ -129,10 +129,7 @@ void StateView::ShowState()
 
     form::Grid& g = f.grdGlobal;
     if (g.Rows() == 1) {
-        f.lblCaption.setCaption(GetDBString("QuvDiagNoState2analyze"));
-        f.lblState.setCaption({});
-        f.lblState.setVisible(false);
-        f.lblComment.setCaption({});
+        describeNoState();
     } else {
         g.setRow(1);
         g.setCol(0);
@@ -330,6 +327,15 @@ Collection<Collection<std::string>> StateView::GetStateTexts() const
     Collection<Collection<std::string>> texts;
     for (const auto& keys : kValueKeys) texts.Add({GetDBString(keys[0]), GetDBString(keys[1])});
     return texts;
+}
+
+void StateView::describeNoState()
+{
+    control::DisplayForm& f = ctx_.form;
+    f.lblCaption.setCaption(GetDBString("QuvDiagNoState2analyze"));
+    f.lblState.setCaption({});
+    f.lblState.setVisible(false);
+    f.lblComment.setCaption({});
 }
 
 void StateView::ShowHelpText()
