@@ -10,7 +10,6 @@ void QuvDiagDisplay::Timer1_Timer()
     form::Timer& timer = d->ctx.form.Timer1;
     // Off while the tick runs: a slow read lengthens the period instead of queuing ticks.
     timer.setEnabled(false);
-    const uint64_t resets = d->resets;
     const bool polled = tryStep(
         [&] {
             if (!d->ctx.bIsRun) return;
@@ -28,15 +27,14 @@ void QuvDiagDisplay::Timer1_Timer()
         });
     // A host handler may have called ResetQuv inside this tick (a fatal report during the
     // read, say); its "no more ticks until InitQuv" outranks the tick's own restart.
-    if (polled && resets == d->resets) timer.setEnabled(true);
+    if (polled) d->ctx.polling.resume();
 }
 
 int16_t QuvDiagDisplay::ResetQuv(int16_t& ResetData)
 {
     (void)ResetData;
-    ++d->resets;
-    // Not enabled again here: polling resumes with the next InitQuv.
-    d->ctx.form.Timer1.setEnabled(false);
+    // Polling resumes with the next InitQuv only: no view, no tick switches it on before.
+    d->ctx.polling.stop();
     int16_t result = 0;
     tryStep(
         [&] {

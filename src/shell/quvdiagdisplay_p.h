@@ -25,9 +25,6 @@ public:
     views::StateView stateView{ctx};
     views::ErrorView errorView{ctx};
     config::ConfigView configView{ctx};
-    // Counts ResetQuv calls, so that a tick in whose course the host reset the display does
-    // not switch polling on again.
-    uint64_t resets = 0;
 };
 
 // The inside of a display: its context and its pieces.

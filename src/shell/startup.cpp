@@ -53,7 +53,7 @@ void QuvDiagDisplay::InitQuv(bool SimData)
         return;
     }
 
-    step([&] { d->ctx.form.Timer1.setEnabled(true); });
+    step([&] { d->ctx.polling.start(); });
     const bool haveNodes = startup.finish();
     int16_t k = 0;
     // Once laid out, the graph stays, also for a different node count.

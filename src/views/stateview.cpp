@@ -4,6 +4,7 @@
 #include <array>
 
 #include "control/displaycontext.h"
+#include "control/pollswitch.h"
 #include "control/viewtype.h"
 #include "diagnosis/quvcircuit.h"
 #include "support/guarded.h"
@@ -143,16 +144,12 @@ void StateView::ShowState()
     f.grdNode.setTabStop(false);
     ctx_.setiViewType(control::kViewState);
 
-    // No refresh may run inside the host's handler. The timer is on again afterwards, also when
-    // the handler fails, so that a failing host never leaves the display without updates.
-    f.Timer1.setEnabled(false);
-    try {
+    // No refresh may run inside the host's handler. Polling is back afterwards, also when the
+    // handler fails, so that a failing host never leaves the display without updates.
+    {
+        control::PollPause pause(ctx_.polling);
         ctx_.raiseStateView();
-    } catch (...) {
-        f.Timer1.setEnabled(true);
-        throw;
     }
-    f.Timer1.setEnabled(true);
     f.setFocus(g);
 }
 
