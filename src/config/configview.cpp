@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "control/displaycontext.h"
+#include "control/pollswitch.h"
 #include "control/viewtype.h"
 #include "diagnosis/quvcircuit.h"
 #include "platform/inifile.h"
@@ -90,18 +91,14 @@ void ConfigView::ShowConf(const std::string& SelectGrid)
     f.grdNode.setTabStop(false);
     ctx_.setiViewType(control::kViewConfig);
 
-    // Polling pauses while the tree is built. Whatever fails in between, the timer is switched
-    // on again before the failure goes on: a display must not stop updating unnoticed.
-    f.Timer1.setEnabled(false);
-    try {
+    // Polling pauses while the tree is built. Whatever fails in between, polling is back before
+    // the failure goes on: a display must not stop updating unnoticed.
+    {
+        control::PollPause pause(ctx_.polling);
         SetConfTree();
         ctx_.raiseConfView();
         f.setFocus(f.trvConfQuv);
-    } catch (...) {
-        f.Timer1.setEnabled(true);
-        throw;
     }
-    f.Timer1.setEnabled(true);
     f.picRobot.setLeft(100);
     f.picRobot.setTop(3000);
 }

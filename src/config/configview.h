@@ -23,8 +23,8 @@ public:
     ConfigView& operator=(const ConfigView&) = delete;
 
     // "NOTHING" builds the view, "CHANGETAB" moves the focus to the other grid, compared
-    // without regard to letter case; anything else does nothing. Failures reach the caller; the
-    // poll timer, switched off while the tree is built, is switched on again first.
+    // without regard to letter case; anything else does nothing. Failures reach the caller;
+    // polling, paused while the tree is built, is back as before first.
     void ShowConf(const std::string& SelectGrid);
     // Rebuilds the tree from the model's configuration and the robot names of the file.
     void SetConfTree();

@@ -10,6 +10,7 @@
 #include "control/displayform.h"
 #include "control/errorchannel.h"
 #include "control/gridcache.h"
+#include "control/pollswitch.h"
 #include "control/viewtype.h"
 #include "diagnosis/diagdata.h"
 #include "diagnosis/quvglobal.h"
@@ -40,6 +41,8 @@ public:
 
     DisplayForm form;
     form::UiLoop& loop;
+    // The poll timer's switch: the only way it is switched on.
+    PollSwitch polling{form.Timer1};
 
     // The circuit model; none before the first InitQuv.
     std::unique_ptr<QuvCircuit> c_QuvCircuit;

@@ -110,7 +110,17 @@ void QuvDiagDisplay::refreshStateView()
     step([&] {
         if (row >= 1 && row < g.Rows()) g.setRow(row);
     });
-    step([&] { d->stateView.ShowHelpText(); });
+    step([&] {
+        // Only the heading (a node that shows no state): there is no row to describe, and the
+        // description of the rows built before must not stay.
+        if (g.Rows() <= 1) {
+            d->stateView.describeNoState();
+            return;
+        }
+        // A node without rows hid the value line.
+        d->ctx.form.lblState.setVisible(true);
+        d->stateView.ShowHelpText();
+    });
     step([&] { d->ctx.setiViewType(control::kViewState); });
 }
 
@@ -140,6 +150,9 @@ void QuvDiagDisplay::refreshErrorView()
     }
     step([&] {
         if (n < row) row = n;
+        // Errors that arrive while the heading is current (where the view stands without
+        // errors) make row 1 current: the heading describes nothing.
+        if (n > 0 && row < 1) row = 1;
         g.setRow(row);
     });
     step([&] {

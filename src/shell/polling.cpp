@@ -11,7 +11,7 @@ void QuvDiagDisplay::Timer1_Timer()
     form::Timer& timer = d->ctx.form.Timer1;
     // Off while the tick runs: a slow read lengthens the period instead of queuing ticks.
     timer.setEnabled(false);
-    const uint64_t resets = d->resets;
+    const uint64_t starts = d->starts;
     const bool polled = tryStep(
         [&] {
             if (!d->ctx.bIsRun) {
@@ -21,7 +21,7 @@ void QuvDiagDisplay::Timer1_Timer()
             const int16_t rc = d->ctx.circuit().DiagRead(d->ctx.cReadData);
             // Recorded before the refresh: the outcome is about the read, and a ResetQuv the
             // host makes during the refresh's events records its own outcome after this one.
-            if (resets == d->resets) recordRead(rc);
+            if (starts == d->starts) recordRead(rc);
             d->ctx.bNewData = rc == DiagClass::kChanged;
             if (d->ctx.bNewData) DataChange();
         },
@@ -32,11 +32,11 @@ void QuvDiagDisplay::Timer1_Timer()
                 d->ctx.log(" QuvDisplayOCX.Timer: " + f.description());
             } catch (...) {
             }
-            if (resets == d->resets) recordOutcome(PollOutcomeClass::PollingStopped, -1, f.number());
+            if (starts == d->starts) recordOutcome(PollOutcomeClass::PollingStopped, -1, f.number());
         });
     // A host handler may have called ResetQuv inside this tick (a fatal report during the
     // read, say); its "no more ticks until InitQuv" outranks the tick's own restart.
-    if (polled && resets == d->resets) timer.setEnabled(true);
+    if (polled) d->ctx.polling.resume();
 }
 
 void QuvDiagDisplay::recordRead(int16_t rc)
@@ -88,9 +88,9 @@ LiveState QuvDiagDisplay::liveState() const
 int16_t QuvDiagDisplay::ResetQuv(int16_t& ResetData)
 {
     (void)ResetData;
-    ++d->resets;
-    // Not enabled again here: polling resumes with the next InitQuv.
-    d->ctx.form.Timer1.setEnabled(false);
+    // Polling resumes with the next InitQuv only: no view, no tick switches it on before.
+    d->ctx.polling.stop();
+    ++d->starts;
     recordOutcome(PollOutcomeClass::PollingStopped);
     int16_t result = 0;
     tryStep(

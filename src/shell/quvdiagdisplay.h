@@ -72,7 +72,8 @@ public:
     // file. Never fails towards the host: failing steps are logged and skipped.
     void InitQuv(bool SimData);
     // Stops polling and shuts the driver down. The argument is not used. Result: the node count
-    // the driver then reports, or the negated number of the failure.
+    // the driver then reports, or the negated number of the failure. Until the next InitQuv
+    // that starts the driver, nothing switches polling on again and nothing reads the driver.
     int16_t ResetQuv(int16_t& ResetData);
     // The language text of KeyStr (parameters may follow a "|"). Failures reach the host.
     std::string QuvGetDBString(const std::string& KeyStr);
@@ -95,7 +96,8 @@ public:
     void ChangeNode(int16_t& iChange);
     bool EditNode();
     // Returns to the circuit view and tells the host (event CloseView with the view type); when
-    // the host's handler set iViewType to kViewCircuit, the circuit view is polled and refreshed at once.
+    // the host's handler set iViewType to kViewCircuit, the circuit view is polled and refreshed at once
+    // (after ResetQuv refreshed only, from the last read).
     void CloseView();
 
     // --- Host properties ---------------------------------------------------------------------

@@ -26,12 +26,10 @@ public:
     views::StateView stateView{ctx};
     views::ErrorView errorView{ctx};
     config::ConfigView configView{ctx};
-    // Counts ResetQuv calls, so that a tick in whose course the host reset the display does
-    // not switch polling on again.
-    uint64_t resets = 0;
-
     // The poll outcomes (liveness.h): the latest, when the display was started and when a read
-    // last succeeded.
+    // last succeeded. starts counts InitQuv and ResetQuv calls, so that a tick in whose course
+    // the host stopped or restarted the display does not record its read over their outcome.
+    uint64_t starts = 0;
     platform::Clock& clock;
     PollOutcome outcome;
     LiveHistory live;

@@ -34,6 +34,7 @@ void QuvDiagDisplay::InitQuv(bool SimData)
     const auto step = [&](auto&& f) { return guardedStep(kInitLabel, sink, f); };
 
     // A new start: liveness is judged from this start's polls only.
+    ++d->starts;
     d->live = {d->clock.steadyNow(), std::nullopt};
     recordOutcome(PollOutcomeClass::NotStarted);
 
@@ -60,7 +61,7 @@ void QuvDiagDisplay::InitQuv(bool SimData)
         return;
     }
 
-    step([&] { d->ctx.form.Timer1.setEnabled(true); });
+    step([&] { d->ctx.polling.start(); });
     const bool haveNodes = startup.finish();
     int16_t k = 0;
     // Once laid out, the graph stays, also for a different node count.

@@ -25,7 +25,9 @@ void QuvDiagDisplay::CloseView()
             d->ctx.raiseCloseView(viewType);
             // The host's handler has set the view type it wants; the argument is not read back.
             if (d->ctx.iViewType() == control::kViewCircuit) {
-                recordRead(d->ctx.circuit().DiagRead(d->ctx.cReadData));
+                // A display stopped by ResetQuv reads nothing until the next InitQuv: the
+                // circuit view shows the records of the last read.
+                if (!d->ctx.polling.stopped()) recordRead(d->ctx.circuit().DiagRead(d->ctx.cReadData));
                 d->ctx.bNewData = true;
                 DataChange();
             }

@@ -31,8 +31,9 @@ void Viewport::SetNext()
     // Stops silently at the first failure.
     tryStep(
         [&] {
-            // Marking asks for polling, whatever the host had set.
-            ctx_.form.Timer1.setEnabled(true);
+            // Marking asks for polling, whatever the host had set; only a display stopped by
+            // ResetQuv stays stopped.
+            ctx_.polling.resume();
             QuvCircuit& c = ctx_.circuit();
             node(c.iMarkedNode).setbMarked(false);
             c.iMarkedNode = c.iMarkedNode == c.cNodes.Count() ? int16_t{1} : CInt(c.iMarkedNode + 1.0);

@@ -2,6 +2,7 @@
 #include "views/errorview.h"
 
 #include "control/displaycontext.h"
+#include "control/pollswitch.h"
 #include "control/viewtype.h"
 #include "diagnosis/errorclasses.h"
 #include "diagnosis/quvcircuit.h"
@@ -24,24 +25,6 @@ constexpr form::Color kRowBack = 0x00FFFFFF;
 constexpr form::Color kRowFore = 0;
 constexpr form::Color kSelectionBack = 0x00800000;
 
-// Switches the poll timer on when it goes out of scope, on every way out.
-class TimerOnAtExit {
-public:
-    explicit TimerOnAtExit(form::Timer& t) : timer_(t) {}
-    ~TimerOnAtExit()
-    {
-        try {
-            timer_.setEnabled(true);
-        } catch (...) {
-        }
-    }
-    TimerOnAtExit(const TimerOnAtExit&) = delete;
-    TimerOnAtExit& operator=(const TimerOnAtExit&) = delete;
-
-private:
-    form::Timer& timer_;
-};
-
 }  // namespace
 
 int16_t ErrorView::pendingErrors() const
@@ -59,9 +42,8 @@ void ErrorView::ShowErr()
     ctx_.log(" QuvDisplayOCX.ShowErr start");
 
     // No refresh runs while the rows are built or the host handles ErrView. Even a failure
-    // that escapes the steps below (a log write that fails) leaves polling running.
-    f.Timer1.setEnabled(false);
-    TimerOnAtExit timerOn(f.Timer1);
+    // that escapes the steps below (a log write that fails) switches polling on again, unless ResetQuv stopped it.
+    control::PollPause pause(ctx_.polling);
     const LogSink sink = ctx_.logSink();
     const auto step = [&](auto&& s) { guardedStep(kShowErrLabel, sink, s); };
 
@@ -122,7 +104,7 @@ void ErrorView::ShowErr()
     step([&] { ctx_.log(" QuvDisplayOCX.ShowErr SetErrDescr"); });
     step([&] { ctx_.raiseErrView(); });
     step([&] { ctx_.log(" QuvDisplayOCX.ShowErr RaiseEvent"); });
-    step([&] { f.Timer1.setEnabled(true); });
+    step([&] { pause.end(); });
     step([&] { f.setFocus(g); });
 }
 

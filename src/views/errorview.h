@@ -16,8 +16,8 @@ public:
     ErrorView(const ErrorView&) = delete;
     ErrorView& operator=(const ErrorView&) = delete;
 
-    // Opens the view. Every failure after the timer went off is logged and skipped; the timer is
-    // on again when it returns, whatever failed.
+    // Opens the view. Every failure after polling paused is logged and skipped; polling is as
+    // before when it returns, whatever failed (off when ResetQuv stopped it meanwhile).
     void ShowErr();
     // Writes the row texts for n pending errors; failures are logged and skipped.
     void SetErrData(int16_t n);

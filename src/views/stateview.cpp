@@ -4,6 +4,7 @@
 #include <array>
 
 #include "control/displaycontext.h"
+#include "control/pollswitch.h"
 #include "control/viewtype.h"
 #include "diagnosis/quvcircuit.h"
 #include "support/guarded.h"
@@ -129,10 +130,7 @@ void StateView::ShowState()
 
     form::Grid& g = f.grdGlobal;
     if (g.Rows() == 1) {
-        f.lblCaption.setCaption(GetDBString("QuvDiagNoState2analyze"));
-        f.lblState.setCaption({});
-        f.lblState.setVisible(false);
-        f.lblComment.setCaption({});
+        describeNoState();
     } else {
         g.setRow(1);
         g.setCol(0);
@@ -146,16 +144,12 @@ void StateView::ShowState()
     f.grdNode.setTabStop(false);
     ctx_.setiViewType(control::kViewState);
 
-    // No refresh may run inside the host's handler. The timer is on again afterwards, also when
-    // the handler fails, so that a failing host never leaves the display without updates.
-    f.Timer1.setEnabled(false);
-    try {
+    // No refresh may run inside the host's handler. Polling is back afterwards, also when the
+    // handler fails, so that a failing host never leaves the display without updates.
+    {
+        control::PollPause pause(ctx_.polling);
         ctx_.raiseStateView();
-    } catch (...) {
-        f.Timer1.setEnabled(true);
-        throw;
     }
-    f.Timer1.setEnabled(true);
     f.setFocus(g);
 }
 
@@ -330,6 +324,15 @@ Collection<Collection<std::string>> StateView::GetStateTexts() const
     Collection<Collection<std::string>> texts;
     for (const auto& keys : kValueKeys) texts.Add({GetDBString(keys[0]), GetDBString(keys[1])});
     return texts;
+}
+
+void StateView::describeNoState()
+{
+    control::DisplayForm& f = ctx_.form;
+    f.lblCaption.setCaption(GetDBString("QuvDiagNoState2analyze"));
+    f.lblState.setCaption({});
+    f.lblState.setVisible(false);
+    f.lblComment.setCaption({});
 }
 
 void StateView::ShowHelpText()

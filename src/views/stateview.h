@@ -31,6 +31,8 @@ public:
     Collection<Collection<std::string>> GetStateTexts() const;
     // Describes the current row. Failures reach the caller.
     void ShowHelpText();
+    // The description of a grid without state rows: nothing to analyse, no value line.
+    void describeNoState();
     // The detail grid's current cell changed.
     void grdGlobal_RowColChange();
 

@@ -2,7 +2,9 @@
 // writes down every load, unload and call, through the production loader.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/recording_log.h"
@@ -71,6 +73,41 @@ TEST_F(DriverLifetime, RestartsAndAResetKeepTheLibraryLoadedWithTheCallsInOrder)
     const Lines expected = (loadedBefore ? Lines{} : Lines{"load"}) + kInitQuv + kInitQuv +
                            Lines{"QuvDeInit", "QuvGetNodes"} + Lines{"QuvDeInit"};
     EXPECT_EQ(record.lines(), expected);
+}
+
+TEST_F(DriverLifetime, AfterResetQuvNothingReadsTheDriverUntilTheNextInitQuv)
+{
+    makeOverRecordingLibrary();
+    display->InitQuv(false);
+    ASSERT_EQ(display->circuit()->iInitOk, 0);
+    host.onCloseView = [this](int16_t&) { display->setiViewType(0); };
+    int16_t unused = 0;
+    display->ResetQuv(unused);
+    ASSERT_EQ(record.lines().back(), "QuvGetNodes");  // the count ResetQuv answers with
+    record.clear();
+    host.events.clear();
+
+    // The host opens every view, goes back to the circuit view and moves the mark; the loop
+    // offers a tick after each.
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"ShowState", [this] { display->ShowState(); }}, {"ShowErr", [this] { display->ShowErr(); }},
+        {"ShowConf", [this] { display->ShowConf(); }},   {"CloseView", [this] { display->CloseView(); }},
+        {"SetNext", [this] { display->SetNext(); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        operation();
+        EXPECT_FALSE(display->form().Timer1.Enabled()) << name;
+        EXPECT_FALSE(loop.tick(display->form().Timer1)) << name;
+    }
+    EXPECT_EQ(host.events, (Lines{"StateView", "ErrView", "ConfView", "CloseView 1"}));
+    EXPECT_EQ(record.lines(), Lines{});
+
+    // The next start polls again.
+    display->InitQuv(false);
+    EXPECT_EQ(record.lines(), kInitQuv);
+    record.clear();
+    EXPECT_TRUE(loop.tick(display->form().Timer1));
+    EXPECT_EQ(record.lines(), kPoll);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -136,6 +138,68 @@ TEST_F(Polling, PollingResumesWithTheNextStartAfterAReset)
     ASSERT_FALSE(loop.tick(timer()));
     display->InitQuv(true);
     EXPECT_TRUE(loop.tick(timer()));
+}
+
+// Who switches polling on again: a view switches it on at its end, SetNext asks for it, and
+// after ResetQuv (also one inside the operation's own event) nothing does, and nothing reads
+// the driver, until the next InitQuv.
+TEST_F(Polling, NoOperationRestartsPollingThatResetQuvStopped)
+{
+    using Operation = std::function<void(shell::QuvDiagDisplay&)>;
+    const std::pair<const char*, Operation> operations[] = {
+        {"ShowState", [](shell::QuvDiagDisplay& d) { d.ShowState(); }},
+        {"ShowErr", [](shell::QuvDiagDisplay& d) { d.ShowErr(); }},
+        {"ShowConf", [](shell::QuvDiagDisplay& d) { d.ShowConf(); }},
+        {"SetNext", [](shell::QuvDiagDisplay& d) { d.SetNext(); }},
+        {"CloseView", [](shell::QuvDiagDisplay& d) { d.CloseView(); }},
+    };
+    enum class Before { running, reset, resetInItsEvent, timerOff };
+    struct Case {
+        const char* what;
+        Before before;
+        std::map<std::string, bool> on;  // by operation: polling on afterwards
+    };
+    const Case cases[] = {
+        {"running", Before::running, {{"ShowState", true}, {"ShowErr", true}, {"ShowConf", true}, {"SetNext", true}, {"CloseView", true}}},
+        {"after ResetQuv", Before::reset, {}},
+        // SetNext raises no event: nothing resets.
+        {"ResetQuv in the operation's event", Before::resetInItsEvent, {{"SetNext", true}}},
+        // As a failing tick leaves it: off, but not stopped; a view polls again.
+        {"timer off", Before::timerOff, {{"ShowState", true}, {"ShowErr", true}, {"ShowConf", true}, {"SetNext", true}}},
+    };
+    configurationFile();
+    for (const auto& c : cases) {
+        for (const auto& [name, operation] : operations) {
+            const std::string what = std::string(c.what) + ", " + name;
+            healthyDriver(test::readyNodes(2));
+            make().InitQuv(false);
+            ASSERT_EQ(display->circuit()->iInitOk, 0) << what;
+            int16_t unused = 0;
+            const auto reset = [&] { display->ResetQuv(unused); };
+            host.onViewEvent = [&] {
+                if (c.before == Before::resetInItsEvent) reset();
+            };
+            host.onCloseView = [&](int16_t&) {
+                display->setiViewType(0);
+                if (c.before == Before::resetInItsEvent) reset();
+            };
+            if (c.before == Before::reset) reset();
+            if (c.before == Before::timerOff) timer().setEnabled(false);
+            const std::size_t reads = driver.readCounts.size();
+
+            operation(*display);
+            const bool on = c.on.contains(name) && c.on.at(name);
+            EXPECT_EQ(timer().Enabled(), on) << what;
+            EXPECT_EQ(loop.tick(timer()), on) << what;
+            // Stopped by ResetQuv: not even CloseView's own poll reads the driver.
+            if (!on && c.before != Before::timerOff) {
+                EXPECT_EQ(driver.readCounts.size(), reads) << what;
+            }
+            host.onViewEvent = nullptr;
+            host.onCloseView = nullptr;
+            display.reset();
+        }
+    }
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ public:
 // the error list the host sees at that moment.
 class RecordingHost : public control::DisplayListener {
 public:
-    void ConfView() override { events.push_back("ConfView"); }
-    void StateView() override { events.push_back("StateView"); }
-    void ErrView() override { events.push_back("ErrView"); }
+    void ConfView() override { viewEvent("ConfView"); }
+    void StateView() override { viewEvent("StateView"); }
+    void ErrView() override { viewEvent("ErrView"); }
     void QuvDiagError() override
     {
         events.push_back("QuvDiagError");
@@ -70,10 +70,18 @@ public:
     }
 
     shell::QuvDiagDisplay* display = nullptr;
+    std::function<void()> onViewEvent;  // inside ConfView, StateView and ErrView
     std::function<void(int16_t&)> onCloseView;
     std::function<void()> onQuvDiagError;
     std::vector<std::string> events;
     std::vector<int32_t> listSizes;
+
+private:
+    void viewEvent(const char* name)
+    {
+        events.push_back(name);
+        if (onViewEvent) onViewEvent();
+    }
 };
 
 class ShellTest : public DiagnosisTest {

@@ -225,6 +225,38 @@ TEST_F(ErrorView, TheOpenViewFollowsTheSimulationFileAndUnchangedRowsKeepTheirCo
     for (const auto& m : logMessages()) EXPECT_EQ(m.find("mir geht es nicht gut"), std::string::npos) << m;
 }
 
+TEST_F(ErrorView, ErrorsArrivingAfterTheNoErrorRowMakeRowOneCurrent)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> prot;  // the simulation file's protocol line
+        Strings rows;
+        Strings labels;  // the description of row 1
+    };
+    const Case cases[] = {
+        {"one error", {0, 0x10, 0, 0, 0, 0}, {com(4)}, {T("QuvDiagErrComNo|0"), T("QuvDiagErrBA"), " "}},
+        {"two errors", {0, 0x12, 0, 0, 0, 0}, {com(1), com(4)}, {T("QuvDiagErrComNo|0"), T("QuvDiagErrCRCErr"), " "}},
+    };
+    for (const auto& c : cases) {
+        running(1);
+        model().iMarkedNode = 1;
+        display->ShowErr();
+        // A change without errors leaves the heading current, the no-error row described.
+        simulationImage({DiagData{0, 0xFF, 0xFF, 0xFF, 0xFF, 2}});
+        ASSERT_TRUE(loop.tick(timer())) << c.what;
+        ASSERT_EQ(grid().Row(), 0) << c.what;
+        ASSERT_EQ(labels(), (Strings{" ", " ", " "})) << c.what;
+
+        simulationImage({kReady}, c.prot);
+        ASSERT_TRUE(loop.tick(timer())) << c.what;
+        EXPECT_EQ(column(0), c.rows) << c.what;
+        EXPECT_EQ(grid().Row(), 1) << c.what;
+        EXPECT_EQ(labels(), c.labels) << c.what;
+        EXPECT_EQ(display->iViewType(), control::kViewError) << c.what;
+        display.reset();
+    }
+}
+
 }  // namespace
 }  // namespace quv
 

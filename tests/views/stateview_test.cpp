@@ -278,6 +278,33 @@ TEST_F(StateView, AnotherMarkedNodeGetsItsOwnRows)
     EXPECT_EQ(labels()[0], T("QuvDiagSafetySW"));
 }
 
+TEST_F(StateView, AMarkedNodeWithoutStatesIsNotDescribedByTheRowsBefore)
+{
+    running(2);
+    form().QuvDiagNode(2).setiNodeEntry("1,2,3,4,5,6,7,8,9,10,11,12");
+    display->ShowState();
+    grid().setRow(3);
+    ASSERT_EQ(labels()[0], T("QuvDiagQInput"));
+
+    // Node 2 shows no state: its grid has only the heading, and nothing is there to describe.
+    model().iMarkedNode = 2;
+    simulationImage({kReady, DiagData{1, 0xFF, 0xFF, 0xFF, 0xFD, 1}});
+    ASSERT_TRUE(loop.tick(timer()));
+    EXPECT_EQ(grid().Rows(), 1);
+    EXPECT_EQ(labels(), (Strings{T("QuvDiagNoState2analyze"), "", ""}));
+    EXPECT_FALSE(form().lblState.Visible());
+    EXPECT_EQ(display->iViewType(), control::kViewState);
+
+    // Back on node 1: its rows again, row 1 described with its value line.
+    model().iMarkedNode = 1;
+    simulationImage({kReady, kReady});
+    ASSERT_TRUE(loop.tick(timer()));
+    EXPECT_EQ(column(0), names({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}));
+    EXPECT_EQ(grid().Row(), 1);
+    EXPECT_EQ(labels(), (Strings{T("QuvDiagSafetySwPs"), T("QuvDiagSafetySPVFalse"), "Help 1"}));
+    EXPECT_TRUE(form().lblState.Visible());
+}
+
 }  // namespace
 }  // namespace quv
 
