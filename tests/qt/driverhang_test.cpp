@@ -4,6 +4,7 @@
 // bench/driverhang_bench.cpp.
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
@@ -32,6 +33,9 @@ public:
     explicit KeyProbe(QWidget& w) : widget_(w)
     {
         widget_.installEventFilter(this);
+        // A key event asks for the keyboard device, which Qt makes on first use as a child of
+        // the application: made here, on the application's thread, not on the presser's.
+        (void)QInputDevice::primaryKeyboard();
         presser_ = std::thread([this] {
             while (!stop_) {
                 {
