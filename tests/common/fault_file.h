@@ -3,6 +3,7 @@
 // named by QUVFUNC_FAULT for one scope, and a way to wait for a condition that a driver thread or
 // helper process brings about in its own time.
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,6 +37,22 @@ public:
 
 private:
     TempFolder folder_{"quvfault"};
+    ScopedEnv env_;
+};
+
+// For one scope, processes started from here die of SIGSEGV as such: under AddressSanitizer a
+// helper would otherwise report the signal at length and exit in its own way, later than the
+// deadlines of the tests.
+class RawSegv {
+public:
+    RawSegv() : env_("ASAN_OPTIONS", current() + ":handle_segv=0") {}
+
+private:
+    static std::string current()
+    {
+        const char* v = std::getenv("ASAN_OPTIONS");
+        return v ? v : "";
+    }
     ScopedEnv env_;
 };
 

@@ -253,6 +253,7 @@ TEST_F(IsolatedChannel, ADriverThatDiesEndsOnlyTheHelperWhichIsStartedAgainWithT
     for (const Case c : {Case{"crash", "signal 11 (SIGSEGV)"}, Case{"abort", "signal 6 (SIGABRT)"},
                          Case{"exit", "exited with status 3"}}) {
         SCOPED_TRACE(c.fault);
+        const test::RawSegv rawSegv;
         const auto d = openChannel(DriverChannelKind::Isolated, QUVFUNC_FAULTY_PATH);
         EXPECT_EQ(init(*d, 0x260), 1);
         fault.set(c.fault);

@@ -124,6 +124,7 @@ class IsolatedDriver : public DriverDeadline {};
 
 TEST_P(IsolatedDriver, ADriverThatDiesFailsTheTickAndTheDisplayReadsAgainOnceItIsBack)
 {
+    const test::RawSegv rawSegv;
     for (const char* death : {"crash", "abort", "exit"}) {
         SCOPED_TRACE(death);
         running();
