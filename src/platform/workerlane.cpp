@@ -94,7 +94,14 @@ public:
         s.returned = false;
         s.wake.notify_all();
         if (!s.done.wait_for(lock, deadline, [&] { return s.returned; })) {
-            s.abandoned = true;
+            // A call the worker has not taken yet is withdrawn: the driver never sees a call
+            // its caller gave up on before it began.
+            if (s.posted) {
+                s.posted = false;
+                s.out = false;
+            } else {
+                s.abandoned = true;
+            }
             throwNotAnswering(call.op, deadline);
         }
         s.out = false;
