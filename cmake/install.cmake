@@ -19,7 +19,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/quvfunc.h ${PROJECT_BINARY_DIR}/gene
 set(quvdiag_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/QuvDiag)
 install(EXPORT QuvDiagTargets NAMESPACE QuvDiag:: DESTINATION ${quvdiag_cmake_dir})
 file(WRITE ${PROJECT_BINARY_DIR}/QuvDiagConfig.cmake
-     "include(\"\${CMAKE_CURRENT_LIST_DIR}/QuvDiagTargets.cmake\")\n")
+     "include(CMakeFindDependencyMacro)\nfind_dependency(Threads)\ninclude(\"\${CMAKE_CURRENT_LIST_DIR}/QuvDiagTargets.cmake\")\n")
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuvDiagConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/QuvDiagConfig.cmake ${PROJECT_BINARY_DIR}/QuvDiagConfigVersion.cmake
         DESTINATION ${quvdiag_cmake_dir})

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     try {
         s = platform::loadPlatformSettings(file);
     } catch (const Failure& f) {
-        FUZZ_CHECK_MSG(f.number() == errInvalidCall, f.description());
+        // An unknown codec (5) or a driver channel value it cannot take (380).
+        FUZZ_CHECK_MSG(f.number() == errInvalidCall || f.number() == errInvalidProperty, f.description());
         FUZZ_CHECK_MSG(f.description().find(file.string()) != std::string::npos, "the failure does not name the file");
         return 0;
     }
@@ -42,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     FUZZ_CHECK(!s.language.empty());
     FUZZ_CHECK(fuzz::isValidUtf8(s.language));
     FUZZ_CHECK(platform::Codec::byName(s.codec).name() == s.codec);
+    const platform::DriverChannelSettings& c = s.driverChannel;
+    for (const auto ms : {c.deadlines.call, c.deadlines.start, c.restartDelay})
+        FUZZ_CHECK(ms.count() >= 1 && ms.count() <= 3'600'000);
+    FUZZ_CHECK(c.helper.empty() || c.helper.is_absolute());
     const platform::Platform p(s);
     FUZZ_CHECK(p.codec().name() == s.codec);
     return 0;

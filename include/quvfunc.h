@@ -9,9 +9,13 @@
  * Every argument is the address of a 32-bit signed value, or of an array of them, in the
  * caller's memory. No function returns a value; results travel through the arguments.
  *
- * Threading: all calls come from one thread (the display's user-interface thread), one at a
- * time, and are expected to return promptly: the display polls every 200 ms and blocks while a
- * call runs. The library keeps its own state between QuvInit and QuvDeInit.
+ * Threading: all calls come from one thread, one at a time: a worker thread of the display, the
+ * main thread of its helper process quvdiag-driverhost, or (with DriverChannel=direct) the
+ * display's user-interface thread. They are expected to return promptly: the display polls every
+ * 200 ms and waits at most 100 ms for QuvGetNodes and QuvRead and 1000 ms for QuvInit and
+ * QuvDeInit (settings DriverDeadline, DriverStartDeadline); a call that takes longer is reported
+ * as not answering, and no further call is made until it has returned. The library keeps its own
+ * state between QuvInit and QuvDeInit.
  *
  * The data image that QuvRead delivers: QUVFUNC_IMAGE_SIZE values, each carrying one byte
  * (0 to 255). With n = the node count (1 to QUVFUNC_MAX_NODES), positions counted from 0:

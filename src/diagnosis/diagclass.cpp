@@ -167,7 +167,11 @@ int16_t DiagClass::QuvReadData(UnpackedData& tmpQuvData)
     } catch (const std::exception& e) {
         const Failure f = asFailure(e);
         description = f.description();
-        readFailure_ = {PollOutcomeClass::DriverCallFailed, f.number(), {}};
+        // A call that missed its deadline is told apart from one that failed: the driver may
+        // still answer later, and the host shows why the picture is not live.
+        const auto outcome =
+            f.number() == errDriverNotAnswering ? PollOutcomeClass::DriverNotAnswering : PollOutcomeClass::DriverCallFailed;
+        readFailure_ = {outcome, f.number(), {}};
     }
     log(" DiagClass.QuvReadData :" + description);
     tmpQuvData = {};

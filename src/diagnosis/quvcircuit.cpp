@@ -5,6 +5,7 @@
 #include "diagnosis/quvglobal.h"
 #include "diagnosis/unpackeddata.h"
 #include "platform/driver.h"
+#include "platform/driverchannel.h"
 #include "platform/inifile.h"
 #include "platform/logger.h"
 #include "platform/platform.h"
@@ -48,7 +49,8 @@ void copyErrProt(const ValueGroup& trailer)
 
 std::unique_ptr<platform::Driver> openConfiguredDriver()
 {
-    return platform::openDriverLibrary(platform::current().settings().driver);
+    const platform::PlatformSettings& s = platform::current().settings();
+    return platform::openDriverChannel(s.driver, s.driverChannel);
 }
 
 QuvCircuit::QuvCircuit(CircuitServices services, QuvCircuitListener* constructionListener)

@@ -33,7 +33,7 @@ public:
     virtual void QuvClassError(int16_t& ErrNo, int16_t& Index) = 0;
 };
 
-// The driver library that the platform settings name.
+// The driver library that the platform settings name, through the channel they name.
 std::unique_ptr<platform::Driver> openConfiguredDriver();
 
 // What the model takes from outside. The defaults are the production ones.

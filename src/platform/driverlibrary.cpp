@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/driver.h"
+#include "platform/driverchannel_p.h"
 #include "quvfunc.h"
 #include "support/failure.h"
 
@@ -30,17 +31,6 @@ struct EntryPoints {
     QuvGetNodesProc getNodes = nullptr;
     QuvReadProc read = nullptr;
 };
-
-// The key of a library in the process-wide table: the file with links and dots resolved, so
-// that two spellings of one path share a load. A bare name (searched by the loader) and a path
-// that does not resolve stay as written.
-std::string libraryKey(const std::filesystem::path& path)
-{
-    if (!path.has_parent_path()) return path.string();
-    std::error_code ec;
-    const auto resolved = std::filesystem::canonical(path, ec);
-    return ec ? path.string() : resolved.string();
-}
 
 // Opens the library and binds its entry points. A library lacking one is closed again: it was
 // never usable, so no driver state can live in it.
@@ -91,7 +81,7 @@ EntryPoints loadOnce(const std::filesystem::path& path)
     static auto* const loaded = new std::map<std::string, EntryPoints>();
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
-    const std::string key = libraryKey(path);
+    const std::string key = detail::driverLibraryKey(path);
     if (const auto it = loaded->find(key); it != loaded->end()) return it->second;
     const EntryPoints entries = openLibrary(path);
     loaded->emplace(key, entries);
@@ -140,6 +130,17 @@ private:
 };
 
 }  // namespace
+
+// The key of a library in the process-wide tables: the file with links and dots resolved, so
+// that two spellings of one path share a load. A bare name (searched by the loader) and a path
+// that does not resolve stay as written.
+std::string detail::driverLibraryKey(const std::filesystem::path& path)
+{
+    if (!path.has_parent_path()) return path.string();
+    std::error_code ec;
+    const auto resolved = std::filesystem::canonical(path, ec);
+    return ec ? path.string() : resolved.string();
+}
 
 std::unique_ptr<Driver> openDriverLibrary(const std::filesystem::path& path)
 {

@@ -1,6 +1,10 @@
 #include "platform/settings.h"
 
+#include <charconv>
+#include <chrono>
 #include <cstdlib>
+#include <string_view>
+#include <system_error>
 
 #include "platform/codec.h"
 #include "platform/fileio_p.h"
@@ -45,6 +49,32 @@ fs::path resolved(const fs::path& folder, const std::string& value, const fs::pa
     return (p.is_absolute() ? p : folder / p).lexically_normal();
 }
 
+[[noreturn]] void badValue(std::string_view key, const std::string& value, const fs::path& file)
+{
+    throw Failure(errInvalidProperty, standardDescription(errInvalidProperty) + ": " + std::string(key) + "=" + value +
+                                          " in " + file.string());
+}
+
+// A time in milliseconds, 1 up to an hour; empty keeps the default.
+std::chrono::milliseconds milliseconds(std::string_view key, const std::string& value, std::chrono::milliseconds fallback,
+                                       const fs::path& file)
+{
+    if (value.empty()) return fallback;
+    long long ms = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
+    if (ec != std::errc{} || end != value.data() + value.size() || ms < 1 || ms > 3'600'000) badValue(key, value, file);
+    return std::chrono::milliseconds(ms);
+}
+
+DriverChannelKind channelKind(const std::string& value, const fs::path& file)
+{
+    const std::string v = toLowerAscii(value);
+    if (v.empty() || v == "worker") return DriverChannelKind::Worker;
+    if (v == "direct") return DriverChannelKind::Direct;
+    if (v == "isolated") return DriverChannelKind::Isolated;
+    badValue("DriverChannel", value, file);
+}
+
 }  // namespace
 
 PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFile)
@@ -78,6 +108,14 @@ PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFil
     s.catalogues = resolved(folder, value("Catalogues"), defaultCatalogueFolder());
     s.language = value("Language");
     if (s.language.empty()) s.language = languageFromEnvironment();
+
+    DriverChannelSettings& channel = s.driverChannel;
+    channel.kind = channelKind(value("DriverChannel"), s.file);
+    channel.deadlines.call = milliseconds("DriverDeadline", value("DriverDeadline"), channel.deadlines.call, s.file);
+    channel.deadlines.start =
+        milliseconds("DriverStartDeadline", value("DriverStartDeadline"), channel.deadlines.start, s.file);
+    channel.restartDelay = milliseconds("DriverRestartDelay", value("DriverRestartDelay"), channel.restartDelay, s.file);
+    channel.helper = resolved(folder, value("DriverHelper"), {});
 
     const std::string codec = value("Codec");
     if (!codec.empty()) {

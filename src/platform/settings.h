@@ -8,11 +8,18 @@
 //   Language=de               ; de, en, keys; empty = from LANG
 //   Catalogues=../data/lang   ; folder of the PO catalogues; empty = the installed ones
 //   Codec=windows-1252        ; codec of installation files (INI, simulation file, log)
+//   DriverChannel=worker      ; direct, worker or isolated (driverchannel.h)
+//   DriverDeadline=100        ; ms a QuvGetNodes or QuvRead may take
+//   DriverStartDeadline=1000  ; ms a QuvInit or QuvDeInit may take
+//   DriverHelper=             ; the isolated kind's helper; empty = beside the executable
+//   DriverRestartDelay=200    ; ms before an ended helper is first started again
 //
 // Relative paths are relative to the settings file's folder.
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "platform/driverchannel.h"
 
 namespace quv::platform {
 
@@ -24,6 +31,7 @@ struct PlatformSettings {
     std::string language;              // "de", "en", "keys"; resolved, never empty
     std::filesystem::path catalogues;  // absolute
     std::string codec = "windows-1252";
+    DriverChannelSettings driverChannel;  // the helper path absolute when given
 };
 
 // The environment variable naming the settings file.
@@ -36,7 +44,8 @@ std::filesystem::path settingsFileLocation(const std::optional<std::filesystem::
 // Reads the settings. A missing file at the default location gives the defaults; a file that
 // was named explicitly (option or environment) and cannot be read fails with 53 / 75 and a
 // description naming the file. An unknown codec fails with 5. Values may carry a remark after
-// a blank and ';', as above.
+// a blank and ';', as above. A driver channel key with a value it cannot take (an unknown kind, a
+// time that is no whole number of milliseconds from 1 up) fails with 380 naming key and file.
 PlatformSettings loadPlatformSettings(const std::optional<std::filesystem::path>& explicitFile);
 
 // The catalogue folder of the build, used when the settings name none.

@@ -26,6 +26,8 @@ enum FailureNumber : int32_t {
     errElementMissing = 340,   // control array element does not exist
     errAlreadyLoaded = 360,
     errInvalidProperty = 380,
+    errDriverNotAnswering = 286,  // a driver call missed its deadline (the runtime's answer timeout)
+    errDriverHelperLost = 287,    // the driver's helper process ended, could not start or broke the protocol
     errEntryPointMissing = 453,
     errDuplicateKey = 457,
 };

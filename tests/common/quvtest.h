@@ -7,11 +7,14 @@
 //   NoIcons               an icon loader that finds no icon (common/no_icons.h)
 //   writeCompleteConfiguration  a configuration file a start reads without a report
 //                         (common/complete_configuration.h)
+//   FaultFile, eventually the misbehaving driver's fault line; waiting for another thread
+//                         (common/fault_file.h)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/complete_configuration.h"
 #include "common/failure_of.h"
+#include "common/fault_file.h"
 #include "common/no_icons.h"
 #include "common/scoped_env.h"
 #include "common/temp_folder.h"

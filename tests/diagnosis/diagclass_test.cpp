@@ -336,6 +336,25 @@ TEST_F(DiagClassTest, FailingDriverCallGivesZeroAndALogLine)
     }
 }
 
+TEST_F(DiagClassTest, AFailedReadTellsACallThatMissedItsDeadlineFromOneThatFailed)
+{
+    struct Case {
+        int32_t number;
+        PollOutcomeClass outcome;
+    };
+    for (const Case c : {Case{errDriverNotAnswering, PollOutcomeClass::DriverNotAnswering},
+                         Case{errDriverHelperLost, PollOutcomeClass::DriverCallFailed},
+                         Case{errEntryPointMissing, PollOutcomeClass::DriverCallFailed}}) {
+        test::FakeDriver d;
+        d.readFailure = Failure(c.number);
+        DiagClass w(d, sleeper);
+        UnpackedData data;
+        EXPECT_EQ(w.QuvReadData(data), 0) << c.number;
+        EXPECT_EQ(w.lastReadFailure().outcome, c.outcome) << c.number;
+        EXPECT_EQ(w.lastReadFailure().number, c.number);
+    }
+}
+
 // --- simulation -----------------------------------------------------------------------------
 
 class SimulationRead : public DiagClassTest {

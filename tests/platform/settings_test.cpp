@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,39 @@ TEST_F(Settings, AnUnknownCodecFails)
     const fs::path file = write("codec.conf", "[Platform]\nCodec=ebcdic\n");
     EXPECT_TRUE(test::failsWith([&] { loadPlatformSettings(file); }, errInvalidCall,
                                 ::testing::AllOf(::testing::HasSubstr("ebcdic"), ::testing::HasSubstr(file.string()))));
+}
+
+TEST_F(Settings, TheDriverChannelKeys)
+{
+    using namespace std::chrono_literals;
+    const PlatformSettings defaults = loadPlatformSettings(write("empty.conf", "[Platform]\n"));
+    EXPECT_EQ(defaults.driverChannel.kind, DriverChannelKind::Worker);
+    EXPECT_EQ(defaults.driverChannel.deadlines.call, 100ms);
+    EXPECT_EQ(defaults.driverChannel.deadlines.start, 1000ms);
+    EXPECT_EQ(defaults.driverChannel.restartDelay, 200ms);
+    EXPECT_TRUE(defaults.driverChannel.helper.empty());
+
+    const PlatformSettings s = loadPlatformSettings(write("channel.conf",
+                                                          "[Platform]\n"
+                                                          "DriverChannel=Isolated   ; remark\n"
+                                                          "DriverDeadline=40\n"
+                                                          "DriverStartDeadline=2500\n"
+                                                          "DriverHelper=bin/helper\n"
+                                                          "DriverRestartDelay=30\n"));
+    EXPECT_EQ(s.driverChannel.kind, DriverChannelKind::Isolated);
+    EXPECT_EQ(s.driverChannel.deadlines.call, 40ms);
+    EXPECT_EQ(s.driverChannel.deadlines.start, 2500ms);
+    EXPECT_EQ(s.driverChannel.helper, inst.root() / "bin/helper");
+    EXPECT_EQ(s.driverChannel.restartDelay, 30ms);
+    EXPECT_EQ(loadPlatformSettings(write("direct.conf", "[Platform]\nDriverChannel=direct\n")).driverChannel.kind,
+              DriverChannelKind::Direct);
+
+    for (const char* bad : {"DriverChannel=thread", "DriverDeadline=0", "DriverDeadline=-5", "DriverDeadline=100ms",
+                            "DriverStartDeadline=3600001", "DriverRestartDelay=x"}) {
+        const fs::path file = write("bad.conf", std::string("[Platform]\n") + bad + "\n");
+        EXPECT_TRUE(test::failsWith([&] { loadPlatformSettings(file); }, errInvalidProperty,
+                                    ::testing::AllOf(::testing::HasSubstr(bad), ::testing::HasSubstr(file.string()))));
+    }
 }
 
 TEST_F(Settings, NoFileAtTheDefaultLocationGivesTheDefaults)

@@ -141,6 +141,16 @@ protected:
 
 namespace quv::test {
 
+// The example cell's configuration and icons, copied into the installation.
+inline void copyCellConfiguration(const TempInstallation& install)
+{
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(QUVDIAG_SOURCE_DIR) / "examples/cell/c/DOV/Roboter";
+    const fs::path to = install.driveC() / "DOV" / "Roboter";
+    fs::create_directories(to);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
 // Answers every text with its key, as the language library does for a key it has no text for.
 class KeyLanguage : public LanguageLibrary {
 public:
@@ -210,14 +220,7 @@ protected:
 private:
     std::shared_ptr<LanguageLibrary> previousLanguage_;
 
-    void copyCellConfiguration()
-    {
-        namespace fs = std::filesystem;
-        const fs::path from = fs::path(QUVDIAG_SOURCE_DIR) / "examples/cell/c/DOV/Roboter";
-        const fs::path to = install.driveC() / "DOV" / "Roboter";
-        fs::create_directories(to);
-        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    }
+    void copyCellConfiguration() { test::copyCellConfiguration(install); }
 };
 
 }  // namespace quv::test
