@@ -157,6 +157,8 @@ private:
 
     DiagClass& wrapper();
     std::string BuildIniPath(const std::string& file);
+    // Removes what killed saves of the configuration file left beside it (filereplace.h).
+    void removeLeftoverSaves() const noexcept;
     void applyCustomerDefaults();
     int16_t GetHardwareType();
     InputStates inputStates(int16_t NodeNr) const;
