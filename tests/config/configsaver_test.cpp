@@ -317,8 +317,9 @@ TEST_F(SaveConf, ASaveCutOffBeforeItsRenameLeavesTheOldFileWhole)
     EXPECT_EQ(model().GetConfData("NODE", "NOTE", "PWR"), "new NOTE_PWR_VAL");
 }
 
-// What a killed save leaves beside the file, the next save removes; other files stay.
-TEST_F(SaveConf, TheNextSaveRemovesWhatAKilledSaveLeftBehind)
+// What a killed save leaves beside the file, the next save or the next start of a model removes;
+// other files stay.
+TEST_F(SaveConf, TheNextSaveOrStartRemovesWhatAKilledSaveLeftBehind)
 {
     nodes({kTPX});
     file(test::configuration({{"TPX", "TPX"}}, {1}));
@@ -329,6 +330,12 @@ TEST_F(SaveConf, TheNextSaveRemovesWhatAKilledSaveLeftBehind)
     edit("LABEL1_TPX_VAL", "edited");
     view.SaveConf();
     std::vector<std::string> left = othersInFolder();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".QUVDIAG.INI.tmp1234567", "QUVDIAG.BAK"}));
+
+    std::ofstream(folder / ".QUVDIAG.INI.tmp99") << "[GLOBAL]\n";
+    nodes({kTPX});
+    left = othersInFolder();
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".QUVDIAG.INI.tmp1234567", "QUVDIAG.BAK"}));
 }
