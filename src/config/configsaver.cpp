@@ -59,7 +59,9 @@ void ConfigSaver::SaveConf()
     bool wrote = false;
     const auto write = [&](int32_t i, const std::string& section, const std::string& key, const std::string& text) {
         wrote = true;
-        const bool taken = unedited(i) ? edit.add(section, key, quoted(text)) : edit.set(section, key, quoted(text));
+        // An unedited key the reader finds in a section it falls back to is not missing either.
+        const bool taken = unedited(i) ? edit.add(section, key, quoted(text), QuvCircuit::fallbackSectionsOf(section))
+                                       : edit.set(section, key, quoted(text));
         if (!taken) writeFailed = true;
     };
 

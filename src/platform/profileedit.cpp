@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -23,6 +24,7 @@ struct Write {
     std::string key;
     std::string value;
     bool onlyIfMissing = false;
+    std::vector<std::string> alsoIn;  // onlyIfMissing: further sections to look in
 };
 
 bool writable(const struct stat& st) { return (st.st_mode & 0222) != 0; }
@@ -33,11 +35,13 @@ struct ProfileEdit::Private {
     fs::path file;
     std::vector<Write> writes;
 
-    bool take(std::string_view section, std::string_view key, std::string_view value, bool onlyIfMissing)
+    bool take(std::string_view section, std::string_view key, std::string_view value, bool onlyIfMissing,
+              const std::vector<std::string>& alsoIn = {})
     {
         // The operating system saw C strings: everything from a NUL on never arrived.
         Write w{std::string(trimBlanks(CutAtNul(section))), std::string(trimBlanks(CutAtNul(key))), CutAtNul(value),
-                onlyIfMissing};
+                onlyIfMissing, {}};
+        for (const std::string& s : alsoIn) w.alsoIn.emplace_back(trimBlanks(CutAtNul(s)));
         if (!detail::writableEntry(w.section, w.key, w.value)) return false;
         writes.push_back(std::move(w));
         return true;
@@ -53,9 +57,10 @@ bool ProfileEdit::set(std::string_view section, std::string_view key, std::strin
     return d->take(section, key, value, false);
 }
 
-bool ProfileEdit::add(std::string_view section, std::string_view key, std::string_view value)
+bool ProfileEdit::add(std::string_view section, std::string_view key, std::string_view value,
+                      const std::vector<std::string>& alsoIn)
 {
-    return d->take(section, key, value, true);
+    return d->take(section, key, value, true, alsoIn);
 }
 
 bool ProfileEdit::commit()
@@ -83,7 +88,10 @@ bool ProfileEdit::commit()
         const Codec& codec = current().codec();
         std::string bytes = old;
         for (const Write& w : d->writes) {
-            if (w.onlyIfMissing && detail::hasEntry(bytes, w.section, w.key, codec)) continue;
+            if (w.onlyIfMissing) {
+                const auto there = [&](const std::string& section) { return detail::hasEntry(bytes, section, w.key, codec); };
+                if (there(w.section) || std::any_of(w.alsoIn.begin(), w.alsoIn.end(), there)) continue;
+            }
             bytes = detail::withEntry(bytes, w.section, w.key, w.value, codec);
         }
         // Nothing to change: the file stays as it is, inode and stamps included.

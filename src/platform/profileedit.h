@@ -9,7 +9,9 @@
 // or with all of them.
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quv::platform {
 
@@ -25,8 +27,10 @@ public:
     // nothing taken, when the entry cannot be written back faithfully: an empty name, a line
     // break anywhere, a key holding '=' or starting like a header or a comment.
     bool set(std::string_view section, std::string_view key, std::string_view value);
-    // The same for a key the file lacks; a key the file has keeps its line byte for byte.
-    bool add(std::string_view section, std::string_view key, std::string_view value);
+    // The same for a key the file lacks, in section and in each of alsoIn (sections a reader
+    // falls back to); a key the file has keeps its line byte for byte.
+    bool add(std::string_view section, std::string_view key, std::string_view value,
+             const std::vector<std::string>& alsoIn = {});
 
     // Applies the writes and replaces the file. False when the file or its folder has no write
     // permission bits, the file cannot be read, or the replacement fails: the file is then as

@@ -12,6 +12,7 @@
 
 #include "config_fixture.h"
 #include "platform/inifile.h"
+#include "support/text.h"
 
 namespace quv {
 namespace {
@@ -341,18 +342,28 @@ TEST_F(SaveConf, TheNextSaveOrStartRemovesWhatAKilledSaveLeftBehind)
 }
 
 // Node type 5 shows as its ICON value "IFB" and is saved to "NodeTypeIFB"; the reader takes
-// those edits first, so they survive the save.
+// those edits first, so they survive the save. Its unedited keys stay where the reader found
+// them, in "NodeTypeIF": copying the tree's text to "NodeTypeIFB" would put a cut copy in front.
 TEST_F(SaveConf, EditsOfNodeTypeFiveStayReadable)
 {
     nodes({kIF});
-    file(test::configuration({{"IF", "IFB"}}, {}));
+    const std::string longNote = std::string(60, 'i') + " end";
+    std::string text = test::configuration({{"IF", "IFB"}}, {});
+    ReplaceFirst(text, "NOTE=note IF", "NOTE=" + longNote);
+    file(text);
     open();
     EXPECT_EQ(children("NodeTypes"), std::vector<std::string>{"IFB"});
+    const std::string before = fileText();
+    view.SaveConf();
+    EXPECT_EQ(fileText(), before);
+
     edit("LABEL1_IFB_VAL", "edited");
     view.SaveConf();
+    EXPECT_EQ(fileText(), before + "[NodeTypeIFB]\nLABEL1=\"edited\"\n");
     EXPECT_TRUE(modelReports.events.empty());
     EXPECT_EQ(model().GetConfData("NODE", "LABEL1", "IFB"), "edited");
     EXPECT_EQ(model().GetConfData("NODE", "VISSTATE", "IFB"), "EN");
+    EXPECT_EQ(engineValue("NodeTypeIF", "NOTE"), longNote);
     view.ShowConf("Nothing");
     EXPECT_EQ(entry("LABEL1_IFB_VAL").Text, "edited");
 }

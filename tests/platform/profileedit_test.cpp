@@ -100,8 +100,11 @@ TEST_F(ProfileEditTest, AddKeepsALineThatIsThereByteForByte)
     EXPECT_TRUE(edit.add("s", "k", "\"new\""));
     EXPECT_TRUE(edit.add("S", "M", "\"added\""));
     EXPECT_TRUE(edit.add("S", "M", "\"second\""));  // there by now: the first add stays
+    // A key found in a section the reader falls back to is not missing; one found nowhere is.
+    EXPECT_TRUE(edit.add("T", "K", "\"shadow\"", {"x", "s"}));
+    EXPECT_TRUE(edit.add("T", "N", "\"new\"", {"S"}));
     ASSERT_TRUE(edit.commit());
-    EXPECT_EQ(bytesOf(file), "[S]\n  K =  'old'  \nM=\"added\"\n");
+    EXPECT_EQ(bytesOf(file), "[S]\n  K =  'old'  \nM=\"added\"\n[T]\nN=\"new\"\n");
 }
 
 // A refused entry is refused alone; the others are put in place.
