@@ -7,7 +7,9 @@
 // under an exclusive lock (flock) while it exists. A process killed between creating it and the
 // rename leaves it behind; the next replacement of the same target (or a caller at start-up)
 // removes such leftovers: only names of that pattern beside the target, and only those no live
-// writer holds locked.
+// writer holds locked. A writer of another process caught in the instant between creating its
+// file and locking it can lose the file to a cleaner: its rename then fails and its write
+// reports failure, the target unchanged.
 #include <filesystem>
 #include <functional>
 #include <string_view>
