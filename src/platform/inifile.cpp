@@ -1,7 +1,5 @@
 #include "platform/inifile.h"
 
-#include "platform/profileedit.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/fileio_p.h"
 #include "platform/inifile_p.h"
 #include "platform/platform.h"
+#include "platform/profileedit.h"
 #include "support/failure.h"
 #include "support/text.h"
 
