@@ -1,7 +1,11 @@
 // The configuration view at 32 nodes with the example configuration: building the tree
-// (ShowConf) and saving it (SaveConf: every value written, each write replacing the file
-// durably, then the file read again).
+// (ShowConf) and saving it (SaveConf: the values gathered in memory, unedited keys kept as
+// they are, the file replaced durably once when something changed, then read again).
 #include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bench_installation.h"
 #include "example_config.h"
@@ -54,6 +58,29 @@ void BM_SaveConf32(benchmark::State& state)
     restoreAgedExample();
 }
 BENCHMARK(BM_SaveConf32)->Unit(benchmark::kMillisecond);
+
+// Every value entry edited, to one of two texts in turn, so that every save changes every
+// value and replaces the file.
+void BM_SaveConf32AllEdited(benchmark::State& state)
+{
+    ConfigBench b;
+    b.view.ShowConf("Nothing");
+    form::Tree& t = b.ctx.form.trvConfQuv;
+    std::vector<std::pair<int32_t, std::string>> values;
+    for (int32_t i = 1; i <= t.Count(); ++i)
+        if (t.childCount(i) == 0 && t.entry(i).parent != 0) values.emplace_back(i, t.entry(i).Text);
+    bool odd = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        odd = !odd;
+        for (const auto& [i, text] : values) t.setText(i, text + (odd ? " (a)" : " (b)"));
+        state.ResumeTiming();
+        b.view.SaveConf();
+    }
+    state.counters["values"] = static_cast<double>(values.size());
+    restoreAgedExample();
+}
+BENCHMARK(BM_SaveConf32AllEdited)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quv::bench

@@ -1,10 +1,21 @@
 #pragma once
 // Saving the configuration: every value entry of the configuration tree (the entries without
 // children, in the tree's order) is written, enclosed in double quotes, to the section and key
-// its parent names; then the file is read again into the model. Each write replaces the file
-// as a whole (platform/inifile.h), so a save cut off at any moment leaves a file every reader
-// can read, each key holding its old or its new value.
+// its parent names; then the file is read again into the model.
+//
+// A save keeps what it did not change: a value entry whose text is still the one the tree was
+// built with was not edited, and its key keeps its line byte for byte (the model reads at most
+// 49 characters of a value and drops a note's first double quote, so writing back what the
+// tree shows would cut long texts and lose quotes); only a key the file lacks is added with the
+// entry's text. An edited text is written whole, as entered: the engine's reader removes the
+// enclosing pair of quotes and nothing else, so inner quotes, ';', '#' and blanks at either end
+// come back as they were.
+//
+// All writes of a save go through one platform::ProfileEdit: the file is replaced once, so a
+// save cut off at any moment leaves the file before the save or after it, never a mix.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace quv::control {
 class DisplayContext;
@@ -16,15 +27,29 @@ class ConfigSaver {
 public:
     explicit ConfigSaver(control::DisplayContext& ctx) : ctx_(ctx) {}
 
-    // A failed write does not stop the run; one report (error 10, index 101) follows through
-    // the error channel. Other failures reach the caller, and the file is then not read again.
+    // A write that cannot be made (a text with a line break, a file or folder that cannot be
+    // written) does not stop the run; one report (error 10, index 101) follows through the
+    // error channel, and the file is read again. Other failures reach the caller before the
+    // file is touched, and the file is then not read again.
     void SaveConf();
+
+    // Remembers the text of every entry as the tree shows it now. The view calls it when it has
+    // built the tree (and when it clears it, so that a tree left half built counts as edited).
+    void noteShownTexts();
 
     static constexpr int16_t kErrWriteFailed = 10;
     static constexpr int16_t kWriteFailedIndex = 101;
 
 private:
+    struct Shown {
+        std::string key;
+        std::string text;
+    };
+    // Whether entry i still shows the text it was built with.
+    bool unedited(int32_t i) const;
+
     control::DisplayContext& ctx_;
+    std::vector<Shown> shown_;  // by entry number - 1
 };
 
 }  // namespace quv::config

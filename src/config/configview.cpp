@@ -112,6 +112,7 @@ void ConfigView::SetConfTree()
 
     form::Tree& t = f.trvConfQuv;
     t.Clear();
+    saver_.noteShownTexts();
     t.EnsureVisible(t.Add({}, "Root", GetDBString("QuvDiagValue")));
     t.EnsureVisible(t.Add("Root", "Global", "Global"));
     t.Add("Global", "IconPath", GetDBString("QuvDiagIconPath"));
@@ -140,6 +141,8 @@ void ConfigView::SetConfTree()
         if (!ReadIniString(c.sIniFile(), "RoboName", std::to_string(i), name)) break;
         t.Add("Robots", "R_" + std::to_string(i), name);
     }
+    // What the operator sees now; a save writes only what differs from it (configsaver.h).
+    saver_.noteShownTexts();
 }
 
 void ConfigView::SetConfNodeType(const std::string& T)

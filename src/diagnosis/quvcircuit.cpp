@@ -6,6 +6,7 @@
 #include "diagnosis/unpackeddata.h"
 #include "platform/driver.h"
 #include "platform/driverchannel.h"
+#include "platform/filereplace.h"
 #include "platform/inifile.h"
 #include "platform/logger.h"
 #include "platform/platform.h"
@@ -61,6 +62,7 @@ QuvCircuit::QuvCircuit(CircuitServices services, QuvCircuitListener* constructio
     std::string customer;
     iCustomer_ = (ReadRegistryValue(HKEY_LOCAL_MACHINE, kVersionKey, "Customer", customer) && customer == "Orla") ? 1 : 0;
     sIniFile_ = BuildIniPath("\\QUVDIAG.INI");
+    removeLeftoverSaves();
     cStateValues = GetStateNames();
     iInitOk = 0;
 
@@ -113,6 +115,17 @@ DiagClass& QuvCircuit::wrapper()
         driver_ = std::move(driver);
     }
     return *wrapper_;
+}
+
+void QuvCircuit::removeLeftoverSaves() const noexcept
+{
+    // A save killed before its rename leaves its temporary file beside the configuration; a
+    // start is the first chance to take it away (the next save is the other).
+    try {
+        platform::removeLeftoverTemps(platform::current().mapPath(sIniFile_));
+    } catch (...) {
+        // A path that cannot be mapped names no folder to clean.
+    }
 }
 
 std::string QuvCircuit::BuildIniPath(const std::string& file)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "diagnosis/diagdata.h"
 #include "diagnosis/nodestates.h"
@@ -113,6 +114,10 @@ public:
     std::string GetConfData(std::string_view Section, std::string_view DataType, std::string_view NodeType = {}) const;
     // A colour number 0 to 15 as 0x00BBGGRR; any other number is returned unchanged.
     static int32_t GetColor(int32_t color);
+    // The sections ReadConfDat takes a key from when section lacks it, in the order it tries
+    // them (names compared without regard to letter case); empty for most sections. A writer
+    // that means to leave what the reader reads alone looks there too.
+    static std::vector<std::string> fallbackSectionsOf(std::string_view section);
 
     bool bShowHideState = false;
     int16_t iConfNode = 0;
@@ -161,6 +166,8 @@ private:
 
     DiagClass& wrapper();
     std::string BuildIniPath(const std::string& file);
+    // Removes what killed saves of the configuration file left beside it (filereplace.h).
+    void removeLeftoverSaves() const noexcept;
     void applyCustomerDefaults();
     int16_t GetHardwareType();
     InputStates inputStates(int16_t NodeNr) const;

@@ -190,6 +190,12 @@ std::string QuvCircuit::GetConfData(std::string_view Section, std::string_view D
     }
 }
 
+std::vector<std::string> QuvCircuit::fallbackSectionsOf(std::string_view section)
+{
+    if (equalsIgnoreCase(section, kEditedIfSection)) return {confSection(kTypeIf)};
+    return {};
+}
+
 int32_t QuvCircuit::GetColor(int32_t color)
 {
     static constexpr std::array<int32_t, 16> kPalette = {

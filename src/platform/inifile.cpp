@@ -1,24 +1,19 @@
 #include "platform/inifile.h"
 
-#include "platform/filereplace.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
-#include <system_error>
 #include <vector>
 
-#include "platform/fileio_p.h"
 #include "platform/inifile_p.h"
 #include "platform/platform.h"
+#include "platform/profileedit.h"
 #include "support/failure.h"
 #include "support/text.h"
 
@@ -218,13 +213,6 @@ ProfileCache& profileCache()
     return cache;
 }
 
-void forgetProfiles()
-{
-    ProfileCache& c = profileCache();
-    std::lock_guard lock(c.mutex);
-    c.files.clear();
-}
-
 bool readRest(int fd, std::size_t sizeHint, std::string& bytes)
 {
     bytes.clear();
@@ -282,73 +270,10 @@ std::shared_ptr<const Profile> profileOf(const fs::path& file, const Codec& code
     return profile;
 }
 
-std::function<void(const fs::path&)>& beforeRenameHook()
-{
-    static std::function<void(const fs::path&)> hook;
-    return hook;
-}
+}  // namespace
 
-bool writable(const struct stat& st) { return (st.st_mode & 0222) != 0; }
+namespace detail {
 
-// Creates a new file beside target that no one else uses.
-int createTemp(const fs::path& target, fs::path& temp)
-{
-    static std::mt19937 generator{std::random_device{}()};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // Appended piece by piece: "." + string trips a false -Wrestrict of GCC 12 at -O3.
-        std::string name = ".";
-        name += target.filename().string();
-        name += ".tmp";
-        name += std::to_string(generator() % 1000000);
-        temp = target.parent_path() / name;
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-// Replaces target by a file holding bytes so that a crash leaves either the old or the new
-// file, never a torn one. original is target's status when it exists, so that the new file
-// keeps its mode and, where allowed, its owner.
-bool replaceFile(const fs::path& target, std::string_view bytes, const struct stat* original)
-{
-    fs::path temp;
-    const int fd = createTemp(target, temp);
-    if (fd < 0) return false;
-    bool ok = false;
-    bool open = true;
-    try {
-        ok = detail::writeAll(fd, bytes);
-        if (ok && original) {
-            ok = ::fchmod(fd, original->st_mode & 07777) == 0;
-            if (::fchown(fd, original->st_uid, original->st_gid) != 0) {
-                // Only root may give the file away; the file then belongs to the writer.
-            }
-        }
-        ok = ok && ::fsync(fd) == 0;
-        open = false;
-        ok = (::close(fd) == 0) && ok;
-        if (ok && beforeRenameHook()) beforeRenameHook()(temp);
-        ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    } catch (...) {
-        ok = false;
-    }
-    if (open) ::close(fd);
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable; the new file is in place either way.
-    const fs::path folder = target.parent_path();
-    if (const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
-// Names and values that would change the structure of the file (a line break in a value, a
-// key holding '=' or looking like a header or a comment) cannot be written back faithfully.
 bool writableEntry(std::string_view section, std::string_view key, std::string_view value)
 {
     const auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
@@ -357,8 +282,8 @@ bool writableEntry(std::string_view section, std::string_view key, std::string_v
     return key.find('=') == std::string_view::npos && key.front() != '[' && key.front() != ';';
 }
 
-std::string newContents(std::string_view old, const std::string& section, const std::string& key,
-                        const std::string& value, const Codec& codec)
+std::string withEntry(std::string_view old, const std::string& section, const std::string& key, const std::string& value,
+                      const Codec& codec)
 {
     const auto lines = splitLines(old);
     const std::string_view eol = lineBreakOf(old);
@@ -396,9 +321,17 @@ std::string newContents(std::string_view old, const std::string& section, const 
     return out;
 }
 
-}  // namespace
+bool hasEntry(std::string_view fileBytes, std::string_view section, std::string_view key, const Codec& codec)
+{
+    return locate(splitLines(fileBytes), section, key, codec).entry.has_value();
+}
 
-namespace detail {
+void forgetProfiles()
+{
+    ProfileCache& c = profileCache();
+    std::lock_guard lock(c.mutex);
+    c.files.clear();
+}
 
 std::optional<std::string> profileValue(std::string_view fileBytes, std::string_view section, std::string_view key,
                                         const Codec& codec, bool unquote)
@@ -429,47 +362,8 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const fs::path& file)
 {
-    // The operating system saw C strings: everything from a NUL on never arrived.
-    const std::string s(trimBlanks(CutAtNul(section)));
-    const std::string k(trimBlanks(CutAtNul(key)));
-    const std::string v = CutAtNul(value);
-    if (!writableEntry(s, k, v) || file.empty()) return false;
-
-    // Writing through a symbolic link must replace the file it points to, not the link.
-    std::error_code linkError;
-    const bool link = fs::is_symlink(file, linkError);
-    std::error_code ec;
-    const fs::path target = link ? fs::canonical(file, ec) : fs::absolute(file, ec);
-    if (ec) return false;
-
-    struct stat fileStat {};
-    const bool exists = ::stat(target.c_str(), &fileStat) == 0;
-    if (!exists && errno != ENOENT) return false;
-    if (exists && (!S_ISREG(fileStat.st_mode) || !writable(fileStat))) return false;
-    struct stat folderStat {};
-    if (::stat(target.parent_path().c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode) || !writable(folderStat))
-        return false;
-
-    std::string old;
-    if (exists && detail::readWholeFile(target, old) != detail::ReadResult::Ok) return false;
-    bool written = false;
-    try {
-        const std::string bytes = newContents(old, s, k, v, current().codec());
-        written = replaceFile(target, bytes, exists ? &fileStat : nullptr);
-    } catch (const std::exception&) {
-        written = false;
-    }
-    // The file's version changes with the rename anyway; forgetting is cheaper than proving it.
-    forgetProfiles();
-    return written;
-}
-
-void setBeforeRenameHook(std::function<void(const fs::path& temp)> hook) { beforeRenameHook() = std::move(hook); }
-
-bool replaceFileAtomically(const fs::path& target, std::string_view bytes)
-{
-    struct stat st {};
-    return replaceFile(target, bytes, ::stat(target.c_str(), &st) == 0 ? &st : nullptr);
+    ProfileEdit edit(file);
+    return edit.set(section, key, value) && edit.commit();
 }
 
 }  // namespace quv::platform

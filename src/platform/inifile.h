@@ -12,15 +12,17 @@
 // section), the section (at the end of the file) or the file. Every other line keeps its bytes;
 // new lines take the file's first line break.
 // The file is replaced atomically (temporary file in the same folder, flushed, renamed, mode
-// kept). A file or folder without write permission bits is read-only: the write fails and
-// changes nothing.
+// kept; filereplace.h). A file or folder without write permission bits is read-only: the write
+// fails and changes nothing. Several writes that belong together go through one ProfileEdit
+// (profileedit.h), which replaces the file once for all of them.
 //
 // Files are single-byte text in the platform codec; names and values are UTF-8 here.
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/filereplace.h"
 
 namespace quv::platform {
 
@@ -29,10 +31,6 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const std::filesystem::path& file);
-
-// Test seam: called after the temporary file is written and flushed, before the rename. A
-// throwing hook stands for a crash at that moment.
-void setBeforeRenameHook(std::function<void(const std::filesystem::path& temp)> hook);
 
 }  // namespace quv::platform
 

@@ -1,7 +1,9 @@
-// Saving the configuration: which entries go where, in which order, quoted; failed writes;
-// reading the file again; a save cut off at any moment.
+// Saving the configuration: which entries go where, in which order, quoted; what a save keeps
+// (unedited keys byte for byte, edited texts as entered); failed writes; reading the file
+// again; one replacement per save, and a save cut off before it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +12,7 @@
 
 #include "config_fixture.h"
 #include "platform/inifile.h"
+#include "support/text.h"
 
 namespace quv {
 namespace {
@@ -41,25 +44,29 @@ protected:
         for (const auto& r : model().cNodeIniData) s.insert(s.end(), r.value.begin(), r.value.end());
         return s;
     }
-    // The section/key of every write, in order, from the files the engine puts in place.
-    void recordWrites()
+    // The value as the INI engine reads it, whole: no buffer limit, none of the model's rules.
+    std::string engineValue(const std::string& section, const std::string& key)
     {
-        previous = entriesOf(fileText());
-        platform::setBeforeRenameHook([this](const fs::path& temp) {
-            std::ifstream in(temp, std::ios::binary);
-            const auto now = entriesOf(std::string(std::istreambuf_iterator<char>(in), {}));
-            for (const auto& [k, v] : now) {
-                const auto it = previous.find(k);
-                if (it == previous.end() || it->second != v) writes.push_back(k);
-            }
-            previous = now;
-        });
+        return platform::GetPrivateProfileString(section, key, kMissingValue, 1 << 20, inst.native(kIni));
     }
-    std::map<std::string, std::string> previous;
-    std::vector<std::string> writes;
+    // Counts the replacements of the file.
+    void countReplacements()
+    {
+        platform::setBeforeRenameHook([this](const fs::path&) { ++replacements; });
+    }
+    // Names in the folder of the file other than the file itself.
+    std::vector<std::string> othersInFolder()
+    {
+        std::vector<std::string> names;
+        const fs::path ini = inst.native(kIni);
+        for (const auto& e : fs::directory_iterator(ini.parent_path()))
+            if (e.path().filename() != ini.filename()) names.push_back(e.path().filename().string());
+        return names;
+    }
+    int replacements = 0;
 };
 
-TEST_F(SaveConf, WritesEveryValueQuotedInTreeOrderAndReadsBackTheSameSettings)
+TEST_F(SaveConf, AnUneditedSaveKeepsEveryLineAndAddsTheMissingKeysInTreeOrder)
 {
     nodes({kTPX, kPWR});
     // Missing keys on purpose: the tree shows what the model holds for them, and saving adds them.
@@ -70,25 +77,148 @@ TEST_F(SaveConf, WritesEveryValueQuotedInTreeOrderAndReadsBackTheSameSettings)
     open();
     const auto before = settings();
     const auto treeBefore = keys();
-    recordWrites();
+    countReplacements();
     view.SaveConf();
-    EXPECT_EQ(writes, (std::vector<std::string>{
-                          "GLOBAL/ICONPATH", "GLOBAL/ERRCOLOR", "GLOBAL/NRCOLOR", "GLOBAL/OKCOLOR", "GLOBAL/ROBGROUPCOLOR",
-                          "NODETYPETPX/ICON", "NODETYPETPX/LABEL1", "NODETYPETPX/LABEL2", "NODETYPETPX/NOTE", "NODETYPETPX/HIDE",
-                          "NODETYPEPWR/ICON", "NODETYPEPWR/LABEL1", "NODETYPEPWR/LABEL2", "NODETYPEPWR/NOTE", "NODETYPEPWR/HIDE",
-                          "ROBONAME/1", "ROBONAME/2"}));
+    EXPECT_EQ(replacements, 1);
     EXPECT_EQ(fileText(),
-              "[GLOBAL]\nOKCOLOR=\"3\"\nERRCOLOR=\"2\"\nIconPath=\"x\"\nShowHideState=TRUE\nNRColor=\"0\"\nRobGroupColor=\"7\"\n"
-              "[NodeTypeTPX]\nICON=\"TPX\"\nLABEL1=\"one\"\nLABEL2=\"two\"\nNOTE=\"n\"\nVISSTATE=EN\nHIDE=\"" +
+              "[GLOBAL]\nOKCOLOR=3\nERRCOLOR=2\nIconPath=x\nShowHideState=TRUE\nNRColor=\"0\"\nRobGroupColor=\"7\"\n"
+              "[NodeTypeTPX]\nICON=TPX\nLABEL1=one\nLABEL2=two\nNOTE=n\nVISSTATE=EN\nHIDE=\"" +
                   std::string(kMissingValue) + "\"\n"
-                  "[NodeTypePWR]\nICON=\"PWR\"\nLABEL1=\"p1\"\nLABEL2=\"p2\"\nNOTE=\"\"\nHIDE=\"9\"\nVISSTATE=AN\n"
-                  "[RoboName]\n1=\"Robot 1\"\n2=\"Robot 2\"\n");
+                  "[NodeTypePWR]\nICON=PWR\nLABEL1=p1\nLABEL2=p2\nNOTE=\nHIDE=9\nVISSTATE=AN\n"
+                  "[RoboName]\n1=Robot 1\n2=Robot 2\n");
     EXPECT_TRUE(sentErrors.empty());
     // The model read the file again: the same settings, the same tree; the HIDE that was
     // missing now holds the marker's text, which reads as missing again.
     EXPECT_EQ(settings(), before);
     view.ShowConf("Nothing");
     EXPECT_EQ(keys(), treeBefore);
+
+    // Now that every key is there, a save without edits leaves the file as it is, unreplaced.
+    const std::string complete = fileText();
+    view.SaveConf();
+    EXPECT_EQ(replacements, 1);
+    EXPECT_EQ(fileText(), complete);
+}
+
+// What the model shows is cut at 49 characters and loses a label's or note's first double
+// quote; a save must not write that back over the file. A hand-kept file: CR LF, comments, a
+// blank line, blanks around '=', quoted and unquoted values, texts beyond 49 characters.
+TEST_F(SaveConf, OneEditChangesOneLineAndLongOrQuotedTextsSurviveRepeatedSaves)
+{
+    nodes({kTPX});
+    const std::string longNote = std::string(70, 'n') + " end of the note";
+    const std::string longPath = "DOVPATH\\Icons\\" + std::string(60, 'p');
+    const std::string longRobot = std::string(55, 'r') + " tail";
+    const std::string head = "; QUVDIAG.INI of cell 4\r\n"
+                             "[GLOBAL]\r\nOKCOLOR = 3\r\nERRCOLOR=\"2\"\r\nNRCOLOR=5\r\nROBGROUPCOLOR=7\r\n"
+                             "ICONPATH=" + longPath + "\r\nShowHideState=FALSE\r\n\r\n"
+                             "[NodeTypeTPX]\r\nICON=TPX\r\n";
+    const std::string tail = "LABEL2=\"He said \"stop\" and \"go\" twice\"\r\n"
+                             "NOTE=" + longNote + "\r\nHIDE = 5,10\r\nVISSTATE=EN\r\n"
+                             "; robots\r\n[RoboName]\r\n1='" + longRobot + "'\r\n";
+    file(head + "LABEL1=TPX one\r\n" + tail);
+    open();
+    ASSERT_EQ(entry("NOTE_TPX_VAL").Text, longNote.substr(0, 49));
+    ASSERT_EQ(entry("LABEL2_TPX_VAL").Text, "He said stop\" and \"go\" twice");
+
+    edit("LABEL1_TPX_VAL", "edited");
+    countReplacements();
+    view.SaveConf();
+    const std::string expected = head + "LABEL1=\"edited\"\r\n" + tail;
+    EXPECT_EQ(fileText(), expected);
+    EXPECT_EQ(replacements, 1);
+    EXPECT_TRUE(sentErrors.empty());
+    EXPECT_EQ(model().GetConfData("NODE", "LABEL1", "TPX"), "edited");
+
+    // Open, save, again and again: nothing is lost or added.
+    for (int round = 0; round < 3; ++round) {
+        view.ShowConf("Nothing");
+        view.SaveConf();
+        EXPECT_EQ(fileText(), expected) << "round " << round;
+    }
+    EXPECT_EQ(engineValue("NodeTypeTPX", "NOTE"), longNote);
+    EXPECT_EQ(engineValue("RoboName", "1"), longRobot);
+    EXPECT_EQ(engineValue("GLOBAL", "IconPath"), longPath);
+}
+
+// An edited text comes back from the file as the operator entered it: the writer encloses it in
+// double quotes, and the engine's reader takes off that pair and nothing else. Where the
+// display's own reading rules leave a text alone (49 characters, blanks trimmed, a note's first
+// double quote dropped), the model shows it unchanged as well.
+TEST_F(SaveConf, EditedTextsReadBackAsEntered)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool modelShowsItAsIs;
+    };
+    const Case cases[] = {
+        {"inner quotes", "say \"hi\" twice", false},
+        {"quoted whole", "\"quoted\"", false},
+        {"a quote alone", "\"", false},
+        {"single quotes", "'single'", true},
+        {"semicolons", "a;b ; c", true},
+        {"a comment's start", "; not a comment", true},
+        {"a hash", "# not a comment either", true},
+        {"a header's look", "[NodeTypeTPX]", true},
+        {"equals signs", "x = y = z", true},
+        {"blanks at both ends", "  two blanks each side  ", false},
+        {"a tab first", "\tindented", false},
+        {"one blank", " ", false},
+        {"empty", "", true},
+        {"letters of the codec", "Gr\xC3\xB6\xC3\x9F" "e \xC2\xB0" "C", true},
+        {"49 characters", std::string(49, 'x'), true},
+        {"60 characters", std::string(50, 'y') + " and more", false},
+        {"500 characters", std::string(500, 'z'), false},
+    };
+    struct Target {
+        const char* entry;
+        const char* section;
+        const char* key;
+    };
+    const Target targets[] = {{"NOTE_TPX_VAL", "NodeTypeTPX", "NOTE"}, {"R_1", "RoboName", "1"}};
+    for (const Target& target : targets) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(target.entry) + ": " + c.name);
+            nodes({kTPX});
+            file(test::configuration({{"TPX", "TPX"}}, {1, 2}));
+            open();
+            auto others = entriesOf(fileText());
+            edit(target.entry, c.text);
+            view.SaveConf();
+            EXPECT_TRUE(sentErrors.empty());
+            EXPECT_EQ(engineValue(target.section, target.key), c.text);
+            // The file stays a plain profile file: every other entry as it was.
+            auto now = entriesOf(fileText());
+            const std::string k = toUpperAscii(std::string(target.section) + "/" + target.key);
+            EXPECT_EQ(now.at(k), "\"" + c.text + "\"");
+            now.erase(k);
+            others.erase(k);
+            EXPECT_EQ(now, others);
+            if (c.modelShowsItAsIs) {
+                view.ShowConf("Nothing");
+                EXPECT_EQ(entry(target.entry).Text, c.text);
+            }
+        }
+    }
+}
+
+// A text that cannot be one line of the file is refused alone: the other edits are saved, one
+// report follows.
+TEST_F(SaveConf, ATextWithALineBreakIsNotWrittenButTheOthersAre)
+{
+    nodes({kTPX});
+    file(test::configuration({{"TPX", "TPX"}}, {1}));
+    open();
+    edit("NOTE_TPX_VAL", "two\nlines");
+    edit("LABEL1_TPX_VAL", "fine");
+    countReplacements();
+    view.SaveConf();
+    EXPECT_EQ(replacements, 1);
+    EXPECT_EQ(sentErrors, (std::vector<test::Event>{{101, 10}}));
+    const auto e = entriesOf(fileText());
+    EXPECT_EQ(e.at("NODETYPETPX/NOTE"), "note TPX");
+    EXPECT_EQ(e.at("NODETYPETPX/LABEL1"), "\"fine\"");
 }
 
 TEST_F(SaveConf, EditedTextsAreWrittenUnchangedInsideTheQuotes)
@@ -122,87 +252,118 @@ TEST_F(SaveConf, NothingToWriteStillReadsTheFileAgain)
         const std::string before = fileText();
         model().iRobNr = 9;
         view.SaveConf();
-        const auto after = entriesOf(fileText());
-        if (c.openView) {
-            EXPECT_EQ(after.at("GLOBAL/OKCOLOR"), "\"3\"") << c.name;
-            EXPECT_EQ(after.at("NODETYPETPX/ICON"), "TPX") << c.name;  // no node type in the tree
-        } else {
-            EXPECT_EQ(fileText(), before) << c.name;
-        }
+        // The global values are unedited and all there: nothing changes either way.
+        EXPECT_EQ(fileText(), before) << c.name;
         EXPECT_EQ(model().iRobNr, 1) << c.name;
         EXPECT_TRUE(sentErrors.empty()) << c.name;
     }
 }
 
+// A file that cannot be written gives one report whether or not anything was edited, as every
+// write of the save fails; the file is read again unchanged.
 TEST_F(SaveConf, ReadOnlyFileReportsOnceAndReadsTheUnchangedFile)
 {
-    nodes({kTPX});
-    file(test::configuration({{"TPX", "TPX"}}, {1}));
-    open();
-    edit("LABEL1_TPX_VAL", "edited");
-    const std::string before = fileText();
-    fs::permissions(inst.native(kIni), fs::perms(0444));
-    model().iRobNr = 9;
-    view.SaveConf();
-    fs::permissions(inst.native(kIni), fs::perms(0644));
-    EXPECT_EQ(sentErrors, (std::vector<test::Event>{{101, 10}}));
-    EXPECT_EQ(fileText(), before);
-    EXPECT_EQ(model().iRobNr, 1);
-    EXPECT_EQ(model().GetConfData("NODE", "LABEL1", "TPX"), "TPX one");
+    for (const bool edited : {true, false}) {
+        SCOPED_TRACE(edited ? "edited" : "unedited");
+        sentErrors.clear();
+        nodes({kTPX});
+        file(test::configuration({{"TPX", "TPX"}}, {1}));
+        open();
+        if (edited) edit("LABEL1_TPX_VAL", "edited");
+        const std::string before = fileText();
+        fs::permissions(inst.native(kIni), fs::perms(0444));
+        model().iRobNr = 9;
+        view.SaveConf();
+        fs::permissions(inst.native(kIni), fs::perms(0644));
+        EXPECT_EQ(sentErrors, (std::vector<test::Event>{{101, 10}}));
+        EXPECT_EQ(fileText(), before);
+        EXPECT_EQ(model().iRobNr, 1);
+        EXPECT_EQ(model().GetConfData("NODE", "LABEL1", "TPX"), "TPX one");
+    }
 }
 
-// Every write replaces the whole file: at each moment of a save, the file on disk and the one
-// about to replace it hold every key, each with its old or its new value. A write that fails
-// midway (a fault at the rename) leaves its key old; the others are still written, one report.
-TEST_F(SaveConf, ASaveCutOffAtAnyMomentLeavesAReadableFile)
+// One save, one replacement: the file about to be put in place holds every edit of the save.
+// A fault before the rename (a power cut) leaves the old file byte for byte and no temporary
+// file; one report follows and the model reads the old file.
+TEST_F(SaveConf, ASaveCutOffBeforeItsRenameLeavesTheOldFileWhole)
 {
     nodes({kTPX, kPWR});
     file(test::configuration({{"TPX", "TPX"}, {"PWR", "PWR"}}, {1, 2}));
     open();
-    const auto old = entriesOf(fileText());
-    std::map<std::string, std::string> edited;
-    for (const char* key : {"OkVal", "LABEL1_TPX_VAL", "NOTE_PWR_VAL", "R_2"}) edit(key, std::string("new ") + key);
-    int write = 0;
-    int checked = 0;
+    const std::string before = fileText();
+    const char* const editedKeys[] = {"OkVal", "LABEL1_TPX_VAL", "NOTE_PWR_VAL", "R_2"};
+    for (const char* key : editedKeys) edit(key, std::string("new ") + key);
+    std::vector<std::map<std::string, std::string>> replacementsSeen;
     platform::setBeforeRenameHook([&](const fs::path& temp) {
-        ++write;
-        for (const fs::path& f : {temp, inst.native(kIni)}) {
-            std::ifstream in(f, std::ios::binary);
-            const auto now = entriesOf(std::string(std::istreambuf_iterator<char>(in), {}));
-            for (const auto& [k, v] : old) {
-                ASSERT_TRUE(now.contains(k)) << k << " at write " << write;
-                const std::string& n = now.at(k);
-                EXPECT_TRUE(n == v || n == "\"" + v + "\"" || n.starts_with("\"new ")) << k << "=" << n << " at write " << write;
-            }
-            ++checked;
-        }
-        if (write == 7) throw std::runtime_error("power cut");  // the seventh is LABEL1 of TPX
+        std::ifstream in(temp, std::ios::binary);
+        replacementsSeen.push_back(entriesOf(std::string(std::istreambuf_iterator<char>(in), {})));
+        throw std::runtime_error("power cut");
     });
     view.SaveConf();
     platform::setBeforeRenameHook({});
-    EXPECT_EQ(write, 17);
-    EXPECT_EQ(checked, 34);
+    ASSERT_EQ(replacementsSeen.size(), 1u);
+    const auto& next = replacementsSeen.front();
+    EXPECT_EQ(next.at("GLOBAL/OKCOLOR"), "\"new OkVal\"");
+    EXPECT_EQ(next.at("NODETYPETPX/LABEL1"), "\"new LABEL1_TPX_VAL\"");
+    EXPECT_EQ(next.at("NODETYPEPWR/NOTE"), "\"new NOTE_PWR_VAL\"");
+    EXPECT_EQ(next.at("ROBONAME/2"), "\"new R_2\"");
     EXPECT_EQ(sentErrors, (std::vector<test::Event>{{101, 10}}));
-    const auto now = entriesOf(fileText());
-    EXPECT_EQ(now.at("NODETYPETPX/LABEL1"), "TPX one");
-    EXPECT_EQ(now.at("GLOBAL/OKCOLOR"), "\"new OkVal\"");
-    EXPECT_EQ(now.at("ROBONAME/2"), "\"new R_2\"");
+    EXPECT_EQ(fileText(), before);
+    EXPECT_TRUE(othersInFolder().empty());
+    EXPECT_EQ(model().GetConfData("NODE", "NOTE", "PWR"), "note PWR");
+
+    // The tree still holds the edits: the next save puts them all in place.
+    view.SaveConf();
+    EXPECT_EQ(entriesOf(fileText()), next);
     EXPECT_EQ(model().GetConfData("NODE", "NOTE", "PWR"), "new NOTE_PWR_VAL");
 }
 
+// What a killed save leaves beside the file, the next save or the next start of a model removes;
+// other files stay.
+TEST_F(SaveConf, TheNextSaveOrStartRemovesWhatAKilledSaveLeftBehind)
+{
+    nodes({kTPX});
+    file(test::configuration({{"TPX", "TPX"}}, {1}));
+    open();
+    const fs::path folder = inst.native(kIni).parent_path();
+    for (const char* name : {".QUVDIAG.INI.tmp123456", ".QUVDIAG.INI.tmp7", "QUVDIAG.BAK", ".QUVDIAG.INI.tmp1234567"})
+        std::ofstream(folder / name) << "[GLOBAL]\n";
+    edit("LABEL1_TPX_VAL", "edited");
+    view.SaveConf();
+    std::vector<std::string> left = othersInFolder();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".QUVDIAG.INI.tmp1234567", "QUVDIAG.BAK"}));
+
+    std::ofstream(folder / ".QUVDIAG.INI.tmp99") << "[GLOBAL]\n";
+    nodes({kTPX});
+    left = othersInFolder();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".QUVDIAG.INI.tmp1234567", "QUVDIAG.BAK"}));
+}
+
 // Node type 5 shows as its ICON value "IFB" and is saved to "NodeTypeIFB"; the reader takes
-// those edits first, so they survive the save.
+// those edits first, so they survive the save. Its unedited keys stay where the reader found
+// them, in "NodeTypeIF": copying the tree's text to "NodeTypeIFB" would put a cut copy in front.
 TEST_F(SaveConf, EditsOfNodeTypeFiveStayReadable)
 {
     nodes({kIF});
-    file(test::configuration({{"IF", "IFB"}}, {}));
+    const std::string longNote = std::string(60, 'i') + " end";
+    std::string text = test::configuration({{"IF", "IFB"}}, {});
+    ReplaceFirst(text, "NOTE=note IF", "NOTE=" + longNote);
+    file(text);
     open();
     EXPECT_EQ(children("NodeTypes"), std::vector<std::string>{"IFB"});
+    const std::string before = fileText();
+    view.SaveConf();
+    EXPECT_EQ(fileText(), before);
+
     edit("LABEL1_IFB_VAL", "edited");
     view.SaveConf();
+    EXPECT_EQ(fileText(), before + "[NodeTypeIFB]\nLABEL1=\"edited\"\n");
     EXPECT_TRUE(modelReports.events.empty());
     EXPECT_EQ(model().GetConfData("NODE", "LABEL1", "IFB"), "edited");
     EXPECT_EQ(model().GetConfData("NODE", "VISSTATE", "IFB"), "EN");
+    EXPECT_EQ(engineValue("NodeTypeIF", "NOTE"), longNote);
     view.ShowConf("Nothing");
     EXPECT_EQ(entry("LABEL1_IFB_VAL").Text, "edited");
 }

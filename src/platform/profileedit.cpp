@@ -1,0 +1,108 @@
+#include "platform/profileedit.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/filereplace.h"
+#include "platform/fileio_p.h"
+#include "platform/inifile_p.h"
+#include "platform/platform.h"
+#include "support/text.h"
+
+namespace quv::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Write {
+    std::string section;
+    std::string key;
+    std::string value;
+    bool onlyIfMissing = false;
+    std::vector<std::string> alsoIn;  // onlyIfMissing: further sections to look in
+};
+
+bool writable(const struct stat& st) { return (st.st_mode & 0222) != 0; }
+
+}  // namespace
+
+struct ProfileEdit::Private {
+    fs::path file;
+    std::vector<Write> writes;
+
+    bool take(std::string_view section, std::string_view key, std::string_view value, bool onlyIfMissing,
+              const std::vector<std::string>& alsoIn = {})
+    {
+        // The operating system saw C strings: everything from a NUL on never arrived.
+        Write w{std::string(trimBlanks(CutAtNul(section))), std::string(trimBlanks(CutAtNul(key))), CutAtNul(value),
+                onlyIfMissing, {}};
+        for (const std::string& s : alsoIn) w.alsoIn.emplace_back(trimBlanks(CutAtNul(s)));
+        if (!detail::writableEntry(w.section, w.key, w.value)) return false;
+        writes.push_back(std::move(w));
+        return true;
+    }
+};
+
+ProfileEdit::ProfileEdit(fs::path file) : d(std::make_unique<Private>()) { d->file = std::move(file); }
+
+ProfileEdit::~ProfileEdit() = default;
+
+bool ProfileEdit::set(std::string_view section, std::string_view key, std::string_view value)
+{
+    return d->take(section, key, value, false);
+}
+
+bool ProfileEdit::add(std::string_view section, std::string_view key, std::string_view value,
+                      const std::vector<std::string>& alsoIn)
+{
+    return d->take(section, key, value, true, alsoIn);
+}
+
+bool ProfileEdit::commit()
+{
+    if (d->file.empty()) return false;
+    // Writing through a symbolic link must replace the file it points to, not the link.
+    std::error_code linkError;
+    const bool link = fs::is_symlink(d->file, linkError);
+    std::error_code ec;
+    const fs::path target = link ? fs::canonical(d->file, ec) : fs::absolute(d->file, ec);
+    if (ec) return false;
+
+    struct stat fileStat {};
+    const bool exists = ::stat(target.c_str(), &fileStat) == 0;
+    if (!exists && errno != ENOENT) return false;
+    if (exists && (!S_ISREG(fileStat.st_mode) || !writable(fileStat))) return false;
+    struct stat folderStat {};
+    if (::stat(target.parent_path().c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode) || !writable(folderStat))
+        return false;
+
+    std::string old;
+    if (exists && detail::readWholeFile(target, old) != detail::ReadResult::Ok) return false;
+    bool written = false;
+    try {
+        const Codec& codec = current().codec();
+        std::string bytes = old;
+        for (const Write& w : d->writes) {
+            if (w.onlyIfMissing) {
+                const auto there = [&](const std::string& section) { return detail::hasEntry(bytes, section, w.key, codec); };
+                if (there(w.section) || std::any_of(w.alsoIn.begin(), w.alsoIn.end(), there)) continue;
+            }
+            bytes = detail::withEntry(bytes, w.section, w.key, w.value, codec);
+        }
+        // Nothing to change: the file stays as it is, inode and stamps included.
+        if (bytes == old && (exists || d->writes.empty())) return true;
+        written = replaceFileAtomically(target, bytes);
+    } catch (const std::exception&) {
+        written = false;
+    }
+    // The file's version changes with the rename anyway; forgetting is cheaper than proving it.
+    detail::forgetProfiles();
+    return written;
+}
+
+}  // namespace quv::platform

@@ -1,0 +1,174 @@
+// Several writes to one profile file in one replacement, and the removal of what killed
+// replacements left behind.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "common/temp_installation.h"
+#include "platform/inifile.h"
+#include "platform/profileedit.h"
+
+namespace quv::platform {
+namespace {
+namespace fs = std::filesystem;
+
+void putBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ino_t inodeOf(const fs::path& file)
+{
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    return st.st_ino;
+}
+
+class ProfileEditTest : public ::testing::Test {
+protected:
+    ProfileEditTest()
+    {
+        fs::create_directories(folder);
+        setBeforeRenameHook([this](const fs::path&) { ++replacements; });
+    }
+    ~ProfileEditTest() override { setBeforeRenameHook({}); }
+    test::TempInstallation inst;
+    fs::path folder = inst.driveC() / "DOV";
+    fs::path file = folder / "test.ini";
+    int replacements = 0;
+};
+
+const char* const kStart = "; kept\r\n[A]\r\nx = 1\r\n\r\n[B]\r\ny='two'\r\n; end\r\n";
+
+// The writes of one edit give the file that the same writes made one by one give, with one
+// replacement instead of one each.
+TEST_F(ProfileEditTest, WritesInOrderAsSingleWritesDoInOneReplacement)
+{
+    struct Write { const char* section; const char* key; const char* value; };
+    const Write writes[] = {
+        {"A", "x", "\"new\""},      // replaced in its line, the blanks before '=' kept
+        {"a", "z", "added"},        // added after the last non-blank line of its section
+        {"C", "k", "1"},            // a new section at the end
+        {"c", "k", "2"},            // a key written twice: the last value stays
+        {"C", "m", "3"},            // a key added to the section the edit added
+        {" B ", " Y ", "\"'q'\""},  // names trimmed and matched without regard to case
+    };
+    const fs::path single = folder / "single.ini";
+    putBytes(file, kStart);
+    putBytes(single, kStart);
+    for (const Write& w : writes) ASSERT_TRUE(WritePrivateProfileString(w.section, w.key, w.value, single));
+    replacements = 0;
+
+    ProfileEdit edit(file);
+    for (const Write& w : writes) ASSERT_TRUE(edit.set(w.section, w.key, w.value));
+    EXPECT_EQ(replacements, 0);  // nothing touches the file before commit
+    EXPECT_EQ(bytesOf(file), kStart);
+    ASSERT_TRUE(edit.commit());
+    EXPECT_EQ(replacements, 1);
+    EXPECT_EQ(bytesOf(file), bytesOf(single));
+    EXPECT_EQ(bytesOf(file), "; kept\r\n[A]\r\nx =\"new\"\r\nz=added\r\n\r\n[B]\r\ny=\"'q'\"\r\n; end\r\n[C]\r\nk=2\r\nm=3\r\n");
+}
+
+TEST_F(ProfileEditTest, AddKeepsALineThatIsThereByteForByte)
+{
+    putBytes(file, "[S]\n  K =  'old'  \n");
+    ProfileEdit edit(file);
+    EXPECT_TRUE(edit.add("s", "k", "\"new\""));
+    EXPECT_TRUE(edit.add("S", "M", "\"added\""));
+    EXPECT_TRUE(edit.add("S", "M", "\"second\""));  // there by now: the first add stays
+    // A key found in a section the reader falls back to is not missing; one found nowhere is.
+    EXPECT_TRUE(edit.add("T", "K", "\"shadow\"", {"x", "s"}));
+    EXPECT_TRUE(edit.add("T", "N", "\"new\"", {"S"}));
+    ASSERT_TRUE(edit.commit());
+    EXPECT_EQ(bytesOf(file), "[S]\n  K =  'old'  \nM=\"added\"\n[T]\nN=\"new\"\n");
+}
+
+// A refused entry is refused alone; the others are put in place.
+TEST_F(ProfileEditTest, ARefusedEntryLeavesTheOthers)
+{
+    putBytes(file, "[S]\nK=old\n");
+    ProfileEdit edit(file);
+    EXPECT_FALSE(edit.set("S", "K", "two\nlines"));
+    EXPECT_FALSE(edit.set("S", "[K]", "header"));
+    EXPECT_FALSE(edit.add("", "K", "no section"));
+    EXPECT_TRUE(edit.set("S", "L", "fine"));
+    ASSERT_TRUE(edit.commit());
+    EXPECT_EQ(bytesOf(file), "[S]\nK=old\nL=fine\n");
+}
+
+// Writes that leave every byte as it is do not replace the file; a file that could not be
+// written fails the commit all the same.
+TEST_F(ProfileEditTest, AnEditThatChangesNothingLeavesTheFileInPlace)
+{
+    putBytes(file, "[S]\nK=\"same\"\n");
+    const ino_t inode = inodeOf(file);
+    {
+        ProfileEdit edit(file);
+        edit.set("S", "K", "\"same\"");
+        edit.add("S", "K", "other");
+        EXPECT_TRUE(edit.commit());
+    }
+    EXPECT_EQ(replacements, 0);
+    EXPECT_EQ(inodeOf(file), inode);
+
+    fs::permissions(file, fs::perms(0444));
+    ProfileEdit edit(file);
+    edit.set("S", "K", "\"same\"");
+    EXPECT_FALSE(edit.commit());
+    fs::permissions(file, fs::perms(0644));
+
+    ProfileEdit none(folder / "missing.ini");
+    EXPECT_TRUE(none.commit());
+    EXPECT_FALSE(fs::exists(folder / "missing.ini"));
+}
+
+// A writer killed before its rename leaves its temporary file; the next replacement of the same
+// file removes it. Temporary files a live writer holds, other files' and names of another shape
+// stay.
+TEST_F(ProfileEditTest, TheNextReplacementRemovesLeftoversOfKilledWriters)
+{
+    putBytes(file, "[S]\nK=old\n");
+    for (const char* name : {".test.ini.tmp42", ".test.ini.tmp999999", ".test.ini.tmp43", ".test.ini.tmp1234567",
+                             ".test.ini.tmpabc", ".other.ini.tmp1", "test.ini.tmp2"})
+        putBytes(folder / name, "[S]\nK=torn");
+    fs::create_directory(folder / ".test.ini.tmp5");
+    // A writer at work holds its file locked.
+    const int busy = ::open((folder / ".test.ini.tmp43").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "new", file));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".other.ini.tmp1", ".test.ini.tmp1234567", ".test.ini.tmp43",
+                                                         ".test.ini.tmp5", ".test.ini.tmpabc", "test.ini", "test.ini.tmp2"}));
+    ::close(busy);
+    removeLeftoverTemps(file);
+    EXPECT_FALSE(fs::exists(folder / ".test.ini.tmp43"));
+    EXPECT_EQ(bytesOf(file), "[S]\nK=new\n");
+}
+
+}  // namespace
+}  // namespace quv::platform
