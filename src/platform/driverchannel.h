@@ -29,7 +29,10 @@ enum class DriverChannelKind : int16_t {
 };
 
 struct DriverDeadlines {
-    std::chrono::milliseconds call{100};   // QuvGetNodes, QuvRead: well under one poll period
+    // QuvGetNodes, QuvRead: well under one poll period, and short enough that the tick in which a
+    // driver starts to hang (its count request's 70 ms pause, then the call that hangs) keeps
+    // the user waiting less than 100 ms.
+    std::chrono::milliseconds call{25};
     std::chrono::milliseconds start{1000}; // QuvInit, QuvDeInit: a driver may open its device
 };
 

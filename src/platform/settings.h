@@ -9,7 +9,7 @@
 //   Catalogues=../data/lang   ; folder of the PO catalogues; empty = the installed ones
 //   Codec=windows-1252        ; codec of installation files (INI, simulation file, log)
 //   DriverChannel=worker      ; direct, worker or isolated (driverchannel.h)
-//   DriverDeadline=100        ; ms a QuvGetNodes or QuvRead may take
+//   DriverDeadline=25         ; ms a QuvGetNodes or QuvRead may take
 //   DriverStartDeadline=1000  ; ms a QuvInit or QuvDeInit may take
 //   DriverHelper=             ; the isolated kind's helper; empty = beside the executable
 //   DriverRestartDelay=200    ; ms before an ended helper is first started again

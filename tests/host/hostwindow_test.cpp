@@ -173,7 +173,9 @@ TEST(HostStart, AFailedStartWithAnErrorProtocolOpensTheErrorView)
     std::string image = "\"Failed start\"\r\nNodes=2\r\n0,0,0,0\r\n0,255,1,247,255,15\r\n1,255,1,247,255,10\r\n5,1,0,0,0,0\r\n";
     cell.root.write("image.dat", image);
     cell.root.write("scenario.ini", "[Scenario]\nBaseAddresses=none\nNodeCounts=2\nImage=image.dat\nWhenStopped=answer\n");
-    std::ofstream(cell.conf(), std::ios::app) << "Driver=" << QUVFUNC_EMU_PATH << "\n[Emulator]\nScenario=scenario.ini\n";
+    std::ofstream(cell.conf(), std::ios::app) << "Driver=" << QUVFUNC_EMU_PATH
+                                           // Not about deadlines: a loaded machine may take its time.
+                                           << "\nDriverDeadline=1000\n[Emulator]\nScenario=scenario.ini\n";
     ScopedEnv env("QUVDIAG_CONFIG", cell.conf().string());
     auto settings = platform::loadPlatformSettings(cell.conf());
     platform::install(std::make_unique<platform::Platform>(settings));

@@ -111,7 +111,7 @@ TEST_F(Settings, TheDriverChannelKeys)
     using namespace std::chrono_literals;
     const PlatformSettings defaults = loadPlatformSettings(write("empty.conf", "[Platform]\n"));
     EXPECT_EQ(defaults.driverChannel.kind, DriverChannelKind::Worker);
-    EXPECT_EQ(defaults.driverChannel.deadlines.call, 100ms);
+    EXPECT_EQ(defaults.driverChannel.deadlines.call, 25ms);
     EXPECT_EQ(defaults.driverChannel.deadlines.start, 1000ms);
     EXPECT_EQ(defaults.driverChannel.restartDelay, 200ms);
     EXPECT_TRUE(defaults.driverChannel.helper.empty());
