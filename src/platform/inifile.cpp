@@ -19,6 +19,7 @@
 #include "platform/fileio_p.h"
 #include "platform/inifile_p.h"
 #include "platform/platform.h"
+#include "platform/textfile.h"
 #include "support/failure.h"
 #include "support/text.h"
 
@@ -225,21 +226,8 @@ void forgetProfiles()
     c.files.clear();
 }
 
-bool readRest(int fd, std::size_t sizeHint, std::string& bytes)
-{
-    bytes.clear();
-    bytes.reserve(sizeHint);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-// The parsed file, nullptr when it cannot be read (missing, a folder, no permission).
+// The parsed file, nullptr when it cannot be read (missing, a folder, a FIFO, no permission,
+// beyond the INI limit).
 std::shared_ptr<const Profile> profileOf(const fs::path& file, const Codec& codec)
 {
     const auto versionOf = [](const struct stat& st) { return FileVersion{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; };
@@ -252,18 +240,16 @@ std::shared_ptr<const Profile> profileOf(const fs::path& file, const Codec& code
     if (it != cache.files.end() && !it->checkBytes && ::stat(file.c_str(), &st) == 0 && it->version == versionOf(st))
         return it->profile;
 
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    const FileVersion version = versionOf(st);
+    // The clock before the read, so that the age of the version read is never overstated.
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::string bytes;
-    if (!readRest(fd, static_cast<std::size_t>(st.st_size), bytes)) return nullptr;
+    const detail::ReadResult read = detail::readWholeFile(file, bytes, limits::kIni, &st);
+    if (read != detail::ReadResult::Ok) {
+        detail::noteRefusal(read, file, limits::kIni);
+        return nullptr;
+    }
+    const FileVersion version = versionOf(st);
     if (it != cache.files.end() && it->bytes == bytes) {
         it->version = version;
         it->checkBytes = young(version, now);
@@ -451,7 +437,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
         return false;
 
     std::string old;
-    if (exists && detail::readWholeFile(target, old) != detail::ReadResult::Ok) return false;
+    if (exists && detail::readWholeFile(target, old, limits::kIni) != detail::ReadResult::Ok) return false;
     bool written = false;
     try {
         const std::string bytes = newContents(old, s, k, v, current().codec());

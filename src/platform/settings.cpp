@@ -6,6 +6,7 @@
 #include "platform/fileio_p.h"
 #include "platform/inifile_p.h"
 #include "platform/settings_p.h"
+#include "platform/textfile.h"
 #include "support/failure.h"
 #include "support/text.h"
 
@@ -55,12 +56,17 @@ PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFil
     const bool named = location.named;
 
     std::string bytes;
-    switch (detail::readWholeFile(s.file, bytes)) {
+    switch (detail::readWholeFile(s.file, bytes, limits::kSettings)) {
     case detail::ReadResult::Ok: break;
     case detail::ReadResult::Missing:
         if (named) throw Failure(errFileNotFound, "Platform settings file not found: " + s.file.string());
         bytes.clear();
         break;
+    case detail::ReadResult::NotRegular:
+        throw Failure(errPathFileAccess, "Platform settings file is not a regular file: " + s.file.string());
+    case detail::ReadResult::TooLarge:
+        throw Failure(errFileTooLarge, "Platform settings file too large: " + s.file.string() + " (over " +
+                                           limitText(limits::kSettings) + ")");
     case detail::ReadResult::Failed:
         throw Failure(errPathFileAccess, "Platform settings file cannot be read: " + s.file.string());
     }
