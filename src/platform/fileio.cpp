@@ -56,6 +56,20 @@ ReadResult readWholeFile(const std::filesystem::path& file, std::string& bytes, 
     return ReadResult::Ok;
 }
 
+ReadResult probeRegularFile(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
+        return errno == ENXIO ? ReadResult::NotRegular : ReadResult::Failed;
+    }
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!statted) return ReadResult::Failed;
+    return S_ISREG(st.st_mode) ? ReadResult::Ok : ReadResult::NotRegular;
+}
+
 bool writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {

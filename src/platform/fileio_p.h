@@ -22,6 +22,11 @@ enum class ReadResult { Ok, Missing, Failed, NotRegular, TooLarge };
 ReadResult readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit,
                          struct ::stat* status = nullptr);
 
+// What readWholeFile would find at file, without reading it: Ok for a regular file (of any
+// size), else as readWholeFile tells. For files handed to others to read (the driver library
+// to the dynamic loader), which would wait on a FIFO for ever.
+ReadResult probeRegularFile(const std::filesystem::path& file);
+
 // Notes a refused file (NotRegular, TooLarge) for readFileOrNote's handler; other results are
 // no news and pass silently.
 void noteRefusal(ReadResult result, const std::filesystem::path& file, std::size_t limit);
