@@ -1,6 +1,8 @@
 #include "platform/settings.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "platform/codec.h"
 #include "platform/fileio_p.h"
@@ -46,6 +48,22 @@ fs::path resolved(const fs::path& folder, const std::string& value, const fs::pa
     return (p.is_absolute() ? p : folder / p).lexically_normal();
 }
 
+// "4194304", "4096 KiB", "4 MiB" (letter case ignored, blanks between allowed); nullopt for
+// anything else or a size beyond 1 TiB.
+std::optional<std::uintmax_t> sizeValue(std::string_view text)
+{
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 13) return std::nullopt;
+    std::uintmax_t n = std::stoull(std::string(text.substr(0, digits)));
+    const std::string_view unit = trimBlanks(text.substr(digits));
+    if (equalsIgnoreCase(unit, "KiB") || equalsIgnoreCase(unit, "K")) n <<= 10;
+    else if (equalsIgnoreCase(unit, "MiB") || equalsIgnoreCase(unit, "M")) n <<= 20;
+    else if (!unit.empty()) return std::nullopt;
+    if (n > (std::uintmax_t{1} << 40)) return std::nullopt;
+    return n;
+}
+
 }  // namespace
 
 PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFile)
@@ -84,6 +102,12 @@ PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFil
     s.catalogues = resolved(folder, value("Catalogues"), defaultCatalogueFolder());
     s.language = value("Language");
     if (s.language.empty()) s.language = languageFromEnvironment();
+
+    if (const std::string limit = value("LogLimit"); !limit.empty()) {
+        const auto size = sizeValue(limit);
+        if (!size) throw Failure(errInvalidCall, "LogLimit '" + limit + "' is no size (bytes, KiB, MiB) in " + s.file.string());
+        s.logLimit = *size;
+    }
 
     const std::string codec = value("Codec");
     if (!codec.empty()) {
