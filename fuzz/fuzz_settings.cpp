@@ -2,6 +2,7 @@
 // unknown codec, the only failure a readable file can cause) or yields settings a platform
 // can be made of, with absolute normal paths and a language.
 #include "fuzz_support.h"
+#include "platform/textfile.h"
 #include "platform/codec.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     try {
         s = platform::loadPlatformSettings(file);
     } catch (const Failure& f) {
-        FUZZ_CHECK_MSG(f.number() == errInvalidCall, f.description());
+        // Beyond the limit the file is refused unread; otherwise only a value can be wrong.
+        FUZZ_CHECK_MSG(f.number() == (size > platform::limits::kSettings ? errFileTooLarge : errInvalidCall), f.description());
         FUZZ_CHECK_MSG(f.description().find(file.string()) != std::string::npos, "the failure does not name the file");
         return 0;
     }
