@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace quv::test {
@@ -33,5 +35,49 @@ inline ::testing::AssertionResult returnsPromptly(const std::function<void()>& c
     else runner.detach();  // held by something else than a FIFO; the process ends with it
     return ::testing::AssertionFailure() << "the call had not returned after 5 s";
 }
+
+// The same guard for calls that must stay on the test's thread (Qt painting): while it lives, a
+// watchdog opens the FIFO's other end once the deadline has passed, which releases a reader
+// held in open(); fired() tells whether it had to.
+class FifoRelease {
+public:
+    explicit FifoRelease(std::filesystem::path fifo)
+        : watchdog_([this, fifo = std::move(fifo)] {
+              std::unique_lock lock(mutex_);
+              if (done_.wait_for(lock, std::chrono::seconds(5), [this] { return finished_; })) return;
+              fired_ = true;
+              lock.unlock();
+              if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+          })
+    {
+    }
+    ~FifoRelease() { stop(); }
+    FifoRelease(const FifoRelease&) = delete;
+    FifoRelease& operator=(const FifoRelease&) = delete;
+
+    // Ends the watch; true when the deadline had passed before.
+    bool fired()
+    {
+        stop();
+        return fired_;
+    }
+
+private:
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        if (watchdog_.joinable()) watchdog_.join();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    bool fired_ = false;
+    std::thread watchdog_;
+};
 
 }  // namespace quv::test
