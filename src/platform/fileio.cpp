@@ -20,16 +20,29 @@ namespace quv::platform {
 
 namespace detail {
 
-ReadResult readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit, struct ::stat* status)
+namespace {
+
+// Opens file for reading without waiting on it: opening a FIFO waits for a writer otherwise,
+// for ever; a regular file reads the same with or without O_NONBLOCK. -1 and why on failure.
+int openForReading(const std::filesystem::path& file, ReadResult& why)
 {
-    // O_NONBLOCK: opening a FIFO waits for a writer otherwise, for ever. A regular file reads
-    // the same with or without it.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
-        // Opening a folder for reading succeeds; a socket cannot be opened at all.
-        return errno == ENXIO ? ReadResult::NotRegular : ReadResult::Failed;
+        // Opening a folder for reading succeeds (fstat tells); a socket cannot be opened at all.
+        why = (errno == ENOENT || errno == ENOTDIR) ? ReadResult::Missing
+              : errno == ENXIO                       ? ReadResult::NotRegular
+                                                     : ReadResult::Failed;
     }
+    return fd;
+}
+
+}  // namespace
+
+ReadResult readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit, struct ::stat* status)
+{
+    ReadResult why = ReadResult::Ok;
+    const int fd = openForReading(file, why);
+    if (fd < 0) return why;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -58,11 +71,9 @@ ReadResult readWholeFile(const std::filesystem::path& file, std::string& bytes, 
 
 ReadResult probeRegularFile(const std::filesystem::path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
-        return errno == ENXIO ? ReadResult::NotRegular : ReadResult::Failed;
-    }
+    ReadResult why = ReadResult::Ok;
+    const int fd = openForReading(file, why);
+    if (fd < 0) return why;
     struct stat st {};
     const bool statted = ::fstat(fd, &st) == 0;
     ::close(fd);
