@@ -192,7 +192,7 @@ void BM_PlatformReadTextFile(benchmark::State& state)
 {
     installation().writeSimulation(image32());
     for (auto _ : state) {
-        const std::string text = platform::readTextFile("C:\\DOV\\util\\data.dat");
+        const std::string text = platform::readTextFile("C:\\DOV\\util\\data.dat", platform::limits::kSimulation);
         benchmark::DoNotOptimize(text.data());
     }
 }

@@ -6,6 +6,7 @@
 
 #include "diagnosis/simulationfile.h"
 #include "fuzz_support.h"
+#include "platform/textfile.h"
 #include "scenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -25,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     const emu::Image image = emu::loadImage(file);
     FUZZ_CHECK(image.values.size() <= 256);
-    if (size <= (1u << 20)) {
+    // Beyond its limit the file is refused whole: an empty image.
+    if (size > quv::platform::limits::kEmulatorImage) {
+        FUZZ_CHECK(image.values.empty() && image.nodeCount == 0);
+    } else {
         const std::size_t expected = fields.size() < 2 ? 0 : std::min<std::size_t>(fields.size() - 2, 256);
         FUZZ_CHECK(image.values.size() == expected);
         if (fields.size() < 2 || fields[1].find('=') == std::string::npos) FUZZ_CHECK(image.nodeCount == 0);

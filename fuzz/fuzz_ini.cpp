@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "platform/textfile.h"
 #include "platform/codec.h"
 #include "platform/inifile.h"
 #include "platform/platform.h"
@@ -107,6 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }();
     const fs::path file = folder / "test.ini";
     fuzz::writeBytes(file, r.file);
+    if (r.file.size() > platform::limits::kIni) {
+        // Refused unread: every value is missing, and no write replaces the file.
+        FUZZ_CHECK(platform::GetPrivateProfileString(r.section, r.key, "\x01", 1 << 20, file) == "\x01");
+        FUZZ_CHECK(!platform::WritePrivateProfileString(r.section, r.key, r.value, file));
+        return 0;
+    }
 
     // Reading: the default for what is missing, never more than the buffer holds.
     const std::string whole = platform::GetPrivateProfileString(r.section, r.key, "\x01", 1 << 20, file);

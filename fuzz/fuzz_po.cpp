@@ -4,6 +4,7 @@
 #include <set>
 
 #include "fuzz_support.h"
+#include "platform/textfile.h"
 #include "platform/catalogue.h"
 #include "support/failure.h"
 
@@ -67,6 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return fuzz::scratchDir() / "po";
     }();
     fuzz::writeBytes(folder / "fz.po", text);
+    if (text.size() > platform::limits::kCatalogue) {
+        int32_t refused = 0;
+        try {
+            PoCatalogue(folder, "fz");
+        } catch (const Failure& f) {
+            refused = f.number();
+        }
+        FUZZ_CHECK(refused == errFileTooLarge);
+        return 0;
+    }
     PoCatalogue catalogue(folder, "fz");
     FUZZ_CHECK(catalogue.texts() == texts);
     for (const auto& [key, value] : texts) {

@@ -2,6 +2,7 @@
 // unknown codec, the only failure a readable file can cause) or yields settings a platform
 // can be made of, with absolute normal paths and a language.
 #include "fuzz_support.h"
+#include "platform/textfile.h"
 #include "platform/codec.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
@@ -30,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     try {
         s = platform::loadPlatformSettings(file);
     } catch (const Failure& f) {
-        // An unknown codec (5) or a driver channel value it cannot take (380).
-        FUZZ_CHECK_MSG(f.number() == errInvalidCall || f.number() == errInvalidProperty, f.description());
+        // Beyond the limit the file is refused unread; otherwise only a value can be wrong: an
+        // unknown codec or log limit (5), a driver channel value it cannot take (380).
+        FUZZ_CHECK_MSG(size > platform::limits::kSettings ? f.number() == errFileTooLarge
+                                                          : f.number() == errInvalidCall || f.number() == errInvalidProperty,
+                       f.description());
         FUZZ_CHECK_MSG(f.description().find(file.string()) != std::string::npos, "the failure does not name the file");
         return 0;
     }

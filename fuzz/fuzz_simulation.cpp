@@ -9,6 +9,7 @@
 #include "diagnosis/simulationfile.h"
 #include "support/basic.h"
 #include "fuzz_support.h"
+#include "platform/textfile.h"
 #include "support/failure.h"
 
 namespace {
@@ -42,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     fuzz::usePlatform();
     static const std::string file = (fuzz::scratchDir() / "data.dat").string();
     fuzz::writeBytes(file, input);
+    if (input.size() > platform::limits::kSimulation) {
+        FUZZ_CHECK(countOf([&] { return GetSimNodeCount(file); }).failure == errFileTooLarge);
+        return 0;
+    }
 
     const std::vector<std::string> fields = readSimulationFields(file);
     std::size_t separators = 0;

@@ -32,7 +32,7 @@ int runPlay(const Scenario& scenario, const std::string& target, const PlayOptio
     ScenarioImage image;
     // Without an image of its own at the start, the scenario changes what the file holds now.
     if (scenario.steps.front().changes.front().kind != ScenarioChange::Kind::Image)
-        image = parseSimulationText(platform::readTextFile(file));
+        image = parseSimulationText(platform::readTextFile(file, platform::limits::kSimulation));
     if (!scenario.title.empty()) image.title = scenario.title;
 
     const double period = scenario.duration();
@@ -90,7 +90,7 @@ int cmdPlay(const Args& args, std::ostream& out)
         }
     }
     if (scenarioFile.empty()) throw UsageError{"play needs a SCENARIO file"};
-    const Scenario scenario = parseScenario(platform::readTextFile(scenarioFile));
+    const Scenario scenario = parseScenario(platform::readTextFile(scenarioFile, platform::limits::kScenario));
     if (target.empty()) target = defaultSimulationFile();
     return runPlay(scenario, target, options, platform::realSleeper(), out);
 }

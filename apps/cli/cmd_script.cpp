@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -25,8 +24,10 @@
 #include "form/dump.h"
 #include "form/manualuiloop.h"
 #include "platform/logger.h"
+#include "platform/filereplace.h"
 #include "platform/platform.h"
 #include "shell/liveness.h"
+#include "platform/textfile.h"
 #include "shell/quvdiagdisplay_p.h"
 #include "support/failure.h"
 #include "support/guarded.h"
@@ -426,11 +427,11 @@ void Script::edit(const std::string& text)
 void Script::simfile(const std::string& path)
 {
     const fs::path target = platform::current().mapPath(defaultSimulationFile());
+    // Only what the display would read: a FIFO or an oversized file fails here, not at the poll.
+    const std::string bytes = platform::readFileBytes(path, platform::limits::kSimulation);
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        throw Failure(errFileNotFound, standardDescription(errFileNotFound) + ": " + path);
     fs::create_directories(target.parent_path(), ec);
-    if (!fs::copy_file(path, target, fs::copy_options::overwrite_existing, ec) || ec)
+    if (!platform::replaceFileAtomically(target, bytes))
         throw Failure(errPathFileAccess, standardDescription(errPathFileAccess) + ": " + target.string());
 }
 
@@ -606,8 +607,7 @@ int cmdScript(const Args& args, std::ostream& out)
 {
     if (args.size() != 1) throw UsageError{"script takes one FILE (- for standard input)"};
     if (args[0] == "-") return runScript(std::cin, out);
-    std::ifstream in(args[0], std::ios::binary);
-    if (!in) throw Failure(errFileNotFound, standardDescription(errFileNotFound) + ": " + args[0]);
+    std::istringstream in(platform::readFileBytes(args[0], platform::limits::kScript));
     return runScript(in, out);
 }
 

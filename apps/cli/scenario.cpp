@@ -160,13 +160,17 @@ Scenario parseScenario(const std::string& text)
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         const std::string_view head = trimBlanks(raw);
         const bool remarkOrTitle = head.starts_with('#') || head.starts_with(';') || head == "title" || head.starts_with("title ");
-        // A step's line ending in a comma goes on in the next one (long value lists).
-        while (!remarkOrTitle && !raw.empty() && trimBlanks(raw).ends_with(",")) {
-            std::string more;
+        // A step's line ending in a comma goes on in the next one (long value lists). The next
+        // line is appended in place, after the blanks that end this one are dropped: rebuilding
+        // the line for every continuation made a long list cost the square of its length.
+        std::string more;
+        if (!remarkOrTitle) raw = std::string(trimBlanks(raw));
+        while (!remarkOrTitle && raw.ends_with(",")) {
             if (!std::getline(in, more)) break;
             ++lineNo;
             if (!more.empty() && more.back() == '\r') more.pop_back();
-            raw = std::string(trimBlanks(raw)) + more;
+            raw += more;
+            raw.erase(raw.find_last_not_of(" \t") + 1);  // the comma at the least stays
         }
         const std::string line(trimBlanks(raw));
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;

@@ -4,20 +4,17 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 
 #include "diagnosis/simulationfile.h"
 #include "platform/settings.h"
+#include "platform/textfile.h"
 
 namespace quv::emu {
 
 namespace {
 
 constexpr std::size_t kImageSize = 256;
-
-// The emulator reads small hand-written files; anything bigger is not one of them.
-constexpr std::streamsize kMaxFileSize = 1 << 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -36,18 +33,12 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
            });
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& file)
+// The emulator reads small hand-written files at every call; a file that is none (a FIFO, a
+// device) or is larger than its kind allows is refused whole, as one that cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& file, std::size_t limit)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    // Read in small pieces up to the limit: these files are a few hundred bytes and are read at
-    // every call, so a buffer of the full limit would cost more than the reading.
     std::string text;
-    char piece[4096];
-    while (static_cast<std::streamsize>(text.size()) < kMaxFileSize && in.read(piece, sizeof piece).gcount() > 0)
-        text.append(piece, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return std::nullopt;
-    if (static_cast<std::streamsize>(text.size()) > kMaxFileSize) text.resize(static_cast<std::size_t>(kMaxFileSize));
+    if (!platform::readFileOrNote(file, limit, text)) return std::nullopt;
     return text;
 }
 
@@ -159,7 +150,7 @@ std::optional<std::filesystem::path> locateScenario()
 {
     if (auto direct = environment("QUVFUNC_EMU_SCENARIO")) return std::filesystem::path(*direct);
     const std::filesystem::path settings = platform::settingsFileLocation(std::nullopt);
-    const auto text = readFile(settings);
+    const auto text = readFile(settings, platform::limits::kSettings);
     if (!text) return std::nullopt;
     const auto scenario = iniValue(*text, "Emulator", "Scenario");
     if (!scenario || scenario->empty()) return std::nullopt;
@@ -168,7 +159,7 @@ std::optional<std::filesystem::path> locateScenario()
 
 std::optional<Scenario> loadScenario(const std::filesystem::path& file)
 {
-    const auto text = readFile(file);
+    const auto text = readFile(file, platform::limits::kEmulatorScenario);
     if (!text) return std::nullopt;
     Scenario scenario;
 
@@ -193,7 +184,7 @@ Image loadImage(const std::filesystem::path& file)
 {
     Image image;
     if (file.empty()) return image;
-    const auto text = readFile(file);
+    const auto text = readFile(file, platform::limits::kEmulatorImage);
     if (!text) return image;
     const auto fields = splitSimulationFields(*text, 2 + kImageSize);
     if (fields.size() < 2) return image;

@@ -1,18 +1,22 @@
 #include "hostscript.h"
 
-#include <fstream>
+#include <sstream>
 
 #include "commands.h"
 #include "form/timer.h"
+#include "platform/textfile.h"
+#include "support/failure.h"
 #include "qt/quvdiagwidget.h"
 
 namespace quv::host {
 
 bool runHostScript(qt::QuvDiagWidget& display, const std::string& file, std::ostream& out, std::string& error)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot read the script " + file;
+    std::istringstream in;
+    try {
+        in.str(platform::readFileBytes(file, platform::limits::kScript));
+    } catch (const Failure& f) {
+        error = "cannot read the script: " + f.description();
         return false;
     }
     try {

@@ -11,7 +11,7 @@ std::string defaultSimulationFile() { return GetInstallDir() + "\\util\\data.dat
 
 std::vector<std::string> readSimulationFields(const std::string& path, std::size_t maxFields)
 {
-    return splitSimulationFields(platform::readTextFile(path), maxFields);
+    return splitSimulationFields(platform::readTextFile(path, platform::limits::kSimulation), maxFields);
 }
 
 int16_t simulationNodeCount(const std::vector<std::string>& fields)

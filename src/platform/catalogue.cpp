@@ -1,11 +1,11 @@
 #include "platform/catalogue.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "platform/fileio_p.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
+#include "platform/textfile.h"
 #include "support/failure.h"
 
 namespace quv::platform {
@@ -235,15 +235,19 @@ PoCatalogue::PoCatalogue(const fs::path& folder, const std::string& language) : 
         throw Failure(errInvalidCall, "Invalid language name '" + language + "'");
 
     const fs::path file = folder / (language + ".po");
-    std::error_code ec;
-    if (!fs::exists(file, ec)) throw Failure(errFileNotFound, "Language catalogue not found: " + file.string());
-    std::ifstream in(file, std::ios::binary);
-    if (fs::is_directory(file, ec) || !in)
+    std::string bytes;
+    switch (detail::readWholeFile(file, bytes, limits::kCatalogue)) {
+    case detail::ReadResult::Ok: break;
+    case detail::ReadResult::Missing: throw Failure(errFileNotFound, "Language catalogue not found: " + file.string());
+    case detail::ReadResult::NotRegular:
+        throw Failure(errPathFileAccess, "Language catalogue is not a regular file: " + file.string());
+    case detail::ReadResult::TooLarge:
+        throw Failure(errFileTooLarge, "Language catalogue too large: " + file.string() + " (over " +
+                                           limitText(limits::kCatalogue) + ")");
+    case detail::ReadResult::Failed:
         throw Failure(errPathFileAccess, "Language catalogue cannot be read: " + file.string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw Failure(errPathFileAccess, "Language catalogue cannot be read: " + file.string());
-    texts_ = parse(bytes.str(), file.string());
+    }
+    texts_ = parse(bytes, file.string());
 }
 
 std::string PoCatalogue::GetLanguageString(std::string_view, std::string_view key)

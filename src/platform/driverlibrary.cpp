@@ -17,6 +17,7 @@
 
 #include "platform/driver.h"
 #include "platform/driverchannel_p.h"
+#include "platform/fileio_p.h"
 #include "quvfunc.h"
 #include "support/failure.h"
 
@@ -38,6 +39,10 @@ EntryPoints openLibrary(const std::filesystem::path& path)
 {
     // dlopen("") would hand back the program itself, whose symbols are not a driver.
     if (path.empty()) throw Failure(errDllLoad, standardDescription(errDllLoad) + ": no driver library configured");
+    // The loader opens the file blocking: a FIFO in its place would hold the display for ever.
+    // (A bare name is searched for by the loader, not in the current folder.)
+    if (path.native().find('/') != std::string::npos && detail::probeRegularFile(path) == detail::ReadResult::NotRegular)
+        throw Failure(errDllLoad, standardDescription(errDllLoad) + ": " + path.string() + ": not a regular file");
     dlerror();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {

@@ -11,9 +11,11 @@
 #include <optional>
 #include <vector>
 
+#include "platform/fileio_p.h"
 #include "platform/inifile_p.h"
 #include "platform/platform.h"
 #include "platform/profileedit.h"
+#include "platform/textfile.h"
 #include "support/failure.h"
 #include "support/text.h"
 
@@ -213,21 +215,8 @@ ProfileCache& profileCache()
     return cache;
 }
 
-bool readRest(int fd, std::size_t sizeHint, std::string& bytes)
-{
-    bytes.clear();
-    bytes.reserve(sizeHint);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-// The parsed file, nullptr when it cannot be read (missing, a folder, no permission).
+// The parsed file, nullptr when it cannot be read (missing, a folder, a FIFO, no permission,
+// beyond the INI limit).
 std::shared_ptr<const Profile> profileOf(const fs::path& file, const Codec& codec)
 {
     const auto versionOf = [](const struct stat& st) { return FileVersion{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; };
@@ -240,18 +229,16 @@ std::shared_ptr<const Profile> profileOf(const fs::path& file, const Codec& code
     if (it != cache.files.end() && !it->checkBytes && ::stat(file.c_str(), &st) == 0 && it->version == versionOf(st))
         return it->profile;
 
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    const FileVersion version = versionOf(st);
+    // The clock before the read, so that the age of the version read is never overstated.
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::string bytes;
-    if (!readRest(fd, static_cast<std::size_t>(st.st_size), bytes)) return nullptr;
+    const detail::ReadResult read = detail::readWholeFile(file, bytes, limits::kIni, &st);
+    if (read != detail::ReadResult::Ok) {
+        detail::noteRefusal(read, file, limits::kIni);
+        return nullptr;
+    }
+    const FileVersion version = versionOf(st);
     if (it != cache.files.end() && it->bytes == bytes) {
         it->version = version;
         it->checkBytes = young(version, now);

@@ -1,6 +1,11 @@
 #include "platform/platform.h"
 
-#include <system_error>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
 #include <vector>
 
 #include "support/failure.h"
@@ -15,19 +20,30 @@ bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 bool hasDrive(std::string_view p) { return p.size() >= 2 && p[1] == ':' && isDriveLetter(p[0]); }
 
-// The entry of folder that name stands for: the exact spelling when it exists, else the first
-// (in name order, so the choice does not depend on the directory's order) that differs only in
-// letter case, else name itself, so that files yet to be created get the caller's spelling.
-std::string matchEntry(const fs::path& folder, const std::string& name)
+// The entry of the open folder dir that name stands for: the exact spelling when it exists,
+// else the first (in name order, so the choice does not depend on the directory's order) that
+// differs only in letter case, else nullopt: the name is not there.
+std::optional<std::string> matchEntry(int dir, const std::string& name)
 {
-    std::error_code ec;
-    if (fs::exists(folder / name, ec)) return name;
-    std::string best;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (equalsIgnoreCase(entry, name) && (best.empty() || entry < best)) best = entry;
+    // A name holding NUL cannot be a file's name.
+    if (name.find('\0') != std::string::npos) return std::nullopt;
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, 0) == 0) return name;
+    const int listFd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return std::nullopt;
+    DIR* list = ::fdopendir(listFd);
+    if (!list) {
+        ::close(listFd);
+        return std::nullopt;
     }
-    return best.empty() ? name : best;
+    std::optional<std::string> best;
+    while (const dirent* e = ::readdir(list)) {
+        const std::string_view entry(e->d_name);
+        if (entry == "." || entry == "..") continue;
+        if (equalsIgnoreCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
+    }
+    ::closedir(list);
+    return best;
 }
 
 std::unique_ptr<Platform>& installed()
@@ -62,9 +78,25 @@ fs::path Platform::mapPath(std::string_view windowsPath) const
         parts.emplace_back(part);
     }
 
-    fs::path native = settings_.driveC;
-    for (const auto& part : parts) native /= matchEntry(native, part);
-    return native;
+    // Each folder is looked up relative to the one before it, held open, so that every component
+    // costs the same however deep it lies; looking each one up from the root would make a deep
+    // path cost the square of its depth. Below the first component that does not exist nothing
+    // does: the rest keep the caller's spelling, so that files yet to be created get it.
+    std::string native = settings_.driveC.string();
+    int dir = ::open(native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const auto& part : parts) {
+        std::optional<std::string> entry;
+        if (dir >= 0) entry = matchEntry(dir, part);
+        if (native.empty() || native.back() != '/') native += '/';
+        native += entry ? *entry : part;
+        if (dir >= 0) {
+            const int next = entry ? ::openat(dir, entry->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+            ::close(dir);
+            dir = next;
+        }
+    }
+    if (dir >= 0) ::close(dir);
+    return fs::path(std::move(native));
 }
 
 Platform& current()

@@ -1,5 +1,7 @@
 #include "platform/profileedit.h"
 
+#include "platform/textfile.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -82,7 +84,7 @@ bool ProfileEdit::commit()
         return false;
 
     std::string old;
-    if (exists && detail::readWholeFile(target, old) != detail::ReadResult::Ok) return false;
+    if (exists && detail::readWholeFile(target, old, limits::kIni) != detail::ReadResult::Ok) return false;
     bool written = false;
     try {
         const Codec& codec = current().codec();

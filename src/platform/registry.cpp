@@ -7,6 +7,7 @@
 #include "platform/codec.h"
 #include "platform/fileio_p.h"
 #include "platform/platform.h"
+#include "platform/textfile.h"
 #include "platform/unicode_p.h"
 #include "support/text.h"
 
@@ -228,8 +229,8 @@ bool ReadRegistryValue(int32_t Hive, const std::string& SubKey, const std::strin
 {
     if (Hive != HKEY_LOCAL_MACHINE) return false;
     std::string bytes;
-    if (platform::detail::readWholeFile(platform::current().settings().registry, bytes) !=
-        platform::detail::ReadResult::Ok)
+    // A registry that cannot be read holds no keys, as a missing one.
+    if (!platform::readFileOrNote(platform::current().settings().registry, platform::limits::kRegistry, bytes))
         return false;
     const auto keys = parse(bytes);
     if (!keys) return false;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -10,6 +11,7 @@
 #include "platform/fileio_p.h"
 #include "platform/inifile_p.h"
 #include "platform/settings_p.h"
+#include "platform/textfile.h"
 #include "support/failure.h"
 #include "support/text.h"
 
@@ -49,6 +51,22 @@ fs::path resolved(const fs::path& folder, const std::string& value, const fs::pa
     return (p.is_absolute() ? p : folder / p).lexically_normal();
 }
 
+// "4194304", "4096 KiB", "4 MiB" (letter case ignored, blanks between allowed); nullopt for
+// anything else or a size beyond 1 TiB.
+std::optional<std::uintmax_t> sizeValue(std::string_view text)
+{
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 13) return std::nullopt;
+    std::uintmax_t n = std::stoull(std::string(text.substr(0, digits)));
+    const std::string_view unit = trimBlanks(text.substr(digits));
+    if (equalsIgnoreCase(unit, "KiB") || equalsIgnoreCase(unit, "K")) n <<= 10;
+    else if (equalsIgnoreCase(unit, "MiB") || equalsIgnoreCase(unit, "M")) n <<= 20;
+    else if (!unit.empty()) return std::nullopt;
+    if (n > (std::uintmax_t{1} << 40)) return std::nullopt;
+    return n;
+}
+
 [[noreturn]] void badValue(std::string_view key, const std::string& value, const fs::path& file)
 {
     throw Failure(errInvalidProperty, standardDescription(errInvalidProperty) + ": " + std::string(key) + "=" + value +
@@ -85,12 +103,17 @@ PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFil
     const bool named = location.named;
 
     std::string bytes;
-    switch (detail::readWholeFile(s.file, bytes)) {
+    switch (detail::readWholeFile(s.file, bytes, limits::kSettings)) {
     case detail::ReadResult::Ok: break;
     case detail::ReadResult::Missing:
         if (named) throw Failure(errFileNotFound, "Platform settings file not found: " + s.file.string());
         bytes.clear();
         break;
+    case detail::ReadResult::NotRegular:
+        throw Failure(errPathFileAccess, "Platform settings file is not a regular file: " + s.file.string());
+    case detail::ReadResult::TooLarge:
+        throw Failure(errFileTooLarge, "Platform settings file too large: " + s.file.string() + " (over " +
+                                           limitText(limits::kSettings) + ")");
     case detail::ReadResult::Failed:
         throw Failure(errPathFileAccess, "Platform settings file cannot be read: " + s.file.string());
     }
@@ -116,6 +139,11 @@ PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFil
         milliseconds("DriverStartDeadline", value("DriverStartDeadline"), channel.deadlines.start, s.file);
     channel.restartDelay = milliseconds("DriverRestartDelay", value("DriverRestartDelay"), channel.restartDelay, s.file);
     channel.helper = resolved(folder, value("DriverHelper"), {});
+    if (const std::string limit = value("LogLimit"); !limit.empty()) {
+        const auto size = sizeValue(limit);
+        if (!size) throw Failure(errInvalidCall, "LogLimit '" + limit + "' is no size (bytes, KiB, MiB) in " + s.file.string());
+        s.logLimit = *size;
+    }
 
     const std::string codec = value("Codec");
     if (!codec.empty()) {

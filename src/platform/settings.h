@@ -13,8 +13,10 @@
 //   DriverStartDeadline=1000  ; ms a QuvInit or QuvDeInit may take
 //   DriverHelper=             ; the isolated kind's helper; empty = beside the executable
 //   DriverRestartDelay=200    ; ms before an ended helper is first started again
+//   LogLimit=4 MiB            ; size of the log file before it is rotated (bytes, KiB, MiB); 0: none
 //
 // Relative paths are relative to the settings file's folder.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +24,8 @@
 #include "platform/driverchannel.h"
 
 namespace quv::platform {
+
+inline constexpr std::uintmax_t kDefaultLogLimit = std::uintmax_t{4} << 20;
 
 struct PlatformSettings {
     std::filesystem::path file;        // the settings file read (may not exist: defaults)
@@ -32,6 +36,9 @@ struct PlatformSettings {
     std::filesystem::path catalogues;  // absolute
     std::string codec = "windows-1252";
     DriverChannelSettings driverChannel;  // the helper path absolute when given
+    // When a line would take the log file past this size, the file becomes QuvLog.TXT.1 (the
+    // one kept before it is dropped) and the line starts a new file. 0: the log grows unbounded.
+    std::uintmax_t logLimit = kDefaultLogLimit;
 };
 
 // The environment variable naming the settings file.
@@ -43,9 +50,10 @@ std::filesystem::path settingsFileLocation(const std::optional<std::filesystem::
 
 // Reads the settings. A missing file at the default location gives the defaults; a file that
 // was named explicitly (option or environment) and cannot be read fails with 53 / 75 and a
-// description naming the file. An unknown codec fails with 5. Values may carry a remark after
-// a blank and ';', as above. A driver channel key with a value it cannot take (an unknown kind, a
-// time that is no whole number of milliseconds from 1 up) fails with 380 naming key and file.
+// description naming the file. An unknown codec or a LogLimit that is no size fails with 5.
+// Values may carry a remark after a blank and ';', as above. A driver channel key with a value it
+// cannot take (an unknown kind, a time that is no whole number of milliseconds from 1 up) fails
+// with 380 naming key and file.
 PlatformSettings loadPlatformSettings(const std::optional<std::filesystem::path>& explicitFile);
 
 // The catalogue folder of the build, used when the settings name none.

@@ -1,10 +1,12 @@
 #include "qt/iconcache.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <cstdlib>
 
 #include "form/picture.h"
 #include "platform/platform.h"
+#include "platform/textfile.h"
 
 namespace quv::qt {
 
@@ -31,8 +33,20 @@ const QList<QImage>& IconCache::frames(const std::string& source)
     if (it != frames_.end()) return *it;
     QList<QImage> list;
     const QString file = fileOf(source);
-    if (!file.isEmpty()) {
-        QImageReader reader(file);
+    // The built-in icons are resources; every other file comes through the platform's reader,
+    // which refuses a FIFO or an oversized file at once instead of waiting on it.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    bool readable = file.startsWith(QLatin1Char(':'));
+    if (!file.isEmpty() && !readable) {
+        std::string raw;
+        readable = platform::readFileOrNote(file.toStdString(), platform::limits::kIcon, raw);
+        bytes = QByteArray(raw.data(), static_cast<qsizetype>(raw.size()));
+    }
+    if (readable) {
+        QImageReader reader;
+        if (file.startsWith(QLatin1Char(':'))) reader.setFileName(file);
+        else reader.setDevice(&buffer);
         do {
             QImage img = reader.read();
             if (img.isNull()) break;

@@ -6,6 +6,7 @@
 #include "form/properties.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "platform/textfile.h"
 #include "quvdiag_version.h"
 #include "shell/passon_p.h"
 #include "support/language.h"
@@ -21,7 +22,11 @@ public:
     bool load(const std::string& path) override
     {
         try {
-            return elements::defaultIconLoader().load(platform::current().mapPath(path).string());
+            // Through the platform's reader: a FIFO or an oversized file in an icon's place is
+            // refused at once, as a file that is no icon.
+            std::string bytes;
+            return platform::readFileOrNote(platform::current().mapPath(path), platform::limits::kIcon, bytes) &&
+                   elements::IcoFileLoader::isIco(bytes);
         } catch (...) {
             // A path the platform cannot map (another drive) names no file we can read.
             return false;

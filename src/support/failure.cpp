@@ -9,6 +9,7 @@ std::string standardDescription(int32_t number)
     case errOverflow: return "Overflow";
     case errOutOfMemory: return "Out of memory";
     case errSubscript: return "Subscript out of range";
+    case errFileTooLarge: return "Out of string space";
     case errTypeMismatch: return "Type mismatch";
     case errDllLoad: return "Error in loading DLL";
     case errInternal: return "Internal error";

@@ -13,6 +13,7 @@ enum FailureNumber : int32_t {
     errOverflow = 6,
     errOutOfMemory = 7,        // an allocation failed (std::bad_alloc)
     errSubscript = 9,          // subscript out of range
+    errFileTooLarge = 14,      // out of string space: a file beyond the limit of its reader
     errTypeMismatch = 13,
     errDllLoad = 48,           // error in loading a library
     errInternal = 51,

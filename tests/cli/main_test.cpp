@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 namespace quv {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
@@ -44,7 +46,8 @@ std::string readAll(const std::filesystem::path& p)
 Finished cli(const std::vector<std::string>& args)
 {
     const test::TempFolder folder("quvdiag-cli");
-    std::string command = "env -u QUVDIAG_CONFIG " + quoted(QUVDIAG_CLI_PATH);
+    // timeout: a command that hangs (on a FIFO, say) fails its test with 124 instead of hanging it.
+    std::string command = "timeout 30 env -u QUVDIAG_CONFIG " + quoted(QUVDIAG_CLI_PATH);
     for (const auto& a : args) command += " " + quoted(a);
     command += " </dev/null >" + quoted((folder.path() / "out").string()) + " 2>" + quoted((folder.path() / "err").string());
     const int status = std::system(command.c_str());
@@ -112,6 +115,67 @@ TEST(CliMain, AFailureExitsWith1AndSaysWhatFailed)
     EXPECT_EQ(bad.rc, 1);
     EXPECT_THAT(bad.out, IsEmpty());
     EXPECT_THAT(bad.err, StartsWith("quvdiag-cli: eval: " + image.string() + " is missing or not a driver image"));
+}
+
+// Every operation a command refuses exits with 1 and says why on standard error, as a failure
+// of the tool does; what a command answers on standard output before (ini-set's {"ok":false})
+// stays. A FIFO or an oversized file in place of an input is refused at once.
+TEST(CliMain, EveryRefusedOperationExitsWith1AndSaysWhy)
+{
+    const test::TempFolder folder("quvdiag-cli-refused");
+    const fs::path dir = folder.path();
+    const auto readOnly = folder.write("readonly.ini", "[A]\nk=1\n");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto ini = folder.write("ok.ini", "[A]\nk=1\n");
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto oversized = [&](const char* name, std::uintmax_t size) {
+        const auto p = folder.write(name, "x");
+        fs::resize_file(p, size);  // sparse
+        return p.string();
+    };
+    const std::string bigIni = oversized("big.ini", (std::uintmax_t{1} << 20) + 1);
+    const std::string bigScenario = oversized("big.scn", (std::uintmax_t{64} << 20) + 1);
+    const std::string bigScript = oversized("big.txt", (std::uintmax_t{1} << 20) + 1);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* out;     // standard output, exactly
+        std::string err;     // a part of standard error
+    };
+    const Case cases[] = {
+        {"ini-set of a read-only file", {"ini-set", readOnly.string(), "A", "k", "2"}, "{\"ok\":false}\n", "quvdiag-cli: ini-set: [A] k cannot be written"},
+        {"ini-set in a missing folder", {"ini-set", (dir / "none/x.ini").string(), "A", "k", "2"}, "{\"ok\":false}\n", "(75)"},
+        {"ini-set of a key with =", {"ini-set", ini.string(), "A", "k=v", "2"}, "{\"ok\":false}\n", "quvdiag-cli: ini-set: [A] k=v"},
+        {"ini-get of a FIFO", {"ini-get", fifo.string(), "A", "k"}, "", "Not a regular file: " + fifo.string() + " (75)"},
+        {"ini-get of a file over the INI limit", {"ini-get", bigIni, "A", "k"}, "", "(over 1 MiB) (14)"},
+        {"script of a missing file", {"script", (dir / "none.txt").string()}, "", "File not found: " + (dir / "none.txt").string() + " (53)"},
+        {"script of a FIFO", {"script", fifo.string()}, "", "Not a regular file"},
+        {"script over its limit", {"script", bigScript}, "", "(over 1 MiB) (14)"},
+        {"play of a FIFO", {"play", fifo.string(), "--to", (dir / "out.dat").string()}, "", "Not a regular file"},
+        {"play of a scenario over its limit", {"play", bigScenario, "--to", (dir / "out.dat").string()}, "", "(over 64 MiB) (14)"},
+        {"eval of a FIFO", {"eval", fifo.string()}, "", fifo.string()},
+        {"record into a missing folder", {"record", "--sim", "--for", "1", (dir / "none/out.scn").string()}, "", "(75)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--config", kConf};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Finished r = cli(args);
+        EXPECT_EQ(r.rc, 1) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_THAT(r.err, ::testing::HasSubstr(c.err)) << c.what;
+    }
+    EXPECT_EQ(readAll(readOnly), "[A]\nk=1\n");
+    EXPECT_EQ(readAll(ini), "[A]\nk=1\n");
+
+    // Not refusals: a missing file or key is an answer of its own.
+    const Finished missing = cli({"--config", kConf, "ini-get", (dir / "none.ini").string(), "A", "k"});
+    EXPECT_EQ(missing.rc, 0);
+    EXPECT_EQ(missing.out, "{\"found\":false,\"value\":\"\u00BF\u00BF\u00BF\"}\n");
+    const Finished written = cli({"--config", kConf, "ini-set", ini.string(), "A", "k", "2"});
+    EXPECT_EQ(written.rc, 0);
+    EXPECT_EQ(written.out, "{\"ok\":true}\n");
 }
 
 TEST(CliMain, OptionsAreTakenBeforeAndAfterTheCommand)

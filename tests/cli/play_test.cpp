@@ -6,6 +6,7 @@
 
 #include "cli_fixture.h"
 #include "history/historycsv.h"
+#include "common/failure_of.h"
 #include "diagnosis/simulationfile.h"
 #include "platform/sleeper.h"
 #include "scenario.h"
@@ -69,6 +70,24 @@ TEST_F(PlayTest, RefusesLinesOutsideTheFormat)
         EXPECT_THROW(cli::parseScenario(line), Failure) << line;
     }
     EXPECT_THROW(cli::parseScenario("at 2 end\nat 1 end"), Failure) << "times going back";
+}
+
+// A value list may go on over any number of lines, blanks before a line end included; the
+// failing line of such a step is named by its first line.
+TEST_F(PlayTest, AValueListContinuedOverManyLinesIsOneChange)
+{
+    std::string text = "at 0 image 1 7,\n";
+    for (int i = 0; i < 200000; ++i) text += "  " + std::to_string(i % 256) + " ,  \n";
+    text += "9\nat 1 end\n";
+    const cli::Scenario s = cli::parseScenario(text);
+    ASSERT_EQ(s.steps.size(), 2u);
+    const auto& values = s.steps[0].changes.at(0).image.values;
+    ASSERT_EQ(values.size(), 200002u);
+    EXPECT_EQ(values.front(), 7);
+    EXPECT_EQ(values[1 + 300], 300 % 256);
+    EXPECT_EQ(values.back(), 9);
+    EXPECT_TRUE(test::failsWith([] { cli::parseScenario("# remark\nat 0 image 1 1,\n2,\nx\n"); }, errInvalidCall,
+                                "scenario line 2: 'x' is no number"));
 }
 
 TEST_F(PlayTest, WritesEachStepOnScheduleAndTheDisplaysReaderSeesIt)

@@ -4,6 +4,7 @@
 //   TempFolder            a temporary folder removed after the test (common/temp_folder.h)
 //   TempInstallation      a temporary installation installed as the platform (common/temp_installation.h)
 //   ScopedEnv             an environment variable set for one scope (common/scoped_env.h)
+//   returnsPromptly       a call that must not hang, guarded by a deadline (common/promptly.h)
 //   NoIcons               an icon loader that finds no icon (common/no_icons.h)
 //   writeCompleteConfiguration  a configuration file a start reads without a report
 //                         (common/complete_configuration.h)
@@ -19,3 +20,4 @@
 #include "common/scoped_env.h"
 #include "common/temp_folder.h"
 #include "common/temp_installation.h"
+#include "common/promptly.h"

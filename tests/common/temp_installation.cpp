@@ -81,7 +81,8 @@ void TempInstallation::writeFile(std::string_view windowsPath, std::string_view 
 
 std::string TempInstallation::readFile(std::string_view windowsPath) const
 {
-    return platform::readTextFile(std::string(windowsPath));
+    // The tests' own files: any size a test writes.
+    return platform::readTextFile(std::string(windowsPath), std::size_t{1} << 30);
 }
 
 bool TempInstallation::exists(std::string_view windowsPath) const

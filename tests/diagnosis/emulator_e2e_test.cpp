@@ -3,6 +3,7 @@
 // emulator reads both again at every call, so rewriting them between polls is how these tests
 // change the circuit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "diagnosis_fixture.h"
 #include "fake_driver.h"
 #include "platform/driver.h"
+#include "common/promptly.h"
 #include "common/scoped_env.h"
 
 namespace quv {
@@ -174,6 +176,44 @@ TEST_F(EmulatorCircuitTest, NoAnsweringAddressGives102)
         EXPECT_EQ(circuit->DiagRead(data), 5) << c.what;
         EXPECT_EQ(data.Count(), 0) << c.what;
         heard.events.clear();
+    }
+}
+
+// A FIFO, /dev/zero or a file over its limit in place of the scenario or the image is refused
+// whole and at once: the driver answers as with the file missing, the start fails (102: no
+// address answers; 103: no node count) instead of hanging in the emulator's open().
+TEST_F(EmulatorCircuitTest, AScenarioOrImageThatIsNoFileOfItsKindIsRefusedAtOnce)
+{
+    const fs::path dir = inst.root() / "emu";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::uintmax_t limit;
+        int16_t initOk;
+    };
+    const Case cases[] = {
+        {"scenario", "scenario.ini", std::uintmax_t{1} << 20, QuvCircuit::kInitNoDriver},
+        {"image", "image.dat", std::uintmax_t{64} << 10, QuvCircuit::kInitTooManyNodes},
+    };
+    for (const auto& c : cases) {
+        for (const char* kind : {"fifo", "/dev/zero", "oversized"}) {
+            SCOPED_TRACE(std::string(c.what) + " as " + kind);
+            scenario("");
+            image(kThreeNodes);
+            const fs::path file = dir / c.file;
+            fs::remove(file);
+            if (kind == std::string("fifo")) {
+                ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+            } else if (kind == std::string("/dev/zero")) {
+                fs::create_symlink("/dev/zero", file);
+            } else {
+                std::ofstream(file) << "[Scenario]\n";
+                fs::resize_file(file, c.limit + 1);
+            }
+            ASSERT_TRUE(test::returnsPromptly([&] { build(); }, kind == std::string("fifo") ? file : fs::path()));
+            EXPECT_EQ(circuit->iInitOk, c.initOk);
+            fs::remove(file);
+        }
     }
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/promptly.h"
 #include "common/quvtest.h"
 #include "diagnosis/simulationfile.h"
 #include "diagnosis_fixture.h"
@@ -91,6 +93,39 @@ TEST_F(SimulationFile, DefaultPathIsBelowTheInstallationDirectory)
 TEST_F(SimulationFile, MissingFileFailsWithFileNotFound)
 {
     EXPECT_EQ(failureOf([&] { (void)GetSimNodeCount("C:\\DOV\\util\\data.dat"); }), errFileNotFound);
+}
+
+// Read at every poll: a FIFO or /dev/zero in its place fails at once with 75, a file over 64 KiB
+// with 14, each naming the file, instead of hanging the poll or reading it whole.
+TEST_F(SimulationFile, WhatIsNoSimulationFileIsRefusedAtOnce)
+{
+    const std::string file = "C:\\DOV\\util\\data.dat";
+    inst.writeFile(file, "");
+    namespace fs = std::filesystem;
+    const fs::path native = inst.native(file);
+    struct Case { const char* what; int32_t number; const char* says; };
+    const Case cases[] = {
+        {"fifo", errPathFileAccess, "Not a regular file: "},
+        {"/dev/zero", errPathFileAccess, "Not a regular file: "},
+        {"oversized", errFileTooLarge, "File too large: "},
+    };
+    for (const auto& c : cases) {
+        fs::remove(native);
+        if (c.what == std::string("fifo")) {
+            ASSERT_EQ(::mkfifo(native.c_str(), 0600), 0);
+        } else if (c.what == std::string("/dev/zero")) {
+            fs::create_symlink("/dev/zero", native);
+        } else {
+            std::ofstream(native) << "Title\nNodes=1\n";
+            fs::resize_file(native, (64 * 1024) + 1);
+        }
+        ASSERT_TRUE(test::returnsPromptly(
+            [&] {
+                EXPECT_TRUE(test::failsWith([&] { (void)GetSimNodeCount(file); }, c.number, std::string(c.says) + native.string()))
+                    << c.what;
+            },
+            c.what == std::string("fifo") ? native : fs::path()));
+    }
 }
 
 TEST_F(SimulationFile, ClosedAfterEveryRead)

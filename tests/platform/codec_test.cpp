@@ -84,13 +84,13 @@ TEST(ReadTextFile, DecodesAndTellsMissingFromUnreadable)
 {
     test::TempInstallation inst;
     std::ofstream(inst.driveC() / "DOV/data.dat", std::ios::binary) << "Gr\xF6\xDF" "e\r\n\x80";
-    EXPECT_EQ(readTextFile("C:\\dov\\DATA.DAT"), "Gr\u00F6\u00DFe\r\n\u20AC");
+    EXPECT_EQ(readTextFile("C:\\dov\\DATA.DAT", limits::kSimulation), "Gr\u00F6\u00DFe\r\n\u20AC");
 
     struct Case { const char* path; int32_t number; };
     const Case cases[] = {{"C:\\DOV\\missing.dat", errFileNotFound}, {"C:\\NoFolder\\data.dat", errFileNotFound},
                           {"C:\\DOV", errPathFileAccess}};
     for (const auto& c : cases) {
-        EXPECT_EQ(failureOf([&] { readTextFile(c.path); }), c.number) << c.path;
+        EXPECT_EQ(failureOf([&] { readTextFile(c.path, limits::kSimulation); }), c.number) << c.path;
     }
 }
 

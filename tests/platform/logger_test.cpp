@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "common/quvtest.h"
 #include "platform/lazylogger.h"
 #include "platform/logger.h"
+#include "platform/platform.h"
 #include "support/failure.h"
 
 namespace quv {
@@ -118,6 +120,87 @@ TEST_F(Logger, LazyWriterFollowsTheSwitch)
     EXPECT_TRUE(std::regex_match(lines[0], kDateLine)) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], entryLine("first"))) << lines[1];
     EXPECT_TRUE(std::regex_match(lines[2], entryLine("second"))) << lines[2];
+}
+
+// The platform of inst with another log limit, for one scope.
+class LogLimit {
+public:
+    explicit LogLimit(std::uintmax_t limit)
+    {
+        platform::PlatformSettings s = platform::current().settings();
+        s.logLimit = limit;
+        previous_ = platform::install(std::make_unique<platform::Platform>(s));
+    }
+    ~LogLimit() { platform::install(std::move(previous_)); }
+
+private:
+    std::unique_ptr<platform::Platform> previous_;
+};
+
+std::string message(int i) { return "line " + std::to_string(100 + i); }  // 8 characters: 20 bytes a line
+
+// Lines of 20 bytes under a limit of 100: five fit a file, the sixth starts a new one and the
+// full file is kept once as QuvLog.TXT.1, replacing the one kept before. Every line arrives
+// whole, in order, in one of the two files.
+TEST_F(Logger, AFullLogIsKeptOnceAndANewOneBegun)
+{
+    const LogLimit limit(100);
+    cLogger log;
+    inst.createLogFile();
+    for (int i = 1; i <= 12; ++i) log.Log(message(i));
+
+    const fs::path current = inst.native(inst.logPath());
+    const fs::path kept = fs::path(current.string() + ".1");
+    ASSERT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(current.string() + ".2"));
+    const auto expectLines = [](const fs::path& file, int first, int last) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        EXPECT_LE(text.str().size(), 100u) << file;
+        const auto lines = linesOf(text.str());
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(last - first + 1)) << text.str();
+        for (int i = first; i <= last; ++i)
+            EXPECT_TRUE(std::regex_match(lines[static_cast<std::size_t>(i - first)], entryLine(message(i))))
+                << file << ": " << lines[static_cast<std::size_t>(i - first)];
+    };
+    expectLines(kept, 6, 10);      // lines 1 to 5 went with the first rotation
+    expectLines(current, 11, 12);
+}
+
+TEST_F(Logger, ALineLongerThanTheLimitIsWrittenWholeIntoAFileOfItsOwn)
+{
+    const LogLimit limit(100);
+    cLogger log;
+    inst.createLogFile();
+    const std::string longMessage(150, 'x');
+    log.Log(message(1));
+    log.Log(longMessage);  // rotates the one line away, then fills the new file alone
+    log.Log(message(2));   // rotates the long line away
+    EXPECT_TRUE(std::regex_match(linesOf(inst.logText()).at(0), entryLine(message(2)))) << inst.logText();
+    const std::string keptText = inst.readFile(std::string(inst.logPath()) + ".1");
+    ASSERT_EQ(linesOf(keptText).size(), 1u) << keptText;
+    EXPECT_TRUE(std::regex_match(linesOf(keptText)[0], entryLine(longMessage)));
+}
+
+TEST_F(Logger, LimitZeroLetsTheLogGrow)
+{
+    const LogLimit limit(0);
+    cLogger log;
+    inst.createLogFile();
+    for (int i = 1; i <= 12; ++i) log.Log(message(i));
+    EXPECT_EQ(linesOf(inst.logText()).size(), 12u);
+    EXPECT_FALSE(fs::exists(inst.native(inst.logPath()).string() + ".1"));
+}
+
+// A FIFO in the log's place, with no one reading it, fails the write at once (75) instead of
+// holding the writer in open() for ever.
+TEST_F(Logger, AFifoInTheLogsPlaceFailsTheWrite)
+{
+    fs::create_directories(logFolder());
+    ASSERT_EQ(::mkfifo(inst.native(inst.logPath()).c_str(), 0600), 0);
+    cLogger log;
+    EXPECT_EQ(failureOf([&] { log.Log("lost"); }), errPathFileAccess);
 }
 
 }  // namespace

@@ -60,6 +60,23 @@ TEST_F(PathMap, DotDotStopsAtTheDriveRoot)
         EXPECT_EQ(map(c.windows), *c.below ? inst.driveC() / c.below : inst.driveC()) << c.windows;
 }
 
+// A path far deeper than the file system allows (an InstallationDir of 20,000 levels) maps
+// component by component: the folders that exist are matched in their own spelling, the rest
+// keep the caller's. (bench/inputs_bench.cpp shows the cost growing with the depth alone.)
+TEST_F(PathMap, ADeepPathMatchesWhatExistsAndKeepsTheRest)
+{
+    fs::path existing = inst.driveC() / "DOV";
+    for (int i = 0; i < 40; ++i) existing /= "Lv";
+    fs::create_directories(existing);
+    std::string windows = "C:\\dov";
+    std::string expected = (inst.driveC() / "DOV").string();
+    for (int i = 0; i < 20000; ++i) {
+        windows += "\\lv";
+        expected += i < 40 ? "/Lv" : "/lv";
+    }
+    EXPECT_EQ(map(windows).string(), expected);
+}
+
 TEST_F(PathMap, NativePathsPassUnchanged)
 {
     for (const char* native : {"/var/tmp/QUVDIAG.INI", "relative/dov/file.ini", "file.ini", "/DOV/Roboter"})

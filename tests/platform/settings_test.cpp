@@ -139,6 +139,35 @@ TEST_F(Settings, TheDriverChannelKeys)
     }
 }
 
+TEST_F(Settings, LogLimitIsASize)
+{
+    struct Case { const char* value; std::optional<std::uintmax_t> limit; };
+    const Case cases[] = {
+        {nullptr, kDefaultLogLimit},      // no key: 4 MiB
+        {"", kDefaultLogLimit},
+        {"1000", 1000},
+        {"0", 0},                         // no limit
+        {"64 KiB", 64 * 1024},
+        {"2m ; remark", 2 * 1024 * 1024},
+        {"4MiB", 4 * 1024 * 1024},
+        {"-1", std::nullopt},
+        {"4 GB", std::nullopt},
+        {"lots", std::nullopt},
+        {"2048 MiB", std::uintmax_t{2048} << 20},
+        {"2000000 MiB", std::nullopt},    // beyond 1 TiB
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("[Platform]\n") + (c.value ? std::string("LogLimit=") + c.value + "\n" : "");
+        const fs::path file = write("limit.conf", text);
+        if (c.limit) {
+            EXPECT_EQ(loadPlatformSettings(file).logLimit, *c.limit) << (c.value ? c.value : "(none)");
+        } else {
+            EXPECT_TRUE(test::failsWith([&] { loadPlatformSettings(file); }, errInvalidCall, ::testing::HasSubstr("LogLimit")))
+                << c.value;
+        }
+    }
+}
+
 TEST_F(Settings, NoFileAtTheDefaultLocationGivesTheDefaults)
 {
     if (fs::exists("/etc/quvdiag/quvdiag.conf")) GTEST_SKIP() << "this machine has an installed settings file";

@@ -2,8 +2,12 @@
 // canvas, node elements, lines, lamps, icons, hidden elements, system colours and the zoom.
 #include <QPalette>
 #include <QSet>
-#include <cmath>
+#include <sys/stat.h>
 
+#include <cmath>
+#include <filesystem>
+
+#include "common/quvtest.h"
 #include "qt/widget_fixture.h"
 
 namespace quv::test {
@@ -117,6 +121,14 @@ TEST_F(LaidOutTest, IconFilesAreDecodedAtTheirOwnSize)
     // A file that cannot be read draws nothing.
     n.icoViewIcon.setSource(QUVDIAG_SOURCE_DIR "/data/icons/missing.ico");
     EXPECT_EQ(grab().pixelColor(box.left() + 16, box.top() + 24), panel);
+    // Nor does a FIFO in an icon's place, and the paint does not wait on it.
+    const test::TempFolder folder("quvdiag-qt-fifo");
+    const std::filesystem::path fifo = folder.path() / "fifo.ico";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    n.icoViewIcon.setSource(fifo.string());
+    test::FifoRelease guard(fifo);
+    EXPECT_EQ(grab().pixelColor(box.left() + 16, box.top() + 24), panel);
+    EXPECT_FALSE(guard.fired()) << "painting waited on the FIFO";
 }
 
 TEST_F(LaidOutTest, LinesHaveTheirWidth)

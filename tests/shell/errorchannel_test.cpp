@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -239,12 +240,21 @@ TEST_F(ErrorChannel, NodeElementsFindTheirIconsWhereTheInstallationKeepsThem)
     const std::filesystem::path folder = inst.driveC() / "DOV" / "Roboter" / "Icons";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "TPXSM.ICO", std::ios::binary) << ico;
+    // What is no icon file, refused at once: a FIFO (which would hold the check in open() for
+    // ever), /dev/zero, and an icon padded past the 16 MiB limit (sparse).
+    ASSERT_EQ(::mkfifo((folder / "FIFOSM.ICO").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "ZEROSM.ICO");
+    std::ofstream(folder / "HUGESM.ICO", std::ios::binary) << ico;
+    std::filesystem::resize_file(folder / "HUGESM.ICO", (std::uintmax_t{16} << 20) + 1);
 
     struct Case {
         std::string path;
         bool found;
     };
     const Case cases[] = {
+        {"C:\\DOV\\Roboter\\Icons\\FIFOSM.ICO", false},
+        {"C:\\DOV\\Roboter\\Icons\\ZEROSM.ICO", false},
+        {"C:\\DOV\\Roboter\\Icons\\HUGESM.ICO", false},
         {"C:\\DOV\\Roboter\\Icons\\TPXSM.ICO", true},
         {"c:\\dov\\ROBOTER\\icons\\tpxsm.ico", true},
         {(folder / "TPXSM.ICO").string(), true},
@@ -263,7 +273,9 @@ TEST_F(ErrorChannel, NodeElementsFindTheirIconsWhereTheInstallationKeepsThem)
         auto& node = display->form().QuvDiagNode.Load(3);
         node.setiSize(2);
         node.sIconS = c.path;
-        EXPECT_EQ(node.SetIcon(), c.found) << c.path;
+        bool found = !c.found;
+        ASSERT_TRUE(test::returnsPromptly([&] { found = node.SetIcon(); }, folder / "FIFOSM.ICO")) << c.path;
+        EXPECT_EQ(found, c.found) << c.path;
         EXPECT_EQ(node.icoViewIcon.source(), c.found ? c.path : std::string(elements::QuvDiagNode::builtinSmall)) << c.path;
         EXPECT_EQ(display->cErrColl()->Count(), c.found ? 0 : 1) << c.path;
     }
