@@ -133,6 +133,67 @@ TEST_F(CircuitWidgetTest, LampsShowWithGraphState)
     EXPECT_GT(lamps, 0);
 }
 
+// Where a ring line crosses a tile, the tile covers it: the panel's colour on the line's row
+// between the panel's border and the icon; the line shows again in the frame margin, where it
+// meets the tile.
+TEST_F(CircuitWidgetTest, TilesLieAboveTheRingLinesThatCrossThem)
+{
+    start(7);
+    for (bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large" : "compact");
+        if (large) widget.Zoom();
+        const QImage img = grab();
+        int crossings = 0;
+        for (int16_t i = 1; i <= 7; ++i) {
+            elements::QuvDiagNode& n = node(i);
+            const QRect box = widget.elementRect(n);
+            const QRect panel = widget.elementRect(n.Shape1);
+            const QRect icon = widget.elementRect(n.icoViewIcon);
+            const int border = static_cast<int>(n.Shape1.BorderWidth()) * 2 + 1;
+            for (int16_t k = 1; k <= form.LineH.UBound(); ++k) {
+                const int y = widget.elementRect(form.LineH(k)).center().y();
+                if (panel.isEmpty() || y <= panel.top() + border || y >= panel.bottom() - border) continue;
+                ++crossings;
+                EXPECT_EQ(img.pixelColor((panel.left() + border + icon.left()) / 2, y), model(n.Shape1.BackColor())) << i;
+                EXPECT_EQ(img.pixelColor((box.left() + panel.left()) / 2, y), shown(form.LineH(k).BorderColor())) << i;
+            }
+        }
+        EXPECT_GE(crossings, 3);
+    }
+}
+
+// With four visible states each lamp is in sight whole in its tile, in the compact and the
+// large layout: its own colour at its lower corners, clear of icon and labels.
+TEST_F(CircuitWidgetTest, FourVisibleStatesShowFourLampsInATile)
+{
+    widget.setGraphState(true);
+    start(7);
+    for (bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large" : "compact");
+        if (large) widget.Zoom();
+        elements::QuvDiagNode& n = node(1);  // the pendant's four states
+        ASSERT_EQ(n.VisStates()->Count(), 4);
+        ASSERT_EQ(n.iSize() == elements::QuvDiagNode::kSizeLarge, large);
+        const form::Color colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFF00FF};
+        for (int16_t i = 1; i <= 4; ++i) n.stateIndicator().lblVisState(i).setBackColor(colours[i - 1]);
+        const QImage img = grab();
+        const QRect tile = widget.elementRect(n);
+        std::vector<QRect> covered = {widget.elementRect(n.icoViewIcon)};
+        for (const form::Label* l : {&n.Label1, &n.Label2})
+            if (l->isShown()) covered.push_back(widget.elementRect(*l));
+        EXPECT_EQ(covered.size(), large ? 3u : 1u);
+        for (int16_t i = 1; i <= 4; ++i) {
+            const QRect r = widget.elementRect(n.stateIndicator().lblVisState(i));
+            ASSERT_GE(r.width(), 4) << i;
+            EXPECT_TRUE(tile.contains(r)) << i;
+            for (const QRect& c : covered) EXPECT_FALSE(c.intersects(r)) << i;
+            // The lower corners: the caption takes the top.
+            for (const QPoint& p : {r.bottomLeft() + QPoint(1, -1), r.bottomRight() - QPoint(1, 1)})
+                EXPECT_EQ(img.pixelColor(p), model(colours[i - 1])) << i << " at " << p.x() << "," << p.y();
+        }
+    }
+}
+
 TEST_F(CircuitWidgetTest, ArrowKeysMoveTheMarkAndThePanelsFollow)
 {
     start(4);
