@@ -277,6 +277,45 @@ TEST_F(CircuitWidgetTest, ATreeEditChangesTheSwatchAndEnterStartsEditing)
     EXPECT_EQ(img, grab());
 }
 
+// The swatch the configuration tree shows for a colour number is the colour the tiles take for
+// it after saving: one palette for every number 0..15.
+TEST_F(CircuitWidgetTest, TheSwatchOfEveryColourNumberIsTheTileColour)
+{
+    start(2);
+    form::Tree& t = form.trvConfQuv;
+    for (int k = 0; k <= 15; ++k) {
+        SCOPED_TRACE(k);
+        widget.ShowConf();
+        settle();
+        const int32_t ok = t.find("OkVal");
+        ASSERT_NE(ok, 0);
+        t.EnsureVisible(ok);
+        t.setSelectedItem(ok);
+        ASSERT_TRUE(t.StartLabelEdit());
+        settle();
+        auto* editor = widget.findChild<QLineEdit*>();
+        ASSERT_TRUE(editor && editor->isVisible());
+        const int row = editor->geometry().center().y();
+        const int editorLeft = editor->geometry().left();
+        t.EndLabelEdit(std::to_string(k));
+        ASSERT_EQ(t.entry(ok).Image, k + 1);
+        // The swatch lies left of the text inside a black outline: the pixel inside the first
+        // black one met going left from the text.
+        const QImage conf = grab();
+        int x = editorLeft - 1;
+        while (x > 0 && conf.pixelColor(x, row) != QColor(Qt::black)) --x;
+        const QColor swatch = conf.pixelColor(x - 1, row);
+        widget.SaveConf();
+        widget.CloseView();
+        widget.SetNodeConfig(1);
+        node(1).setbMarked(true);
+        const QImage tiles = grab();
+        EXPECT_EQ(node(1).iOKColor, QuvCircuit::GetColor(k));
+        EXPECT_EQ(tiles.pixelColor(panelPoint(node(1))), swatch);
+        EXPECT_EQ(swatch, model(QuvCircuit::GetColor(k)));
+    }
+}
+
 TEST_F(CircuitWidgetTest, ScrollBarsOfTheLargeLayoutMoveTheCanvas)
 {
     start(12);
