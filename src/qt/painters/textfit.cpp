@@ -19,6 +19,11 @@ WrappedText wrapInto(const QFont& font, const QString& text, const QSize& room)
     const QFontMetrics fm(font);
     WrappedText out;
     out.lineHeight = fm.height();
+    // Most texts are one line that fits: no layout needed for them.
+    if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= room.width()) {
+        out.lines.push_back(text);
+        return out;
+    }
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
