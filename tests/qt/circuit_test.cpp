@@ -163,34 +163,38 @@ TEST_F(CircuitWidgetTest, TilesLieAboveTheRingLinesThatCrossThem)
 }
 
 // With four visible states each lamp is in sight whole in its tile, in the compact and the
-// large layout: its own colour at its lower corners, clear of icon and labels.
+// large layout and at every zoom: its own colour at its lower corners, clear of icon and labels.
 TEST_F(CircuitWidgetTest, FourVisibleStatesShowFourLampsInATile)
 {
     widget.setGraphState(true);
     start(7);
     for (bool large : {false, true}) {
-        SCOPED_TRACE(large ? "large" : "compact");
         if (large) widget.Zoom();
         elements::QuvDiagNode& n = node(1);  // the pendant's four states
         ASSERT_EQ(n.VisStates()->Count(), 4);
         ASSERT_EQ(n.iSize() == elements::QuvDiagNode::kSizeLarge, large);
         const form::Color colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFF00FF};
         for (int16_t i = 1; i <= 4; ++i) n.stateIndicator().lblVisState(i).setBackColor(colours[i - 1]);
-        const QImage img = grab();
-        const QRect tile = widget.elementRect(n);
-        std::vector<QRect> covered = {widget.elementRect(n.icoViewIcon)};
-        for (const form::Label* l : {&n.Label1, &n.Label2})
-            if (l->isShown()) covered.push_back(widget.elementRect(*l));
-        EXPECT_EQ(covered.size(), large ? 3u : 1u);
-        for (int16_t i = 1; i <= 4; ++i) {
-            const QRect r = widget.elementRect(n.stateIndicator().lblVisState(i));
-            ASSERT_GE(r.width(), 4) << i;
-            EXPECT_TRUE(tile.contains(r)) << i;
-            for (const QRect& c : covered) EXPECT_FALSE(c.intersects(r)) << i;
-            // The lower corners: the caption takes the top.
-            for (const QPoint& p : {r.bottomLeft() + QPoint(1, -1), r.bottomRight() - QPoint(1, 1)})
-                EXPECT_EQ(img.pixelColor(p), model(colours[i - 1])) << i << " at " << p.x() << "," << p.y();
+        for (double zoom : {1.0, 1.5, 2.0}) {
+            SCOPED_TRACE(std::string(large ? "large" : "compact") + " at zoom " + std::to_string(zoom));
+            widget.setZoom(zoom);
+            const QImage img = grab();
+            const QRect tile = widget.elementRect(n);
+            std::vector<QRect> covered = {widget.elementRect(n.icoViewIcon)};
+            for (const form::Label* l : {&n.Label1, &n.Label2})
+                if (l->isShown()) covered.push_back(widget.elementRect(*l));
+            EXPECT_EQ(covered.size(), large ? 3u : 1u);
+            for (int16_t i = 1; i <= 4; ++i) {
+                const QRect r = widget.elementRect(n.stateIndicator().lblVisState(i));
+                ASSERT_GE(r.width(), 4) << i;
+                EXPECT_TRUE(tile.contains(r)) << i;
+                for (const QRect& c : covered) EXPECT_FALSE(c.intersects(r)) << i;
+                // The lower corners: the caption takes the top.
+                for (const QPoint& p : {r.bottomLeft() + QPoint(1, -1), r.bottomRight() - QPoint(1, 1)})
+                    EXPECT_EQ(img.pixelColor(p), model(colours[i - 1])) << i << " at " << p.x() << "," << p.y();
+            }
         }
+        widget.setZoom(1.0);
     }
 }
 
