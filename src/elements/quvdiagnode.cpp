@@ -78,7 +78,6 @@ QuvDiagNode::QuvDiagNode(std::string name, std::function<bool()> graphState, Ico
 
     indicator_.setGeometry(225, 735, 210, 345);
     indicator_.setVisible(this->graphState());  // the parameter is moved from by now
-    arrangeLamps(0);
 }
 
 void QuvDiagNode::arrangeLamps(int32_t count)
