@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the built-in node icons: a circuit card with status lamps, a chip and an edge connector.
+"""Draws the built-in node icons: a circuit card with two small parts, a chip and an edge connector.
+
+An icon says what a node is, never how it is: the tile around it shows the state, so no icon
+carries a lamp or a spot in a state colour (green, yellow, red), nor a card in one.
 
 Writes data/icons/standard_sm.ico (32 x 32) and data/icons/standard_bg.ico (48 x 48), each one
 16-colour image with a transparency mask. The drawing is made on a 32-unit grid and scaled, so
@@ -21,8 +24,8 @@ PALETTE = [
     (0x80, 0x80, 0x80), (0xFF, 0x00, 0x00), (0x00, 0xFF, 0x00), (0xFF, 0xFF, 0x00),
     (0x00, 0x00, 0xFF), (0xFF, 0x00, 0xFF), (0x00, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
 ]
-BLACK, DARK_GREEN, OLIVE, TEAL, SILVER, GREY = 0, 2, 3, 6, 7, 8
-RED, GREEN, YELLOW, WHITE = 9, 10, 11, 15
+BLACK, NAVY, OLIVE, PURPLE, TEAL, SILVER, GREY = 0, 4, 3, 5, 6, 7, 8
+BLUE, MAGENTA, WHITE = 12, 13, 15
 CLEAR = None
 
 
@@ -54,15 +57,16 @@ def draw(size):
         fill(r - 1, t, r, b, colour)
 
     # The board, with a lighter edge along the top and left as if lit from there.
-    rect(3, 2, 29, 25, DARK_GREEN)
-    rect(4, 3, 28, 4, TEAL)
-    rect(4, 3, 5, 24, TEAL)
+    rect(3, 2, 29, 25, NAVY)
+    rect(4, 3, 28, 4, BLUE)
+    rect(4, 3, 5, 24, BLUE)
     frame(3, 2, 29, 25, BLACK)
 
-    # Status lamps: ready, not ready, error.
-    for x, colour in ((6, GREEN), (11, YELLOW), (16, RED)):
-        rect(x, 5, x + 4, 9, colour)
-        frame(x, 5, x + 4, 9, BLACK)
+    # Two small parts with their leads.
+    for x in (7, 14):
+        rect(x, 6, x + 1, 8, SILVER)
+        rect(x + 1, 5, x + 5, 9, BLACK)
+        rect(x + 5, 6, x + 6, 8, SILVER)
 
     # A mounting hole in the free corner.
     rect(23, 5, 26, 8, SILVER)
@@ -76,11 +80,11 @@ def draw(size):
         rect(x, 11, x + 1, 12, SILVER)
         rect(x, 21, x + 1, 22, SILVER)
 
-    # The edge connector: gold fingers below the board.
+    # The edge connector: metal fingers below the board.
     rect(5, 25, 27, 26, BLACK)
     for x in range(6, 26, 3):
         rect(x, 26, x + 2, 30, OLIVE)
-        rect(x, 26, x + 1, 29, YELLOW)
+        rect(x, 26, x + 1, 29, SILVER)
     return px
 
 
@@ -97,15 +101,15 @@ GLYPHS = {
     "2": ["110", "001", "010", "100", "111"],
 }
 
-# Node types of the example cell: icon stem and the card's colour.
+# Node types of the example cell: icon stem and the card's colour, none a state colour.
 TYPES = [
-    ("TPX", 12), ("PWR", 9), ("XSB", 4), ("IFB", 6), ("OPT", 5),
-    ("GPB", 3), ("CHK", 2), ("DOOR1", 8), ("DOOR2", 1),
+    ("TPX", BLUE), ("PWR", PURPLE), ("XSB", NAVY), ("IFB", TEAL), ("OPT", MAGENTA),
+    ("GPB", OLIVE), ("CHK", BLACK), ("DOOR1", GREY), ("DOOR2", SILVER),
 ]
 
 
 def draw_type(size, stem, colour):
-    """A card in the type's colour with a lighter edge, a lamp, and the stem written on it."""
+    """A card in the type's colour with a lighter edge and the stem written on it."""
     px = [[CLEAR] * size for _ in range(size)]
 
     def fill(x0, y0, x1, y1, c):
@@ -119,8 +123,6 @@ def draw_type(size, stem, colour):
     fill(m, 2 * m, m + 1, size - 2 * m, WHITE)
     fill(m, size - 2 * m - 1, size - m, size - 2 * m, BLACK)
     fill(size - m - 1, 2 * m, size - m, size - 2 * m, BLACK)
-    # The lamp in the upper left corner.
-    fill(3 * m, 4 * m, 3 * m + 3 * m, 4 * m + 3 * m, GREEN)
     # The name in a white field.
     scale = 2 if size >= 48 else 1
     width = (len(stem) * 4 - 1) * scale

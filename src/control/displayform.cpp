@@ -1,5 +1,7 @@
 #include "control/displayform.h"
 
+#include "diagnosis/quvcircuit.h"
+
 #include <tuple>
 
 #include "elements/icofileloader.h"
@@ -65,10 +67,13 @@ void bold(Label& l, double size)
 
 }  // namespace
 
-const std::array<Color, 16> DisplayForm::colorlist = {
-    0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF00,
-    0x808080, 0xC0C0C0, 0x000080, 0x008000, 0x800000, 0x008080, 0x800080, 0x808000,
-};
+// A swatch promises the colour the tiles and the legend take for its number, so the list is
+// the circuit model's palette itself, not a table of its own.
+const std::array<Color, 16> DisplayForm::colorlist = [] {
+    std::array<Color, 16> list{};
+    for (std::size_t k = 0; k < list.size(); ++k) list[k] = QuvCircuit::GetColor(static_cast<int32_t>(k));
+    return list;
+}();
 
 DisplayForm::DisplayForm() : DisplayForm(elements::defaultIconLoader()) {}
 

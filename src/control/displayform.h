@@ -55,7 +55,7 @@ public:
     void restoreCircuitView();
 
     // The tree's image list, by the name the tree refers to it: swatch k (1-based) shows colour
-    // number k - 1.
+    // number k - 1 in exactly the colour GetColor gives it.
     static constexpr std::string_view colorlistName = "colorlist";
     static const std::array<form::Color, 16> colorlist;
 

@@ -12,6 +12,19 @@
 
 namespace quv::elements {
 
+namespace {
+
+// The band of the tile the lamps may fill, in twips of the element. Large: between the icon
+// (bottom 855) and the first label (top 1320), centred, within the panel's border. Small: below
+// the icon (bottom 615) to just above the element's lower edge, where no labels are shown.
+struct LampBand {
+    double top, bottom, width;
+};
+constexpr LampBand largeBand{870, 1305, 1000};
+constexpr LampBand smallBand{630, 850, 600};
+
+}  // namespace
+
 QuvDiagNode::QuvDiagNode(std::string name, std::function<bool()> graphState, IconLoader& icons, NodeListener* listener)
     : form::Panel(std::move(name), form::PanelKind::UserControl),
       Shape1("Shape1", this),
@@ -51,6 +64,9 @@ QuvDiagNode::QuvDiagNode(std::string name, std::function<bool()> graphState, Ico
 
     Line1.setPoints(15, 465, 1560, 465);
     Line1.setBorderWidth(3);
+    // The circuit line runs beneath the panel: it shows in the frame margin, where it meets the
+    // ring, and never crosses the icon or the panel's colour.
+    Line1.lower();
 
     // Picture stores: kept beside the visible area, never shown themselves.
     StandardSm.setGeometry(1600, 0, 480, 480);
@@ -62,6 +78,17 @@ QuvDiagNode::QuvDiagNode(std::string name, std::function<bool()> graphState, Ico
 
     indicator_.setGeometry(225, 735, 210, 345);
     indicator_.setVisible(this->graphState());  // the parameter is moved from by now
+}
+
+void QuvDiagNode::arrangeLamps(int32_t count)
+{
+    // The indicator's design box holds neither a lamp of the design size nor the four to a row
+    // it lays out, so it is sized to its lamps instead: as large as the band of the size mode
+    // allows, centred below the icon, never over the icon or the labels.
+    const LampBand& band = iSize_ == kSizeLarge ? largeBand : smallBand;
+    indicator_.setLampSize(QuvDiagState::lampSizeFor(count, band.width, band.bottom - band.top));
+    indicator_.setLeft((Width() - indicator_.Width()) / 2);
+    indicator_.setTop(band.top);
 }
 
 std::shared_ptr<Collection<std::string>> QuvDiagNode::VisStates()
@@ -106,6 +133,7 @@ void QuvDiagNode::setiSize(int16_t v)
         Shape1.setLeft(Width() / 30);
         Shape1.setTop(Height() / 30);
     }
+    arrangeLamps(indicator_.lblVisState.Count() - 1);
 }
 
 void QuvDiagNode::setiErrColor(form::Color c)
@@ -121,6 +149,8 @@ void QuvDiagNode::paint(form::Color c)
     Shape1.setBackColor(c);
     Label1.setBackColor(c);
     Label2.setBackColor(c);
+    // The margins between the lamps belong to the panel.
+    indicator_.setBackColor(c);
 }
 
 void QuvDiagNode::setbMarked(bool m)
@@ -195,12 +225,17 @@ void QuvDiagNode::SetVisState()
     if (!graphState()) return;
     const auto vis = VisStates();
     for (int32_t i = 1; i <= vis->Count(); ++i) indicator_.CreateGr(static_cast<int16_t>(i), vis->Item(i));
+    arrangeLamps(indicator_.lblVisState.Count() - 1);
 }
 
 bool QuvDiagNode::SetIcon()
 {
     const bool large = iSize_ == kSizeLarge;
     const std::string& path = large ? sIconB : sIconS;
+    // The picture box takes the size of the icons of the size mode (48 or 32 pixels), as an
+    // image that sizes itself to its picture does: what lies below it is free for the lamps.
+    icoViewIcon.setWidth(large ? 720 : 480);
+    icoViewIcon.setHeight(large ? 720 : 480);
     if (!path.empty() && !icons_.load(path)) {
         icoViewIcon.setSource((large ? StandardBg : StandardSm).source());
         int16_t err = 1;

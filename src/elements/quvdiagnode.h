@@ -131,6 +131,7 @@ public:
 
 private:
     void paint(form::Color c);
+    void arrangeLamps(int32_t count);
     void raiseNewRobot();
 
     std::function<bool()> graphState_;

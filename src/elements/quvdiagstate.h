@@ -52,10 +52,26 @@ public:
 
     static constexpr double designWidth = 1005;
     static constexpr double designHeight = 495;
+    static constexpr double designLampSize = 250;
+
+    // Lamps are squares of the template's size. An owner with less room than the design size
+    // gives them a smaller side: the template and every lamp take it over, with the caption font
+    // in proportion, the lamps are placed anew by the rule of CreateGr, and the indicator takes
+    // the size of the strip they fill (stripWidth x stripHeight), so no background shows
+    // beside them.
+    void setLampSize(double side);
+    // The strip count lamps of the given side fill: rows of four from the left margin of 5,
+    // a second row 5 below the first that takes every lamp from 5 on, and a right margin of 5.
+    static double stripWidth(int32_t count, double side);
+    static double stripHeight(int32_t count, double side);
+    // The largest side up to the design size with which count lamps fit into width x height.
+    static double lampSizeFor(int32_t count, double width, double height);
 
     void writeProperties(JsonWriter& w) const override;
 
 private:
+    void place(form::Label& lamp, int16_t Nr) const;
+
     std::shared_ptr<Collection<std::string>> visStates_;
     Collection<bool> bStates_;
 };

@@ -13,7 +13,7 @@ void writeTree(JsonWriter& w, const Element& e)
     w.key(e.qualifiedName()).beginObject();
     e.writeProperties(w);
     w.endObject();
-    for (const Element* c : e.children()) writeTree(w, *c);
+    for (const Element* c : e.paintOrder()) writeTree(w, *c);
 }
 
 }  // namespace

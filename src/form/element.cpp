@@ -83,6 +83,13 @@ void Element::lower()
     parent_->notify(prop::Children);
 }
 
+std::vector<Element*> Element::paintOrder() const
+{
+    std::vector<Element*> order(children_);
+    std::stable_partition(order.begin(), order.end(), [](const Element* c) { return c->isGraphical(); });
+    return order;
+}
+
 void Element::detachChild(Element* child) noexcept
 {
     children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());

@@ -47,9 +47,16 @@ public:
     const std::vector<Element*>& children() const noexcept { return children_; }
     // Moves this widget into p (as its last, topmost child) or out of any container (nullptr).
     void setParent(Element* p);
-    // Paint order within the container: the last child is on top.
+    // Order within the container: the last child is on top of its tier (see paintOrder).
     void raise();
     void lower();
+    // Graphical kinds (labels, shapes, lines, pictures) have no window of their own: they are
+    // drawn on their container's surface, so every windowed child (panels, grids, trees, text
+    // boxes, scroll bars) covers them whatever the order of the children.
+    virtual bool isGraphical() const { return false; }
+    // The children as they are drawn, bottom first: the graphical ones in child order, then
+    // the windowed ones in child order.
+    std::vector<Element*> paintOrder() const;
 
     double Left() const noexcept { return left_; }
     double Top() const noexcept { return top_; }

@@ -14,6 +14,7 @@ public:
     explicit Label(std::string name, Element* parent = nullptr);
 
     std::string_view kind() const override { return "Label"; }
+    bool isGraphical() const override { return true; }
 
     const std::string& Caption() const noexcept { return caption_; }
     void setCaption(std::string c) { assign(caption_, c, prop::Caption); }

@@ -14,6 +14,7 @@ public:
     explicit Line(std::string name, Element* parent = nullptr);
 
     std::string_view kind() const override { return "Line"; }
+    bool isGraphical() const override { return true; }
 
     double X1() const noexcept { return x1_; }
     double Y1() const noexcept { return y1_; }

@@ -16,6 +16,7 @@ public:
     explicit Picture(std::string name, Element* parent = nullptr);
 
     std::string_view kind() const override { return "Picture"; }
+    bool isGraphical() const override { return true; }
 
     const std::string& source() const noexcept { return source_; }
     void setSource(std::string s) { assign(source_, s, prop::Picture); }

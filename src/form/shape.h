@@ -16,6 +16,7 @@ public:
     explicit Shape(std::string name, Element* parent = nullptr);
 
     std::string_view kind() const override { return "Shape"; }
+    bool isGraphical() const override { return true; }
 
     ShapeKind shape() const noexcept { return shape_; }
     void setShape(ShapeKind k) { assign(shape_, k, prop::Shape); }

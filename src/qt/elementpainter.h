@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QString>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,9 @@ public:
     virtual QRect extent(const form::Element& e, const Placement& at, const RenderContext& ctx) const;
     // Whether the contents are clipped to the box (every container is).
     virtual bool clipsChildren() const { return true; }
+    // The whole text of what lies at pos when the element draws it elided or cut by its edge
+    // (the model's text, for a tooltip); empty when all of it is in sight.
+    virtual QString toolTip(const form::Element&, const QPoint& /*pos*/, const Placement&, const RenderContext&) const { return {}; }
 
     // Input on e, passed to the model's gesture entry points (the painter decides nothing the
     // model decides). Each returns whether the gesture was taken (then later moves and the

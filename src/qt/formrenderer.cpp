@@ -73,7 +73,7 @@ void FormRenderer::paintElement(QPainter& p, const form::Element& e, const QPoin
     if (e.children().empty()) return;
     const QRect inner = painter->clipsChildren() ? (clip & at.box) : clip;
     const QPointF childOrigin = e.parent() ? origin + QPointF(e.Left(), e.Top()) : QPointF();
-    for (const form::Element* c : e.children()) paintElement(p, *c, childOrigin, inner, ctx, exposed, seen);
+    for (const form::Element* c : e.paintOrder()) paintElement(p, *c, childOrigin, inner, ctx, exposed, seen);
 }
 
 form::Element* FormRenderer::hit(form::Form& form, const QPoint& pos, const RenderContext& ctx) const
@@ -83,7 +83,7 @@ form::Element* FormRenderer::hit(form::Form& form, const QPoint& pos, const Rend
         const QRect box = boxAt(e, origin, ctx) & clip;
         if (!box.contains(pos)) return nullptr;
         const QPointF childOrigin = e.parent() ? origin + QPointF(e.Left(), e.Top()) : QPointF();
-        const auto& kids = e.children();
+        const std::vector<form::Element*> kids = e.paintOrder();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it)
             if (form::Element* h = self(self, **it, childOrigin, box)) return h;
         return &e;

@@ -1,6 +1,7 @@
 #pragma once
 // Paints a form by walking its widget tree, containers before their contents and each
-// container's children in order (the last on top), every element clipped to its containers; and
+// container's children in the model's paint order (graphical kinds beneath windowed ones, the
+// last on top), every element clipped to its containers; and
 // answers where an element lies on screen and which element lies under a point. The look of
 // each kind is its painter's.
 #include <QPoint>

@@ -2,12 +2,14 @@
 #include "qt/quvdiagwidget.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QtDebug>
 #include <exception>
@@ -411,6 +413,31 @@ bool QuvDiagWidget::focusNextPrevChild(bool next)
 {
     // Tab and Shift+Tab arrive here: they are keys of the model, which holds the tab order.
     guarded("QuvDiagWidget.focusNextPrevChild", [&] { model().pressKey(form::key::Tab, next ? 0 : form::key::ShiftMask); });
+    return true;
+}
+
+QString QuvDiagWidget::toolTipAt(const QPoint& pos)
+{
+    QString text;
+    guarded("QuvDiagWidget.toolTipAt", [&] {
+        const RenderContext ctx = context();
+        if (const form::Element* target = renderer_->hit(model(), pos, ctx))
+            text = renderer_->painterOf(*target)->toolTip(*target, pos, renderer_->placement(*target, ctx), ctx);
+    });
+    return text;
+}
+
+bool QuvDiagWidget::event(QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QString text = toolTipAt(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        e->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, this);
+    }
     return true;
 }
 

@@ -97,6 +97,9 @@ public:
 
     // Where an element of the form lies in the widget now (pixels), empty when it is not shown.
     QRect elementRect(const form::Element& e) const;
+    // The tooltip for the mouse resting at pos: the whole text of what lies there when it is
+    // drawn elided or cut by its element's edge, empty otherwise.
+    QString toolTipAt(const QPoint& pos);
 
 public Q_SLOTS:
     void InitQuv(bool SimData);
@@ -150,6 +153,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    // Tooltips: the whole text of what lies under the mouse when it is drawn elided.
+    bool event(QEvent* e) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void changeEvent(QEvent* e) override;

@@ -99,16 +99,11 @@ TEST_F(ConfView, SwatchOfAColourText)
     for (const auto& c : cases) EXPECT_EQ(ConfigView::swatchOf(c.text), c.image) << c.text;
 }
 
-// Image k shows colour number k - 1 in the tree's own palette (0x00BBGGRR), which from 10 on
-// differs from GetColor's.
-TEST_F(ConfView, SwatchPalette)
+// Image k shows colour number k - 1 in the colour the tiles take for it.
+TEST_F(ConfView, SwatchPaletteIsTheTilePalette)
 {
-    const int32_t rgb[16] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-                             0x808080, 0xC0C0C0, 0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080};
-    for (std::size_t k = 0; k < 16; ++k) {
-        const int32_t bgr = ((rgb[k] & 0xFF) << 16) | (rgb[k] & 0xFF00) | ((rgb[k] >> 16) & 0xFF);
-        EXPECT_EQ(control::DisplayForm::colorlist[k], bgr) << "image " << k + 1;
-    }
+    for (std::size_t k = 0; k < 16; ++k)
+        EXPECT_EQ(control::DisplayForm::colorlist[k], QuvCircuit::GetColor(static_cast<int32_t>(k))) << "image " << k + 1;
 }
 
 TEST_F(ConfView, LabelEditing)

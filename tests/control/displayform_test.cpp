@@ -140,7 +140,8 @@ TEST(DisplayForm, DesignValuesTheViewsRelyOn)
     EXPECT_EQ(d.lblStateDesc(1).Caption(), "QuvDiagInputNotRelevant");
     EXPECT_EQ(failureOf([&] { d.lblGraphDesc.Unload(2); }), 362) << "legend labels are designed, not loaded";
     EXPECT_EQ(DisplayForm::colorlist[2], 0x0000FF) << "swatch 3 is red";
-    EXPECT_EQ(DisplayForm::colorlist[15], 0x808000) << "swatch 16 is teal";
+    EXPECT_EQ(DisplayForm::colorlist[13], 0x0040C0) << "swatch 14 is dark orange, as the tiles of number 13";
+    EXPECT_EQ(DisplayForm::colorlist[15], 0xFFFF00) << "swatch 16 is cyan, as the tiles of number 15";
 }
 
 TEST(DisplayForm, LoadedNodesShowTheirIndicatorAsTheSwitchStoodAndReportToTheListener)

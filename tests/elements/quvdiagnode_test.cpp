@@ -225,7 +225,7 @@ TEST(QuvDiagNode, LampsShowTheStatesOfTheirKeys)
     f.node.SetVisState();
     ASSERT_EQ(f.node.stateIndicator().lblVisState.UBound(), 8);
     EXPECT_EQ(f.node.stateIndicator().lblVisState(5).Caption(), "BS");
-    EXPECT_EQ(f.node.stateIndicator().lblVisState(5).Top(), 255);
+    EXPECT_EQ(f.node.stateIndicator().lblVisState(5).Top(), f.node.stateIndicator().lblVisState(1).Height() + 5);
     // Item:          1      2      3      4     5      6      7      8      9     10    11     12
     f.node.setNodeStates(states({false, false, true, true, false, true, false, false, true, true, false, true}));
     f.node.RefreshNode(okColour);
@@ -241,6 +241,50 @@ TEST(QuvDiagNode, LampsShowTheStatesOfTheirKeys)
             << expected[i].first;
     }
     EXPECT_EQ(f.node.Shape1.BackColor(), okColour);
+}
+
+// The indicator holds every lamp of the visible states, four to a row, within the tile and
+// clear of the icon and the labels, in both size modes and for any number of states.
+TEST(QuvDiagNode, EveryLampFitsBelowTheIconAndAboveTheLabels)
+{
+    const char* keys[] = {"ZS", "AN", "QE", "BA", "BS", "EN", "NA", "E2"};
+    struct Case { int16_t size; double width, height; };
+    for (const Case& c : {Case{QuvDiagNode::kSizeLarge, 1400, 1830}, Case{QuvDiagNode::kSizeSmall, 680, 880}})
+        for (int32_t count = 1; count <= 8; ++count) {
+            Fixture f(true);
+            f.node.setWidth(c.width);
+            f.node.setHeight(c.height);
+            f.node.setiSize(c.size);
+            f.node.SetIcon();
+            f.node.setSLABEL1("label one");
+            f.node.setSLABEL2("label two");
+            for (int32_t i = 0; i < count; ++i) f.node.VisStates()->Add(keys[i], keys[i]);
+            f.node.SetVisState();
+            const QuvDiagState& ind = f.node.stateIndicator();
+            const std::string what = "size " + std::to_string(c.size) + ", " + std::to_string(count) + " lamps";
+            ASSERT_EQ(ind.lblVisState.UBound(), count) << what;
+            const auto right = [](const form::Element& e) { return e.Left() + e.Width(); };
+            const auto bottom = [](const form::Element& e) { return e.Top() + e.Height(); };
+            EXPECT_GE(ind.Left(), 0) << what;
+            EXPECT_LE(right(ind), c.width) << what;
+            EXPECT_LE(bottom(ind), c.height) << what;
+            EXPECT_GE(ind.Top(), bottom(f.node.icoViewIcon)) << what;
+            for (const form::Label* l : {&f.node.Label1, &f.node.Label2})
+                if (l->Visible()) {
+                    EXPECT_LE(bottom(ind), l->Top()) << what;
+                }
+            EXPECT_EQ(f.node.icoViewIcon.Height(), c.size == QuvDiagNode::kSizeLarge ? 720 : 480);
+            for (int16_t i = 1; i <= count; ++i) {
+                const form::Label& lamp = ind.lblVisState(i);
+                EXPECT_EQ(lamp.Width(), lamp.Height()) << what;
+                EXPECT_GT(lamp.Width(), 0) << what;
+                EXPECT_LE(lamp.Width(), QuvDiagState::designLampSize) << what;
+                EXPECT_GE(lamp.Left(), 0) << what << ", lamp " << i;
+                EXPECT_LE(right(lamp), ind.Width()) << what << ", lamp " << i;
+                EXPECT_LE(bottom(lamp), ind.Height()) << what << ", lamp " << i;
+                EXPECT_EQ(lamp.Top() == 0, i <= 4) << what << ", lamp " << i;
+            }
+        }
 }
 
 TEST(QuvDiagNode, MarkingBeforeTheFirstDataKeepsTheLampsAndSucceeds)

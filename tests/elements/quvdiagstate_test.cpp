@@ -37,6 +37,31 @@ TEST(QuvDiagState, LampsFillTwoRowsOfFourAndTheSecondRowRunsOn)
     EXPECT_EQ(s.lblVisState(0).Caption(), "BS");
 }
 
+// A smaller side places the lamps anew by the same rule, sizes the template for lamps made later
+// and fits the indicator to its lamps.
+TEST(QuvDiagState, ASmallerLampSizeKeepsTheRowsAndFitsTheStrip)
+{
+    QuvDiagState s;
+    for (int16_t nr = 1; nr <= 6; ++nr) s.CreateGr(nr, "L" + std::to_string(nr));
+    s.setLampSize(100);
+    struct Case { int16_t nr; double left, top; } cases[] = {{1, 5, 0}, {4, 305, 0}, {5, 5, 105}, {6, 105, 105}};
+    for (const auto& c : cases) {
+        const form::Label& lamp = s.lblVisState(c.nr);
+        EXPECT_EQ(lamp.Left(), c.left) << c.nr;
+        EXPECT_EQ(lamp.Top(), c.top) << c.nr;
+        EXPECT_EQ(lamp.Width(), 100) << c.nr;
+        EXPECT_EQ(lamp.Height(), 100) << c.nr;
+        EXPECT_DOUBLE_EQ(lamp.FontSize(), 2.4) << c.nr;
+    }
+    EXPECT_EQ(s.lblVisState(0).Width(), 100);
+    EXPECT_EQ(s.Width(), 410);
+    EXPECT_EQ(s.Height(), 205);
+    struct Fit { int32_t count; double width, height, side; } fits[] = {
+        {4, 1000, 435, 247.5}, {8, 1000, 435, 215}, {4, 2000, 2000, 250}, {3, 600, 220, 196.66666666666666},
+        {9, 600, 220, 107.5}, {0, 10, 10, 250}};
+    for (const auto& f : fits) EXPECT_DOUBLE_EQ(QuvDiagState::lampSizeFor(f.count, f.width, f.height), f.side) << f.count;
+}
+
 TEST(QuvDiagState, ALampNumberInUseFailsAndChangesNothing)
 {
     QuvDiagState s;

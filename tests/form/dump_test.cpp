@@ -7,7 +7,9 @@
 #include "form/dump.h"
 #include "form/form.h"
 #include "form/grid.h"
+#include "form/label.h"
 #include "form/line.h"
+#include "form/shape.h"
 #include "form/timer.h"
 #include "form/tree.h"
 
@@ -38,6 +40,40 @@ TEST(Dump, NamesWidgetsByArrayIndexAndScopeAndNamesTheFocus)
     EXPECT_NE(d.find("\"QuvDiagNode(2).Line1\":{\"Kind\":\"Line\",\"Visible\":true,\"Enabled\":true,\"X1\":15,\"Y1\":465,\"X2\":1560,\"Y2\":465,"), std::string::npos) << d;
     EXPECT_LT(d.find("\"picture1\""), d.find("\"QuvDiagNode(0)\"")) << "containers come before their contents";
     EXPECT_EQ(d.substr(d.size() - 22), "},\"focus\":\"grdGlobal\"}");
+}
+
+// Graphical kinds are drawn on their container's surface, beneath every windowed child, whatever
+// the order they were added or raised in; the dump lists them in the order they are drawn.
+TEST(Dump, GraphicalKindsLieBeneathWindowedOnesInPaintOrderAndDump)
+{
+    Form form("QuvDiagDisplay", 7800, 5850);
+    Panel canvas("picture1", PanelKind::PictureBox, &form.root());
+    Panel tile("tile", PanelKind::UserControl, &canvas);
+    Line ring("LineH", &canvas);
+    Grid grid("grid", &canvas);
+    Label caption("caption", &canvas);
+    Shape square("square", &canvas);
+    const auto names = [&] {
+        std::string n;
+        for (const Element* c : canvas.paintOrder()) n += c->name() + " ";
+        return n;
+    };
+    EXPECT_EQ(names(), "LineH caption square tile grid ");
+    // Raising and lowering move a child within its own tier only.
+    ring.raise();
+    tile.raise();
+    EXPECT_EQ(names(), "caption square LineH grid tile ");
+    grid.lower();
+    square.lower();
+    EXPECT_EQ(names(), "square caption LineH grid tile ");
+    const std::string d = dumpForm(form);
+    std::size_t last = d.find("\"picture1\"");
+    for (const char* n : {"square", "caption", "LineH", "grid", "tile"}) {
+        const std::size_t at = d.find(std::string("\"") + n + "\":{");
+        ASSERT_NE(at, std::string::npos) << n;
+        EXPECT_GT(at, last) << n << " is dumped in paint order";
+        last = at;
+    }
 }
 
 TEST(Dump, GridsGiveMatricesTreesGiveEntriesColoursAreUnsigned)

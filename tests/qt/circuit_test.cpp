@@ -133,6 +133,71 @@ TEST_F(CircuitWidgetTest, LampsShowWithGraphState)
     EXPECT_GT(lamps, 0);
 }
 
+// Where a ring line crosses a tile, the tile covers it: the panel's colour on the line's row
+// between the panel's border and the icon; the line shows again in the frame margin, where it
+// meets the tile.
+TEST_F(CircuitWidgetTest, TilesLieAboveTheRingLinesThatCrossThem)
+{
+    start(7);
+    for (bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large" : "compact");
+        if (large) widget.Zoom();
+        const QImage img = grab();
+        int crossings = 0;
+        for (int16_t i = 1; i <= 7; ++i) {
+            elements::QuvDiagNode& n = node(i);
+            const QRect box = widget.elementRect(n);
+            const QRect panel = widget.elementRect(n.Shape1);
+            const QRect icon = widget.elementRect(n.icoViewIcon);
+            const int border = static_cast<int>(n.Shape1.BorderWidth()) * 2 + 1;
+            for (int16_t k = 1; k <= form.LineH.UBound(); ++k) {
+                const int y = widget.elementRect(form.LineH(k)).center().y();
+                if (panel.isEmpty() || y <= panel.top() + border || y >= panel.bottom() - border) continue;
+                ++crossings;
+                EXPECT_EQ(img.pixelColor((panel.left() + border + icon.left()) / 2, y), model(n.Shape1.BackColor())) << i;
+                EXPECT_EQ(img.pixelColor((box.left() + panel.left()) / 2, y), shown(form.LineH(k).BorderColor())) << i;
+            }
+        }
+        EXPECT_GE(crossings, 3);
+    }
+}
+
+// With four visible states each lamp is in sight whole in its tile, in the compact and the
+// large layout and at every zoom: its own colour at its lower corners, clear of icon and labels.
+TEST_F(CircuitWidgetTest, FourVisibleStatesShowFourLampsInATile)
+{
+    widget.setGraphState(true);
+    start(7);
+    for (bool large : {false, true}) {
+        if (large) widget.Zoom();
+        elements::QuvDiagNode& n = node(1);  // the pendant's four states
+        ASSERT_EQ(n.VisStates()->Count(), 4);
+        ASSERT_EQ(n.iSize() == elements::QuvDiagNode::kSizeLarge, large);
+        const form::Color colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFF00FF};
+        for (int16_t i = 1; i <= 4; ++i) n.stateIndicator().lblVisState(i).setBackColor(colours[i - 1]);
+        for (double zoom : {1.0, 1.5, 2.0}) {
+            SCOPED_TRACE(std::string(large ? "large" : "compact") + " at zoom " + std::to_string(zoom));
+            widget.setZoom(zoom);
+            const QImage img = grab();
+            const QRect tile = widget.elementRect(n);
+            std::vector<QRect> covered = {widget.elementRect(n.icoViewIcon)};
+            for (const form::Label* l : {&n.Label1, &n.Label2})
+                if (l->isShown()) covered.push_back(widget.elementRect(*l));
+            EXPECT_EQ(covered.size(), large ? 3u : 1u);
+            for (int16_t i = 1; i <= 4; ++i) {
+                const QRect r = widget.elementRect(n.stateIndicator().lblVisState(i));
+                ASSERT_GE(r.width(), 4) << i;
+                EXPECT_TRUE(tile.contains(r)) << i;
+                for (const QRect& c : covered) EXPECT_FALSE(c.intersects(r)) << i;
+                // The lower corners: the caption takes the top.
+                for (const QPoint& p : {r.bottomLeft() + QPoint(1, -1), r.bottomRight() - QPoint(1, 1)})
+                    EXPECT_EQ(img.pixelColor(p), model(colours[i - 1])) << i << " at " << p.x() << "," << p.y();
+            }
+        }
+        widget.setZoom(1.0);
+    }
+}
+
 TEST_F(CircuitWidgetTest, ArrowKeysMoveTheMarkAndThePanelsFollow)
 {
     start(4);
@@ -214,6 +279,45 @@ TEST_F(CircuitWidgetTest, ATreeEditChangesTheSwatchAndEnterStartsEditing)
     EXPECT_TRUE(swatchIn(img, control::DisplayForm::colorlist[4]));
     EXPECT_FALSE(swatchIn(img, oldColour));
     EXPECT_EQ(img, grab());
+}
+
+// The swatch the configuration tree shows for a colour number is the colour the tiles take for
+// it after saving: one palette for every number 0..15.
+TEST_F(CircuitWidgetTest, TheSwatchOfEveryColourNumberIsTheTileColour)
+{
+    start(2);
+    form::Tree& t = form.trvConfQuv;
+    for (int k = 0; k <= 15; ++k) {
+        SCOPED_TRACE(k);
+        widget.ShowConf();
+        settle();
+        const int32_t ok = t.find("OkVal");
+        ASSERT_NE(ok, 0);
+        t.EnsureVisible(ok);
+        t.setSelectedItem(ok);
+        ASSERT_TRUE(t.StartLabelEdit());
+        settle();
+        auto* editor = widget.findChild<QLineEdit*>();
+        ASSERT_TRUE(editor && editor->isVisible());
+        const int row = editor->geometry().center().y();
+        const int editorLeft = editor->geometry().left();
+        t.EndLabelEdit(std::to_string(k));
+        ASSERT_EQ(t.entry(ok).Image, k + 1);
+        // The swatch lies left of the text inside a black outline: the pixel inside the first
+        // black one met going left from the text.
+        const QImage conf = grab();
+        int x = editorLeft - 1;
+        while (x > 0 && conf.pixelColor(x, row) != QColor(Qt::black)) --x;
+        const QColor swatch = conf.pixelColor(x - 1, row);
+        widget.SaveConf();
+        widget.CloseView();
+        widget.SetNodeConfig(1);
+        node(1).setbMarked(true);
+        const QImage tiles = grab();
+        EXPECT_EQ(node(1).iOKColor, QuvCircuit::GetColor(k));
+        EXPECT_EQ(tiles.pixelColor(panelPoint(node(1))), swatch);
+        EXPECT_EQ(swatch, model(QuvCircuit::GetColor(k)));
+    }
 }
 
 TEST_F(CircuitWidgetTest, ScrollBarsOfTheLargeLayoutMoveTheCanvas)

@@ -1,5 +1,6 @@
 // What the widget draws, probed pixel by pixel at the elements' places: the legend strip, the
 // canvas, node elements, lines, lamps, icons, hidden elements, system colours and the zoom.
+#include <QImageReader>
 #include <QPalette>
 #include <QSet>
 #include <sys/stat.h>
@@ -129,6 +130,32 @@ TEST_F(LaidOutTest, IconFilesAreDecodedAtTheirOwnSize)
     test::FifoRelease guard(fifo);
     EXPECT_EQ(grab().pixelColor(box.left() + 16, box.top() + 24), panel);
     EXPECT_FALSE(guard.fired()) << "painting waited on the FIFO";
+}
+
+// The tile around an icon shows the node's state; an icon that carries a colour of the state
+// palette (a green lamp on a red tile) tells the operator something else.
+TEST(Icons, NoIconCarriesAStateColour)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files = {fs::path(QUVDIAG_SOURCE_DIR) / "data/icons/standard_sm.ico",
+                                   fs::path(QUVDIAG_SOURCE_DIR) / "data/icons/standard_bg.ico"};
+    for (const auto& f : fs::directory_iterator(fs::path(QUVDIAG_SOURCE_DIR) / "examples/cell/c/DOV/Roboter/Icons")) files.push_back(f.path());
+    ASSERT_GT(files.size(), 2u);
+    // Green, red and yellow, light and dark: ready, error, not ready and their shades.
+    const QSet<QRgb> state = {qRgb(0, 255, 0), qRgb(0, 128, 0), qRgb(255, 0, 0), qRgb(128, 0, 0), qRgb(192, 0, 0),
+                              qRgb(255, 255, 0)};
+    for (const fs::path& file : files) {
+        QImageReader reader(QString::fromStdString(file.string()));
+        const QImage img = reader.read().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(img.isNull()) << file;
+        int marks = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb c = img.pixel(x, y);
+                if (qAlpha(c) == 255 && state.contains(qRgb(qRed(c), qGreen(c), qBlue(c)))) ++marks;
+            }
+        EXPECT_EQ(marks, 0) << file;
+    }
 }
 
 TEST_F(LaidOutTest, LinesHaveTheirWidth)

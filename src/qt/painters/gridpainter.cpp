@@ -2,7 +2,8 @@
 // grid lines, the cells the model selects (Grid::isSelectedCell) in the selection colours, a
 // focus rectangle on the current cell while the grid has the focus, and a vertical scroll bar
 // when the rows do not fit. The model keeps which row is shown first (TopRow); the bar, the
-// wheel and clicks on cells go to the model.
+// wheel and clicks on cells go to the model. A text wider than the part of its cell in sight is
+// elided, and the cell's tooltip is the whole text.
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "form/grid.h"
 #include "qt/elementpainter.h"
 #include "qt/painters/styledscrollbar.h"
+#include "qt/painters/textfit.h"
 #include "qt/rendercontext.h"
 #include "qt/viewstate.h"
 
@@ -45,7 +47,18 @@ struct GridLayout {
         const QRect& span = colSpans[static_cast<std::size_t>(c)];
         return QRect(span.left(), row.y, span.width(), row.h);
     }
+    // Where the cells show: inside the edge, beside the bar.
+    QRect cellArea() const { return bar ? inner.adjusted(0, 0, -barRect.width(), 0) : inner; }
 };
+
+// The room of a cell's text: the cell's height, the width of its part in sight, less the
+// padding on both sides.
+QRect textRoom(const GridLayout& L, const QRect& cell, const RenderContext& ctx)
+{
+    const int pad = ctx.scaled(3);
+    const int right = std::min(cell.right(), L.cellArea().right());
+    return QRect(QPoint(cell.left() + pad, cell.top()), QPoint(right - pad, cell.bottom()));
+}
 
 int len(double twips, const RenderContext& ctx) { return static_cast<int>(std::lround(twips * ctx.scale())); }
 
@@ -111,7 +124,7 @@ public:
         // Beyond the last row and column: the workspace grey of an empty grid.
         p.fillRect(L.inner, ctx.color(form::systemColor(0x0C)));
         p.setFont(fontOf(g, ctx));
-        const int pad = ctx.scaled(3);
+        const QFontMetrics fm(fontOf(g, ctx));
         const QColor lines = rgbColor(0xC0C0C0);
         for (const auto& row : L.rows) {
             for (int32_t c = 0; c < g.Cols(); ++c) {
@@ -133,7 +146,8 @@ public:
                 const std::string& text = g.TextMatrix(row.row, c);
                 if (!text.empty()) {
                     p.setPen(fore);
-                    p.drawText(cell.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(text));
+                    const QRect room = textRoom(L, cell, ctx);
+                    p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elidedLine(fm, QString::fromStdString(text), room.width()));
                 }
                 if (row.row == g.Row() && c == g.Col() && ctx.focused == &g) {
                     QStyleOptionFocusRect fr;
@@ -147,6 +161,20 @@ public:
         }
         if (L.bar) drawBar(p, L.barModel, L.barRect, ctx);
         p.restore();
+    }
+
+    QString toolTip(const form::Element& e, const QPoint& pos, const Placement& at, const RenderContext& ctx) const override
+    {
+        const auto& g = static_cast<const form::Grid&>(e);
+        const GridLayout L = layout(g, at.box, ctx);
+        if (!L.cellArea().contains(pos)) return {};
+        const int32_t col = L.colAt(pos.x());
+        const auto row = std::find_if(L.rows.begin(), L.rows.end(), [&](const GridLayout::RowAt& r) { return pos.y() >= r.y && pos.y() < r.y + r.h; });
+        if (col < 0 || row == L.rows.end()) return {};
+        const QString text = QString::fromStdString(g.TextMatrix(row->row, col));
+        const QRect room = textRoom(L, L.cell(*row, col), ctx);
+        if (text.isEmpty() || QFontMetrics(fontOf(g, ctx)).horizontalAdvance(text) <= room.width()) return {};
+        return text;
     }
 
     bool press(form::Form& f, form::Element& e, const PointerEvent& ev, const Placement& at, const RenderContext& ctx) const override

@@ -1,9 +1,11 @@
 // Labels: an opaque or transparent box, the caption wrapped at words within the box, in the
-// label's font and alignment; a disabled label shows its caption greyed.
+// label's font and alignment; a disabled label shows its caption greyed. A caption that does
+// not fit the box is elided where it stops, and its tooltip is the whole caption.
 #include <QPainter>
 
 #include "form/label.h"
 #include "qt/elementpainter.h"
+#include "qt/painters/textfit.h"
 #include "qt/rendercontext.h"
 
 namespace quv::qt {
@@ -29,12 +31,35 @@ public:
         case 2: align |= Qt::AlignHCenter; break;
         default: align |= Qt::AlignLeft; break;
         }
-        p.setFont(ctx.font(QString::fromStdString(l.FontName()), l.FontSize(), l.FontBold()));
+        const QFont font = fontOf(l, ctx);
+        p.setFont(font);
         p.setPen(l.isEffectivelyEnabled() ? ctx.color(l.ForeColor()) : ctx.color(form::systemColor(0x11)));
         p.save();
         p.setClipRect(box, Qt::IntersectClip);
-        p.drawText(box, align, QString::fromStdString(l.Caption()));
+        const QString caption = QString::fromStdString(l.Caption());
+        const WrappedText w = wrapInto(font, caption, box.size());
+        if (!w.cut) {
+            p.drawText(box, align, caption);
+        } else {
+            const int h = (align & ~(Qt::AlignTop | Qt::TextWordWrap)) | Qt::AlignTop | Qt::TextSingleLine;
+            for (int i = 0; i < w.lines.size(); ++i)
+                p.drawText(QRect(box.left(), box.top() + i * w.lineHeight, box.width(), w.lineHeight), h, w.lines[i]);
+        }
         p.restore();
+    }
+
+    QString toolTip(const form::Element& e, const QPoint&, const Placement& at, const RenderContext& ctx) const override
+    {
+        const auto& l = static_cast<const form::Label&>(e);
+        const QString caption = QString::fromStdString(l.Caption());
+        if (caption.isEmpty() || !wrapInto(fontOf(l, ctx), caption, at.box.size()).cut) return {};
+        return caption;
+    }
+
+private:
+    static QFont fontOf(const form::Label& l, const RenderContext& ctx)
+    {
+        return ctx.font(QString::fromStdString(l.FontName()), l.FontSize(), l.FontBold());
     }
 };
 
