@@ -8,6 +8,8 @@
 //   Language=de               ; de, en, keys; empty = from LANG
 //   Catalogues=../data/lang   ; folder of the PO catalogues; empty = the installed ones
 //   Codec=windows-1252        ; codec of installation files (INI, simulation file, log)
+//   VncPasswordFile=vnc.passwd ; x11vnc password file (x11vnc -storepasswd) of the operator
+//                             ; program's VNC service; empty = none, and then it serves nothing
 //
 // Relative paths are relative to the settings file's folder.
 #include <filesystem>
@@ -24,6 +26,7 @@ struct PlatformSettings {
     std::string language;              // "de", "en", "keys"; resolved, never empty
     std::filesystem::path catalogues;  // absolute
     std::string codec = "windows-1252";
+    std::filesystem::path vncPasswordFile;  // absolute, empty when none is named
 };
 
 // The environment variable naming the settings file.
