@@ -26,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFirstDisplay = 42;
 constexpr int kFirstPort = 5900;
 constexpr int kPortsTried = 100;
 constexpr auto kServerWait = std::chrono::seconds(5);
@@ -34,8 +33,9 @@ constexpr auto kVncWait = std::chrono::seconds(10);
 
 // Starts argv in a process group of its own: Ctrl+C reaches the program, which takes it down
 // after its window, instead of the X server vanishing under the window first. With out >= 0,
-// the child's standard output and error go there.
-pid_t spawn(const std::vector<std::string>& argv, int out = -1)
+// the child's standard output and error go there; with keep >= 0, that descriptor stays open
+// in the child under its own number.
+pid_t spawn(const std::vector<std::string>& argv, int out = -1, int keep = -1)
 {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -50,14 +50,16 @@ pid_t spawn(const std::vector<std::string>& argv, int out = -1)
         posix_spawn_file_actions_adddup2(&files, out, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&files, out, STDERR_FILENO);
     }
+    // Our descriptors are closed on exec; a copy put back under the number clears that.
+    const int spare = keep >= 0 ? ::fcntl(keep, F_DUPFD_CLOEXEC, 100) : -1;
+    if (spare >= 0) posix_spawn_file_actions_adddup2(&files, spare, keep);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, args[0], &files, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
+    if (spare >= 0) ::close(spare);
     return rc == 0 ? pid : -1;
 }
-
-bool running(pid_t pid) { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
 
 void stop(pid_t pid)
 {
@@ -178,27 +180,36 @@ std::optional<HeadlessDisplay> HeadlessDisplay::start(const VncOptions& options,
     if (!why.empty()) return std::nullopt;
 
     HeadlessDisplay d;
-    // The first display number whose socket and lock are free.
-    int n = kFirstDisplay;
-    const auto taken = [](int k) {
-        return fs::exists("/tmp/.X11-unix/X" + std::to_string(k)) || fs::exists("/tmp/.X" + std::to_string(k) + "-lock");
-    };
-    while (taken(n) && n < kFirstDisplay + 50) ++n;
-    const std::string display = ":" + std::to_string(n);
-    d.xvfb_ = spawn({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    // Xvfb picks a free display number itself and writes it to the pipe once it accepts
+    // connections: no race with another server starting beside it.
+    int numberPipe[2];
+    if (::pipe2(numberPipe, O_CLOEXEC) != 0) {
+        why = "no pipe for Xvfb";
+        return std::nullopt;
+    }
+    d.xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                    -1, numberPipe[1]);
+    ::close(numberPipe[1]);
     if (d.xvfb_ < 0) {
+        ::close(numberPipe[0]);
         why = "Xvfb is not installed";
         return std::nullopt;
     }
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    for (const auto until = Clock::now() + kServerWait; Clock::now() < until && !fs::exists(socket);) {
-        if (!running(d.xvfb_)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string number;
+    for (const auto until = Clock::now() + kServerWait; Clock::now() < until && number.find('\n') == std::string::npos;) {
+        pollfd p{numberPipe[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char c[16];
+        const ssize_t n = ::read(numberPipe[0], c, sizeof c);
+        if (n <= 0) break;
+        number.append(c, static_cast<std::size_t>(n));
     }
-    if (!fs::exists(socket)) {
-        why = "Xvfb did not start on " + display;
+    ::close(numberPipe[0]);
+    if (number.find('\n') == std::string::npos) {
+        why = "Xvfb did not start";
         return std::nullopt;
     }
+    const std::string display = ":" + std::to_string(std::atoi(number.c_str()));
 
     // A port that is taken moves to the next free one; one taken between the probe and
     // x11vnc's own bind is tried again with the next.

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <filesystem>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -193,6 +194,18 @@ int main(int argc, char** argv)
 
     quv::host::HostWindow window(o.host);
     window.show();
+    // The virtual display has no window manager to give the window the keyboard: it takes it
+    // itself once the server shows it, so that a viewer allowed to type reaches it.
+    if (headless) {
+        auto* focus = new QTimer(&window);
+        focus->setInterval(50);
+        QObject::connect(focus, &QTimer::timeout, &window, [&window, focus, tries = 0]() mutable {
+            const bool shown = window.windowHandle() && window.windowHandle()->isExposed();
+            if (shown) window.activateWindow();
+            if (shown || ++tries > 100) focus->deleteLater();
+        });
+        focus->start();
+    }
     window.start();
 
     if (o.script) {
