@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -18,6 +19,7 @@
 #include "control/displaycontext.h"
 #include "control/viewtype.h"
 #include "displayarea.h"
+#include "keynames.h"
 #include "form/timer.h"
 #include "qt/quvdiagwidget.h"
 #include "quvdiag_version.h"
@@ -49,6 +51,9 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     display_ = new qt::QuvDiagWidget(this);
     display_->setGraphState(options_.lamps);
     setWindowTitle(text("QuvHostTitle"));
+    // Key names in the same language as the rest, for as long as the window lives.
+    keyNames_ = std::make_unique<KeyNameTranslator>(*display_);
+    QCoreApplication::installTranslator(keyNames_.get());
 
     // Above the display, in the window's own space: the strip never covers the control.
     banner_ = new QLabel(this);
@@ -114,7 +119,7 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     updateLiveState();
 }
 
-HostWindow::~HostWindow() = default;
+HostWindow::~HostWindow() { QCoreApplication::removeTranslator(keyNames_.get()); }
 
 QString HostWindow::text(const char* key) const { return display_->QuvGetDBString(QString::fromLatin1(key)); }
 
@@ -297,15 +302,20 @@ QString HostWindow::helpText() const
            display_->QuvGetDBString("QuvHostVersion|" + version).toHtmlEscaped() + "</p>";
 }
 
-void HostWindow::showHelp()
+void HostWindow::showMessage(const char* titleKey, const QString& body)
 {
-    QMessageBox box(QMessageBox::NoIcon, withoutMnemonic(text("QuvHostHelpKeys")), helpText(), QMessageBox::Close, this);
-    box.setObjectName("helpBox");
+    // Built here rather than with QMessageBox's standard buttons, whose texts are Qt's.
+    QMessageBox box(QMessageBox::NoIcon, withoutMnemonic(text(titleKey)), body, QMessageBox::NoButton, this);
     box.setTextFormat(Qt::RichText);
+    QPushButton* close = box.addButton(text("QuvHostClose"), QMessageBox::AcceptRole);
+    box.setEscapeButton(close);
+    box.setDefaultButton(close);
     box.exec();
 }
 
-void HostWindow::showAbout() { QMessageBox::about(this, withoutMnemonic(text("QuvHostAbout")), text("QuvHostAboutText")); }
+void HostWindow::showHelp() { showMessage("QuvHostHelpKeys", helpText()); }
+
+void HostWindow::showAbout() { showMessage("QuvHostAbout", text("QuvHostAboutText")); }
 
 void HostWindow::next() { display_->SetNext(); }
 void HostWindow::previous() { display_->SetPrevious(); }

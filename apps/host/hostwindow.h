@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QSize>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -24,6 +25,7 @@ class QuvDiagWidget;
 namespace quv::host {
 
 class DisplayArea;
+class KeyNameTranslator;
 
 struct HostOptions {
     bool sim = false;
@@ -67,6 +69,7 @@ private:
     void onTick();
     void showAbout();
     void showHelp();
+    void showMessage(const char* titleKey, const QString& body);
     QAction* operation(const char* key, const QKeySequence& shortcut, void (HostWindow::*slot)());
     void next();
     void previous();
@@ -87,6 +90,7 @@ private:
     void quit();
 
     HostOptions options_;
+    std::unique_ptr<KeyNameTranslator> keyNames_;
     qt::QuvDiagWidget* display_ = nullptr;
     DisplayArea* area_ = nullptr;
     QSplitter* split_ = nullptr;

@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -235,7 +238,8 @@ TEST(HostLanguage, TheWholeWindowSpeaksGerman)
     EXPECT_EQ(bar->windowTitle(), "Softkeys");
     for (QAction* a : bar->actions()) keys << a->text();
     EXPECT_TRUE(keys.contains(QString::fromUtf8("F1  Zustände"))) << keys.join(", ").toStdString();
-    EXPECT_TRUE(keys.contains("Ctrl+S  Speichern")) << keys.join(", ").toStdString();
+    EXPECT_TRUE(keys.contains("Strg+S  Speichern")) << keys.join(", ").toStdString();
+    EXPECT_TRUE(window.helpText().contains("Strg+Umschalt+R")) << "the names of keys in German too";
 
     auto* title = window.findChild<QLabel*>("errorPanelTitle");
     ASSERT_NE(title, nullptr);
@@ -249,8 +253,6 @@ TEST(HostLanguage, TheWholeWindowSpeaksGerman)
     const QString help = window.helpText();
     EXPECT_TRUE(help.contains("Pfeiltasten")) << help.toStdString();
     EXPECT_TRUE(help.contains("Doppelklick auf einen Knoten")) << help.toStdString();
-    EXPECT_TRUE(window.text("QuvHostAboutText").contains("Diagnosehilfe"));
-
     // Not one key shows through where a text belongs.
     for (const QStringList* list : {&menus, &entries, &keys, &status})
         for (const QString& t : *list) EXPECT_FALSE(t.contains("Quv") && !t.contains("QuvDiag")) << t.toStdString();
@@ -264,6 +266,27 @@ TEST(HostLanguage, TheWholeWindowSpeaksGerman)
     status.clear();
     for (QLabel* l : window.statusBar()->findChildren<QLabel*>()) status << l->text();
     EXPECT_TRUE(status.contains("Nicht aktuell: siehe roten Streifen")) << status.join(" | ").toStdString();
+
+    // The Help and the About box, buttons included.
+    for (const QString& entry : {QString::fromUtf8("Tasten und Gesten"), QString::fromUtf8("Über QuvDiag")}) {
+        QAction* open = nullptr;
+        for (QAction* m : window.menuBar()->actions())
+            for (QAction* a : m->menu()->actions())
+                if (a->text() == entry) open = a;
+        ASSERT_NE(open, nullptr) << entry.toStdString();
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            shown = box->text();
+            for (QAbstractButton* b : box->buttons()) shown += " [" + b->text() + "]";
+            box->accept();
+        });
+        open->trigger();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8("[Schließen]"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("Pfeiltasten") || shown.contains("Diagnosehilfe")) << shown.toStdString();
+    }
+
     resetQuvGlobal();
 }
 
