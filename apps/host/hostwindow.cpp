@@ -116,6 +116,8 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     connect(display_, &qt::QuvDiagWidget::liveChanged, this, &HostWindow::updateLiveState);
 
     placeOnScreen();
+    // Ctrl+C and SIGTERM end the program without closing the window: the layout is kept then too.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &HostWindow::saveLayout);
     updateLiveState();
 }
 
@@ -128,7 +130,8 @@ void HostWindow::placeOnScreen()
     QSize want = options_.size.isValid() ? options_.size : sizeHint();
     if (options_.remember) {
         QSettings s = layoutSettings();
-        if (restoreGeometry(s.value("window/geometry").toByteArray())) want = size();
+        // A size asked for on the command line wins over the remembered one.
+        if (!options_.size.isValid() && restoreGeometry(s.value("window/geometry").toByteArray())) want = size();
         split_->restoreState(s.value("window/split").toByteArray());
     }
     // Never larger than the screen's available area, whatever the scale factor: the display
