@@ -27,7 +27,8 @@ DisplayArea::DisplayArea(qt::QuvDiagWidget* display, double fixedZoom, QWidget* 
 {
     setObjectName("displayArea");
     setFrameShape(QFrame::NoFrame);
-    setAlignment(Qt::AlignCenter);
+    // Directly below the menu (or the not-live strip), centred across.
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setWidgetResizable(false);
     setWidget(display_);
     if (fits()) {
