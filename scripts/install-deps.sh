@@ -11,6 +11,9 @@ packages=(
   qt6-base-dev libgl-dev fonts-liberation
   # the operator program without a display: a virtual X server served over VNC on loopback
   xvfb x11vnc
+  # the tests of that service: a VNC viewer that writes a picture, and the DES of VNC's login
+  # for the small RFB client of the tests
+  vncsnapshot python3 python3-cryptography
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Renders the operator program on the example cell, one PNG per view, into docs/images/ (or the
-# folder given): what the README shows. Needs a build (scripts/build.sh).
+# Renders the operator program on the example cell into docs/images/ (or the folder given): one
+# PNG per view in English and in German (NAME.png, NAME-de.png), and the whole window at
+# 640 x 480 and at twice the scale on a 1280 x 1024 screen. What the README shows. Needs a build
+# (scripts/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build}"
@@ -12,20 +14,35 @@ mkdir -p "$out"
 fresh() {
   rm -rf "$cell"
   cp -r examples/cell "$cell"
+  # The virtual screen of every picture: 1280 x 1024 pixels.
+  printf '{"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}\n' \
+    > "$cell/screen.json"
 }
-shot() {  # NAME SCRIPT-LINES...
+picture() {  # FILE "VAR=VALUE ..." "OPTIONS" SCRIPT-LINES...
+  local file=$1 vars=$2 options=$3
+  shift 3
+  printf '%s\n' "$@" > "$cell/ops.txt"
+  # shellcheck disable=SC2086 # the variables and options are lists of words
+  env QT_QPA_PLATFORM="offscreen:configfile=$cell/screen.json" $vars \
+    "$host" --config "$cell/quvdiag.conf" --sim --lamps $options --script "$cell/ops.txt" --snapshot "$out/$file" \
+    > /dev/null 2>&1
+  echo "$out/$file"
+}
+shot() {  # NAME SCRIPT-LINES...: the view at zoom 1.5, in English and in German
   local name=$1
   shift
-  printf '%s\n' "$@" > "$cell/ops.txt"
-  QT_QPA_PLATFORM=offscreen "$host" --config "$cell/quvdiag.conf" --sim --zoom 1.5 --lamps \
-    --script "$cell/ops.txt" --snapshot "$out/$name.png" > /dev/null 2>&1
-  echo "$out/$name.png"
+  picture "$name.png" "" "--zoom 1.5 --lang en" "$@"
+  picture "$name-de.png" "" "--zoom 1.5 --lang de" "$@"
 }
 fresh
 shot circuit "tick 2" "SetNext"
 shot large "tick 2" "Zoom" "SetNext" "SetNext"
 shot states "tick 2" "SetBottom" "SetBottom" "ShowState"
 shot configuration "tick 2" "ShowConf"
+# The window as it fits itself: at 640 x 480 the display scales down; at twice the scale the
+# window stays inside the screen.
+picture window-640x480.png "" "--size 640x480 --lang en" "tick 2" "SetNext"
+picture window-scale2.png "QT_SCALE_FACTOR=2" "--lang en" "tick 2" "SetNext"
 # The interface reports a communication error: the error view lists it.
 printf 'at 0 errprot 5,4\n' > "$cell/errprot.scn"
 "$cli" --config "$cell/quvdiag.conf" play "$cell/errprot.scn" > /dev/null

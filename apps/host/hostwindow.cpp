@@ -2,77 +2,97 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDockWidget>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
+#include <QVBoxLayout>
 
+#include "control/displaycontext.h"
 #include "control/viewtype.h"
+#include "displayarea.h"
+#include "keynames.h"
 #include "form/timer.h"
 #include "qt/quvdiagwidget.h"
-#include "control/displaycontext.h"
+#include "quvdiag_version.h"
 #include "shell/liveness.h"
 #include "shell/quvdiagdisplay.h"
 
 namespace quv::host {
 
-// A red band across the top of the display while the picture is not live. A child of the
-// display widget, so that it is part of every picture of it (screenshots included).
-class NotLiveBanner : public QLabel {
-public:
-    explicit NotLiveBanner(QWidget* parent) : QLabel(parent)
-    {
-        setAlignment(Qt::AlignCenter);
-        setWordWrap(true);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setStyleSheet("QLabel { background: rgba(200, 0, 0, 215); color: white; font-weight: bold; padding: 4px; }");
-        hide();
-    }
-    void place()
-    {
-        if (!parentWidget()) return;
-        setGeometry(0, 0, parentWidget()->width(), qMax(28, parentWidget()->height() / 12));
-        raise();
-    }
-};
-
 namespace {
 
-constexpr int kLiveCheckMs = 250;  // the banner follows a stop within a second
+// The error panel's share of the height below the menu until the operator drags the split.
+constexpr int kDisplayShare = 4;
+constexpr int kErrorShare = 1;
+// Room kept free of the screen's available area for the window manager's frame.
+constexpr int kFrameAllowance = 48;
 
-QString aboutText()
-{
-    return QObject::tr(
-        "<p><b>QuvDiag</b> shows the state of a robot cell's safety circuit: every node with its "
-        "inputs, the pending errors and the display configuration.</p>"
-        "<p><b>QuvDiag is a diagnostic aid. It is not part of the safety function</b> and must "
-        "never be relied on to decide that a cell is safe to enter or to start: the safety "
-        "circuit itself decides. A picture that is not live (see the red banner) shows the past.</p>");
-}
+// The marker of a picture that is not live in the window title, in every language, so that
+// window lists, screen readers and remote viewers find it.
+constexpr const char* kNotLiveMarker = "NOT LIVE";
+
+QSettings layoutSettings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "QuvDiag", "quvdiag-host"); }
+
+QString withoutMnemonic(QString s) { return s.remove('&'); }
 
 }  // namespace
 
 HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindow(parent), options_(options)
 {
-    setWindowTitle(tr("QuvDiag - safety circuit diagnosis"));
     display_ = new qt::QuvDiagWidget(this);
-    display_->setZoom(options_.zoom);
     display_->setGraphState(options_.lamps);
-    setCentralWidget(display_);
-    banner_ = new NotLiveBanner(display_);
+    setWindowTitle(text("QuvHostTitle"));
+    // Key names in the same language as the rest, for as long as the window lives.
+    keyNames_ = std::make_unique<KeyNameTranslator>(*display_);
+    QCoreApplication::installTranslator(keyNames_.get());
 
-    errorList_ = new QListWidget(this);
+    // Above the display, in the window's own space: the strip never covers the control.
+    banner_ = new QLabel(this);
+    banner_->setObjectName("notLiveBanner");
+    banner_->setAlignment(Qt::AlignCenter);
+    banner_->setWordWrap(true);
+    banner_->setStyleSheet("QLabel { background: rgb(200, 0, 0); color: white; font-weight: bold; padding: 4px; }");
+    banner_->hide();
+
+    area_ = new DisplayArea(display_, options_.zoom, this);
+    auto* top = new QWidget(this);
+    auto* column = new QVBoxLayout(top);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(banner_);
+    column->addWidget(area_, 1);
+
+    auto* errors = new QWidget(this);
+    errors->setObjectName("errorPanel");
+    auto* errorColumn = new QVBoxLayout(errors);
+    errorColumn->setContentsMargins(4, 2, 4, 2);
+    errorColumn->setSpacing(2);
+    auto* errorTitle = new QLabel(text("QuvHostErrorPanel"), errors);
+    errorTitle->setObjectName("errorPanelTitle");
+    errorList_ = new QListWidget(errors);
     errorList_->setObjectName("errorList");
-    auto* dock = new QDockWidget(tr("Errors"), this);
-    dock->setObjectName("errorPanel");
-    dock->setWidget(errorList_);
-    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    errorColumn->addWidget(errorTitle);
+    errorColumn->addWidget(errorList_, 1);
+
+    // The operator drags the border between the display and the error panel; each keeps its
+    // share when the window changes size.
+    split_ = new QSplitter(Qt::Vertical, this);
+    split_->setObjectName("displaySplit");
+    split_->setChildrenCollapsible(false);
+    split_->addWidget(top);
+    split_->addWidget(errors);
+    split_->setStretchFactor(0, kDisplayShare);
+    split_->setStretchFactor(1, kErrorShare);
+    setCentralWidget(split_);
 
     sourceLabel_ = new QLabel(this);
     pollingLabel_ = new QLabel(this);
@@ -86,28 +106,67 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     connect(display_, QOverload<qint16&>::of(&qt::QuvDiagWidget::CloseView), this, &HostWindow::onCloseView,
             Qt::DirectConnection);
     connect(display_, &qt::QuvDiagWidget::QuvDiagError, this, &HostWindow::onQuvDiagError, Qt::DirectConnection);
-    connect(display_, &qt::QuvDiagWidget::operationFailed, this, [this](const QString& op, int number, const QString& text) {
-        errorList_->addItem(QDateTime::currentDateTime().toString("HH:mm:ss") + "  " + op + ": " + text + " (" +
+    connect(display_, &qt::QuvDiagWidget::operationFailed, this, [this](const QString& op, int number, const QString& description) {
+        errorList_->addItem(QDateTime::currentDateTime().toString("HH:mm:ss") + "  " + op + ": " + description + " (" +
                             QString::number(number) + ")");
     });
     // Heard after the display's own poll: it tells whether that poll read changed data.
     display_->display().form().Timer1.tick.connect([this] { onTick(); });
+    // The widget judges after every poll and four times a second, and tells each change.
     connect(display_, &qt::QuvDiagWidget::liveChanged, this, &HostWindow::updateLiveState);
 
-    liveTimer_ = new QTimer(this);
-    liveTimer_->setInterval(kLiveCheckMs);
-    connect(liveTimer_, &QTimer::timeout, this, &HostWindow::updateLiveState);
-    liveTimer_->start();
+    placeOnScreen();
+    // Ctrl+C and SIGTERM end the program without closing the window: the layout is kept then too.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &HostWindow::saveLayout);
     updateLiveState();
 }
 
-HostWindow::~HostWindow() = default;
+HostWindow::~HostWindow() { QCoreApplication::removeTranslator(keyNames_.get()); }
 
-QAction* HostWindow::operation(const QString& text, const QKeySequence& key, void (HostWindow::*slot)())
+QString HostWindow::text(const char* key) const { return display_->QuvGetDBString(QString::fromLatin1(key)); }
+
+void HostWindow::placeOnScreen()
 {
-    auto* a = new QAction(text, this);
-    a->setShortcut(key);
+    QSize want = options_.size.isValid() ? options_.size : sizeHint();
+    if (options_.remember) {
+        QSettings s = layoutSettings();
+        // A size asked for on the command line wins over the remembered one.
+        if (!options_.size.isValid() && restoreGeometry(s.value("window/geometry").toByteArray())) want = size();
+        split_->restoreState(s.value("window/split").toByteArray());
+    }
+    // Never larger than the screen's available area, whatever the scale factor: the display
+    // scales down to what is left (or scrolls at a fixed zoom).
+    if (const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = sc->availableGeometry();
+        want = want.boundedTo(QSize(room.width(), std::max(1, room.height() - kFrameAllowance)));
+        resize(want);
+        if (!room.contains(frameGeometry())) move(room.topLeft());
+    } else {
+        resize(want);
+    }
+}
+
+void HostWindow::saveLayout()
+{
+    if (!options_.remember) return;
+    QSettings s = layoutSettings();
+    s.setValue("window/geometry", saveGeometry());
+    s.setValue("window/split", split_->saveState());
+}
+
+void HostWindow::closeEvent(QCloseEvent* e)
+{
+    saveLayout();
+    QMainWindow::closeEvent(e);
+}
+
+QAction* HostWindow::operation(const char* key, const QKeySequence& shortcut, void (HostWindow::*slot)())
+{
+    auto* a = new QAction(text(key), this);
+    a->setShortcut(shortcut);
     a->setShortcutContext(Qt::ApplicationShortcut);
+    // Shown beside the entry, as menus show their keys.
+    a->setShortcutVisibleInContextMenu(true);
     connect(a, &QAction::triggered, this, slot);
     addAction(a);
     return a;
@@ -115,46 +174,46 @@ QAction* HostWindow::operation(const QString& text, const QKeySequence& key, voi
 
 void HostWindow::buildActions()
 {
-    QMenu* view = menuBar()->addMenu(tr("&View"));
-    QMenu* node = menuBar()->addMenu(tr("&Node"));
-    QMenu* conf = menuBar()->addMenu(tr("&Configuration"));
-    QMenu* control = menuBar()->addMenu(tr("C&ontrol"));
-    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    QMenu* view = menuBar()->addMenu(text("QuvHostMenuView"));
+    QMenu* node = menuBar()->addMenu(text("QuvHostMenuNode"));
+    QMenu* conf = menuBar()->addMenu(text("QuvHostMenuConf"));
+    QMenu* control = menuBar()->addMenu(text("QuvHostMenuControl"));
+    QMenu* help = menuBar()->addMenu(text("QuvHostMenuHelp"));
 
-    QToolBar* keys = new QToolBar(tr("Soft keys"), this);
+    QToolBar* keys = new QToolBar(text("QuvHostSoftKeys"), this);
     keys->setObjectName("softKeys");
     keys->setMovable(false);
     keys->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // Beside the display, as the soft keys of an operator panel.
     addToolBar(Qt::RightToolBarArea, keys);
 
-    const auto soft = [&](QMenu* menu, const QString& text, const QKeySequence& key, void (HostWindow::*slot)()) {
-        QAction* a = operation(text, key, slot);
+    const auto soft = [&](QMenu* menu, const char* key, const QKeySequence& shortcut, void (HostWindow::*slot)()) {
+        QAction* a = operation(key, shortcut, slot);
         menu->addAction(a);
-        a->setText(text + "\t");
-        QAction* k = keys->addAction(key.toString(QKeySequence::NativeText) + "  " + text);
+        QAction* k = keys->addAction(shortcut.toString(QKeySequence::NativeText) + "  " + withoutMnemonic(a->text()));
         connect(k, &QAction::triggered, a, &QAction::trigger);
         return a;
     };
-    soft(view, tr("States"), Qt::Key_F1, &HostWindow::states);
-    soft(view, tr("Errors"), Qt::Key_F2, &HostWindow::errors);
-    soft(view, tr("Configuration"), Qt::Key_F3, &HostWindow::configuration);
-    soft(view, tr("Back"), Qt::Key_F4, &HostWindow::back);
-    soft(node, tr("Previous"), Qt::Key_F5, &HostWindow::previous);
-    soft(node, tr("Next"), Qt::Key_F6, &HostWindow::next);
-    soft(node, tr("Up"), Qt::Key_F7, &HostWindow::up);
-    soft(node, tr("Down"), Qt::Key_F8, &HostWindow::down);
-    soft(view, tr("Large"), Qt::Key_F9, &HostWindow::large);
-    soft(view, tr("Compact"), Qt::Key_F11, &HostWindow::compact);
-    conf->addAction(operation(tr("Entry up"), QKeySequence(Qt::CTRL | Qt::Key_Up), &HostWindow::entryUp));
-    conf->addAction(operation(tr("Entry down"), QKeySequence(Qt::CTRL | Qt::Key_Down), &HostWindow::entryDown));
-    conf->addAction(operation(tr("Edit entry"), QKeySequence(Qt::CTRL | Qt::Key_E), &HostWindow::editEntry));
-    soft(conf, tr("Save"), QKeySequence(Qt::CTRL | Qt::Key_S), &HostWindow::save);
-    control->addAction(operation(tr("Restart display"), QKeySequence(Qt::CTRL | Qt::Key_R), &HostWindow::restart));
-    control->addAction(operation(tr("Stop display"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), &HostWindow::reset));
+    soft(view, "QuvHostStates", Qt::Key_F1, &HostWindow::states);
+    soft(view, "QuvHostErrors", Qt::Key_F2, &HostWindow::errors);
+    soft(view, "QuvHostConfiguration", Qt::Key_F3, &HostWindow::configuration);
+    soft(view, "QuvHostBack", Qt::Key_F4, &HostWindow::back);
+    soft(node, "QuvHostPrevious", Qt::Key_F5, &HostWindow::previous);
+    soft(node, "QuvHostNext", Qt::Key_F6, &HostWindow::next);
+    soft(node, "QuvHostUp", Qt::Key_F7, &HostWindow::up);
+    soft(node, "QuvHostDown", Qt::Key_F8, &HostWindow::down);
+    soft(view, "QuvHostLarge", Qt::Key_F9, &HostWindow::large);
+    soft(view, "QuvHostCompact", Qt::Key_F11, &HostWindow::compact);
+    conf->addAction(operation("QuvHostEntryUp", QKeySequence(Qt::CTRL | Qt::Key_Up), &HostWindow::entryUp));
+    conf->addAction(operation("QuvHostEntryDown", QKeySequence(Qt::CTRL | Qt::Key_Down), &HostWindow::entryDown));
+    conf->addAction(operation("QuvHostEditEntry", QKeySequence(Qt::CTRL | Qt::Key_E), &HostWindow::editEntry));
+    soft(conf, "QuvHostSave", QKeySequence(Qt::CTRL | Qt::Key_S), &HostWindow::save);
+    control->addAction(operation("QuvHostRestart", QKeySequence(Qt::CTRL | Qt::Key_R), &HostWindow::restart));
+    control->addAction(operation("QuvHostStop", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), &HostWindow::reset));
     control->addSeparator();
-    control->addAction(operation(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &HostWindow::quit));
-    QAction* about = new QAction(tr("About QuvDiag"), this);
+    control->addAction(operation("QuvHostQuit", QKeySequence(Qt::CTRL | Qt::Key_Q), &HostWindow::quit));
+    help->addAction(operation("QuvHostHelpKeys", QKeySequence(Qt::SHIFT | Qt::Key_F1), &HostWindow::showHelp));
+    QAction* about = new QAction(text("QuvHostAbout"), this);
     connect(about, &QAction::triggered, this, &HostWindow::showAbout);
     help->addAction(about);
 }
@@ -164,7 +223,6 @@ void HostWindow::start()
     errorList_->clear();
     errorsShown_ = 0;
     lastChangedRead_ = QDateTime();
-    startedAt_ = QDateTime::currentDateTime();
     display_->InitQuv(options_.sim);
     updateLiveState();
 }
@@ -198,7 +256,9 @@ void HostWindow::onQuvDiagError()
 
 void HostWindow::onTick()
 {
-    if (display_->display().bNewData()) lastChangedRead_ = QDateTime::currentDateTime();
+    if (!display_->display().bNewData()) return;
+    lastChangedRead_ = QDateTime::currentDateTime();
+    updateLiveState();
 }
 
 QString HostWindow::notLiveReason() const
@@ -210,20 +270,55 @@ QString HostWindow::notLiveReason() const
 void HostWindow::updateLiveState()
 {
     const QString reason = notLiveReason();
-    // The title carries the state too, so that window lists, screen readers and remote viewers
-    // see it: "NOT LIVE" stands in it exactly while the banner shows, in every language.
-    const QString title = tr("QuvDiag - safety circuit diagnosis");
-    setWindowTitle(reason.isEmpty() ? title : QStringLiteral("NOT LIVE – ") + title);
+    // "NOT LIVE" stands in the title exactly while the strip shows, in every language.
+    const QString title = text("QuvHostTitle");
+    const QString word = QString::fromStdString(shell::notLiveWord());
+    const QString marker = word.contains(kNotLiveMarker) ? word : word + " (" + kNotLiveMarker + ")";
+    setWindowTitle(reason.isEmpty() ? title : marker + QStringLiteral(" – ") + title);
     banner_->setText(reason);
-    banner_->place();
     banner_->setVisible(!reason.isEmpty());
-    sourceLabel_->setText(options_.sim ? tr("Simulation file") : tr("Driver"));
-    pollingLabel_->setText(reason.isEmpty() ? tr("Polling every 200 ms") : tr("Not live"));
-    lastReadLabel_->setText(lastChangedRead_.isNull() ? tr("No changed read yet")
-                                                      : tr("Last changed read %1").arg(lastChangedRead_.toString("HH:mm:ss")));
+    sourceLabel_->setText(text(options_.sim ? "QuvHostSourceSim" : "QuvHostSourceDriver"));
+    pollingLabel_->setText(reason.isEmpty() ? text("QuvHostPolling") : text("QuvHostPollingNotLive"));
+    lastReadLabel_->setText(lastChangedRead_.isNull()
+                                ? text("QuvHostNoChangedRead")
+                                : display_->QuvGetDBString("QuvHostLastChangedRead|" + lastChangedRead_.toString("HH:mm:ss")));
 }
 
-void HostWindow::showAbout() { QMessageBox::about(this, tr("About QuvDiag"), aboutText()); }
+QString HostWindow::helpText() const
+{
+    QString rows;
+    const auto row = [&rows](const QString& key, const QString& what) {
+        rows += "<tr><td><b>" + key.toHtmlEscaped() + "</b></td><td>" + what.toHtmlEscaped() + "</td></tr>";
+    };
+    // The window's own keys, as their menu entries name them.
+    for (QAction* a : actions())
+        if (!a->shortcut().isEmpty()) row(a->shortcut().toString(QKeySequence::NativeText), withoutMnemonic(a->text()));
+    // The control's keys and gestures.
+    row(text("QuvHostKeyArrows"), text("QuvHostKeyArrowsWhat"));
+    row(text("QuvHostKeyTab"), text("QuvHostKeyTabWhat"));
+    row(text("QuvHostKeyEnterEsc"), text("QuvHostKeyEnterEscWhat"));
+    row(text("QuvHostGestureClick"), text("QuvHostGestureClickWhat"));
+    row(text("QuvHostGestureDoubleClick"), text("QuvHostGestureDoubleClickWhat"));
+    row(text("QuvHostGestureWheel"), text("QuvHostGestureWheelWhat"));
+    const QString version = QString("%1.%2.%3").arg(QUVDIAG_VERSION_MAJOR).arg(QUVDIAG_VERSION_MINOR).arg(QUVDIAG_VERSION_PATCH);
+    return "<table cellspacing=\"4\">" + rows + "</table><p>" +
+           display_->QuvGetDBString("QuvHostVersion|" + version).toHtmlEscaped() + "</p>";
+}
+
+void HostWindow::showMessage(const char* titleKey, const QString& body)
+{
+    // Built here rather than with QMessageBox's standard buttons, whose texts are Qt's.
+    QMessageBox box(QMessageBox::NoIcon, withoutMnemonic(text(titleKey)), body, QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::RichText);
+    QPushButton* close = box.addButton(text("QuvHostClose"), QMessageBox::AcceptRole);
+    box.setEscapeButton(close);
+    box.setDefaultButton(close);
+    box.exec();
+}
+
+void HostWindow::showHelp() { showMessage("QuvHostHelpKeys", helpText()); }
+
+void HostWindow::showAbout() { showMessage("QuvHostAbout", text("QuvHostAboutText")); }
 
 void HostWindow::next() { display_->SetNext(); }
 void HostWindow::previous() { display_->SetPrevious(); }

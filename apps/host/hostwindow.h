@@ -2,15 +2,20 @@
 // The operator program's main window: the diagnosis display, a soft-key bar and a menu that
 // offer every host operation, an error panel fed by QuvDiagError, and a status line that says
 // where the data come from, whether polling runs and when the last changed read arrived. When
-// the picture is not live (polling stopped, or no changed read for a while although the driver
-// reports errors), a banner across the display says so.
+// the picture is not live (polling stopped, or no good read for a while), a red strip above the
+// display says so; it covers nothing of the display.
+//
+// Every text of the window comes from the control's language catalogues by key, so that the
+// program speaks the language the control speaks.
 #include <QDateTime>
 #include <QMainWindow>
-#include <QPointer>
+#include <QSize>
+#include <memory>
 
 class QAction;
 class QLabel;
 class QListWidget;
+class QSplitter;
 class QTimer;
 
 namespace quv::qt {
@@ -19,12 +24,19 @@ class QuvDiagWidget;
 
 namespace quv::host {
 
-class NotLiveBanner;
+class DisplayArea;
+class KeyNameTranslator;
 
 struct HostOptions {
     bool sim = false;
     bool lamps = false;  // GraphState: the node elements show their state lamps
-    double zoom = 1;
+    // Pixels per 15 twips; 0 scales the display to fit the window.
+    double zoom = 0;
+    // The window's size and the split between display and error panel are kept in the user's
+    // settings (QSettings) and restored at the next start.
+    bool remember = true;
+    // The starting size, when given (still never larger than the screen).
+    QSize size;
 };
 
 class HostWindow : public QMainWindow {
@@ -36,18 +48,29 @@ public:
     qt::QuvDiagWidget& display() noexcept { return *display_; }
     // Starts the display (InitQuv) in the mode of the options.
     void start();
-    // Re-reads the live state now (the timer does so four times a second).
+    // Re-reads the live state now (the widget tells every change).
     void updateLiveState();
     // The banner's text, empty while the picture is live.
     QString notLiveReason() const;
+    // The text of a language key in the control's language.
+    QString text(const char* key) const;
+    // The keys, gestures and version, as the Help shows them (HTML).
+    QString helpText() const;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void buildActions();
+    void placeOnScreen();
+    void saveLayout();
     void onCloseView(qint16& viewType);
     void onQuvDiagError();
     void onTick();
     void showAbout();
-    QAction* operation(const QString& text, const QKeySequence& key, void (HostWindow::*slot)());
+    void showHelp();
+    void showMessage(const char* titleKey, const QString& body);
+    QAction* operation(const char* key, const QKeySequence& shortcut, void (HostWindow::*slot)());
     void next();
     void previous();
     void up();
@@ -67,16 +90,17 @@ private:
     void quit();
 
     HostOptions options_;
+    std::unique_ptr<KeyNameTranslator> keyNames_;
     qt::QuvDiagWidget* display_ = nullptr;
+    DisplayArea* area_ = nullptr;
+    QSplitter* split_ = nullptr;
     QListWidget* errorList_ = nullptr;
     QLabel* sourceLabel_ = nullptr;
     QLabel* pollingLabel_ = nullptr;
     QLabel* lastReadLabel_ = nullptr;
-    NotLiveBanner* banner_ = nullptr;
-    QTimer* liveTimer_ = nullptr;
+    QLabel* banner_ = nullptr;
     int errorsShown_ = 0;
     QDateTime lastChangedRead_;
-    QDateTime startedAt_;
 };
 
 }  // namespace quv::host

@@ -8,7 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QImage>
+#include <QSize>
+#include <filesystem>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -26,16 +29,24 @@
 namespace {
 
 const char* kUsage =
-    "usage: quvdiag-host [--config FILE] [--sim] [--zoom F] [--lang L] [--lamps] [--script FILE]\n"
-    "                    [--snapshot FILE.png] [-platform NAME]\n"
+    "usage: quvdiag-host [--config FILE] [--sim] [--zoom F] [--size WxH] [--lang L] [--lamps] [--script FILE]\n"
+    "                    [--snapshot FILE.png] [--vnc-password-file FILE] [--vnc-control] [-platform NAME]\n"
     "  --config FILE      the platform settings file (else $QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf)\n"
     "  --sim              read the simulation file instead of the driver\n"
-    "  --zoom F           pixels per 15 twips (1, 1.5, 2 ...)\n"
+    "  --zoom F           show the display at F pixels per 15 twips (1, 1.5, 2 ...), scrolling when it does\n"
+    "                     not fit; without it the display scales to fit the window\n"
+    "  --size WxH         the window's starting size in pixels (never larger than the screen)\n"
     "  --lang L           the language of texts (de, en)\n"
     "  --lamps            show the state lamps of the node elements (GraphState)\n"
     "  --script FILE      host operations to run after start-up (the language of quvdiag-cli script)\n"
     "  --snapshot FILE    start, run the script, render the window to a PNG file and exit\n"
-    "Without a display it serves itself over VNC on 127.0.0.1 (needs Xvfb and x11vnc).\n";
+    "                     (the window's remembered size and split are neither read nor written)\n"
+    "  --vnc-password-file FILE\n"
+    "                     without a display: the x11vnc password file viewers must know (make it with\n"
+    "                     `x11vnc -storepasswd FILE`); else VncPasswordFile= in [Platform] of the settings\n"
+    "  --vnc-control      without a display: viewers may use keys and mouse (else they only watch)\n"
+    "Without a display it serves itself over VNC on 127.0.0.1 only (needs Xvfb and x11vnc), and only\n"
+    "with a password file: without one it refuses to start.\n";
 
 struct Options {
     std::optional<std::filesystem::path> config;
@@ -43,6 +54,8 @@ struct Options {
     std::optional<std::string> script;
     std::optional<std::string> snapshot;
     quv::host::HostOptions host;
+    std::optional<std::filesystem::path> vncPasswordFile;
+    bool vncControl = false;
     bool platformGiven = false;
 };
 
@@ -99,6 +112,19 @@ int main(int argc, char** argv)
             const double z = v ? std::strtod(v->c_str(), &end) : 0;
             if (!v || end != v->c_str() + v->size() || !(z > 0) || z > 8) return usage("--zoom takes a factor from above 0 to 8");
             o.host.zoom = z;
+        } else if (a == "--size") {
+            auto v = value();
+            int w = 0, h = 0;
+            char x = 0, rest = 0;
+            if (!v || std::sscanf(v->c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 1 || h < 1)
+                return usage("--size takes WIDTHxHEIGHT in pixels, e.g. 640x480");
+            o.host.size = QSize(w, h);
+        } else if (a == "--vnc-password-file") {
+            auto v = value();
+            if (!v) return usage("--vnc-password-file needs a FILE");
+            o.vncPasswordFile = std::filesystem::absolute(*v);
+        } else if (a == "--vnc-control") {
+            o.vncControl = true;
         } else if (a == "--lang") {
             auto v = value();
             if (!v) return usage("--lang needs a language");
@@ -126,32 +152,39 @@ int main(int argc, char** argv)
         }
     }
 
-    // Where the picture goes: a snapshot needs no screen; without a display the program serves
-    // itself over VNC on the loopback interface.
-    std::optional<quv::host::HeadlessDisplay> headless;
-    if (o.snapshot && !o.platformGiven && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!o.snapshot && !o.platformGiven && !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
-        !std::getenv("WAYLAND_DISPLAY")) {
-        std::string why;
-        auto started = quv::host::HeadlessDisplay::start(why);
-        if (started) headless.emplace(std::move(*started));
-        if (!headless) {
-            std::cerr << "quvdiag-host: no display, and serving over VNC failed: " << why << "\n";
-            return 1;
-        }
-        std::cout << "quvdiag-host: no display; serving over VNC on 127.0.0.1:" << headless->port()
-                  << " - connect with a VNC viewer, e.g. `vncviewer 127.0.0.1:" << headless->port() << "`\n"
-                  << std::flush;
-    }
-
+    quv::platform::PlatformSettings settings;
     try {
-        auto settings = quv::platform::loadPlatformSettings(o.config);
+        settings = quv::platform::loadPlatformSettings(o.config);
         if (o.lang) settings.language = *o.lang;
         quv::platform::installLanguage(settings);
         quv::platform::install(std::make_unique<quv::platform::Platform>(settings));
     } catch (const quv::Failure& f) {
         std::cerr << "quvdiag-host: " << f.description() << " (" << f.number() << ")\n";
         return 1;
+    }
+
+    // Where the picture goes: a snapshot needs no screen; without a display the program serves
+    // itself over VNC on the loopback interface, to those who know the password.
+    std::optional<quv::host::HeadlessDisplay> headless;
+    if (o.snapshot) o.host.remember = false;
+    if (o.snapshot && !o.platformGiven && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!o.snapshot && !o.platformGiven && !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY")) {
+        quv::host::VncOptions vnc;
+        vnc.passwordFile = o.vncPasswordFile ? *o.vncPasswordFile : settings.vncPasswordFile;
+        vnc.acceptInput = o.vncControl;
+        std::string why;
+        auto started = quv::host::HeadlessDisplay::start(vnc, why);
+        if (started) headless.emplace(std::move(*started));
+        if (!headless) {
+            std::cerr << "quvdiag-host: no display, and serving over VNC failed: " << why << "\n";
+            return 1;
+        }
+        std::cout << "quvdiag-host: no display; serving over VNC on " << headless->address() << ":" << headless->port()
+                  << (vnc.acceptInput ? " (viewers may use keys and mouse)" : " (view only)")
+                  << " - connect with a VNC viewer, e.g. `vncviewer " << headless->address() << "::" << headless->port()
+                  << "`\n"
+                  << std::flush;
     }
 
     int qtArgc = static_cast<int>(qtArgs.size());
@@ -161,6 +194,18 @@ int main(int argc, char** argv)
 
     quv::host::HostWindow window(o.host);
     window.show();
+    // The virtual display has no window manager to give the window the keyboard: it takes it
+    // itself once the server shows it, so that a viewer allowed to type reaches it.
+    if (headless) {
+        auto* focus = new QTimer(&window);
+        focus->setInterval(50);
+        QObject::connect(focus, &QTimer::timeout, &window, [&window, focus, tries = 0]() mutable {
+            const bool shown = window.windowHandle() && window.windowHandle()->isExposed();
+            if (shown) window.activateWindow();
+            if (shown || ++tries > 100) focus->deleteLater();
+        });
+        focus->start();
+    }
     window.start();
 
     if (o.script) {

@@ -98,6 +98,13 @@ void Form::userClick(Element& e)
 {
     requireUserReach(e);
     if (e.canTakeFocus()) setFocus(e);
+    clicked.emit(e);
+}
+
+void Form::userDoubleClick(Element& e)
+{
+    requireUserReach(e);
+    doubleClicked.emit(e);
 }
 
 void Form::reachabilityChanged(const Element& e)

@@ -39,6 +39,13 @@ public:
     // the focus when it is of a kind that takes it. The gestures of the grid, the tree and the
     // scroll bar begin with it.
     void userClick(Element& e);
+    // A double click of the user on e (after the click of its first press): refused as
+    // userClick is.
+    void userDoubleClick(Element& e);
+    // The user clicked (double-clicked) e, after the focus moved: the control's own gestures on
+    // widgets that have none of their own (a node element's tile) hear it here.
+    Signal<Element&> clicked;
+    Signal<Element&> doubleClicked;
     // The refusal of userClick alone: 5 unless the user can reach e.
     void requireUserReach(const Element& e) const;
 

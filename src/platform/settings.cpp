@@ -129,6 +129,7 @@ PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFil
     s.driveC = resolved(folder, value("DriveC"), folder / "c");
     s.driver = resolved(folder, value("Driver"), kDefaultDriver);
     s.catalogues = resolved(folder, value("Catalogues"), defaultCatalogueFolder());
+    s.vncPasswordFile = resolved(folder, value("VncPasswordFile"), {});
     s.language = value("Language");
     if (s.language.empty()) s.language = languageFromEnvironment();
 

@@ -14,6 +14,8 @@
 //   DriverHelper=             ; the isolated kind's helper; empty = beside the executable
 //   DriverRestartDelay=200    ; ms before an ended helper is first started again
 //   LogLimit=4 MiB            ; size of the log file before it is rotated (bytes, KiB, MiB); 0: none
+//   VncPasswordFile=vnc.passwd ; x11vnc password file (x11vnc -storepasswd) of the operator
+//                             ; program's VNC service; empty = none, and then it serves nothing
 //
 // Relative paths are relative to the settings file's folder.
 #include <cstdint>
@@ -39,6 +41,7 @@ struct PlatformSettings {
     // When a line would take the log file past this size, the file becomes QuvLog.TXT.1 (the
     // one kept before it is dropped) and the line starts a new file. 0: the log grows unbounded.
     std::uintmax_t logLimit = kDefaultLogLimit;
+    std::filesystem::path vncPasswordFile;  // absolute, empty when none is named
 };
 
 // The environment variable naming the settings file.

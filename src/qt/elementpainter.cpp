@@ -12,6 +12,11 @@ bool ElementPainter::press(form::Form& f, form::Element& e, const PointerEvent& 
     return false;
 }
 
+void ElementPainter::doubleClick(form::Form& f, form::Element& e, const PointerEvent& ev, const Placement&, const RenderContext&) const
+{
+    if (ev.leftButton) f.userDoubleClick(e);
+}
+
 PainterRegistry::PainterRegistry()
 {
     for (const char* panel : {"UserControl", "PictureBox", "Frame"}) add(panel, makePanelPainter());

@@ -60,7 +60,8 @@ public:
     virtual bool press(form::Form& f, form::Element& e, const PointerEvent& ev, const Placement&, const RenderContext&) const;
     virtual void move(form::Form&, form::Element&, const PointerEvent&, const Placement&, const RenderContext&) const {}
     virtual void release(form::Form&, form::Element&, const PointerEvent&, const Placement&, const RenderContext&) const {}
-    virtual void doubleClick(form::Form&, form::Element&, const PointerEvent&, const Placement&, const RenderContext&) const {}
+    // A double click on a kind without gestures of its own is the model's Form::userDoubleClick.
+    virtual void doubleClick(form::Form& f, form::Element& e, const PointerEvent& ev, const Placement&, const RenderContext&) const;
     // Wheel steps: positive away from the user (up).
     virtual bool wheel(form::Form&, form::Element&, int /*steps*/, const Placement&, const RenderContext&) const { return false; }
 };

@@ -490,7 +490,8 @@ void QuvDiagWidget::mouseDoubleClickEvent(QMouseEvent* e)
         const RenderContext ctx = context();
         form::Element* target = renderer_->hit(model(), e->position().toPoint(), ctx);
         if (!target) return;
-        renderer_->painterOf(*target)->doubleClick(model(), *target, {e->position().toPoint(), true}, renderer_->placement(*target, ctx), ctx);
+        renderer_->painterOf(*target)->doubleClick(model(), *target, {e->position().toPoint(), e->button() == Qt::LeftButton},
+                                                   renderer_->placement(*target, ctx), ctx);
     });
 }
 
@@ -529,12 +530,14 @@ void QuvDiagWidget::syncEditor()
     const bool editing = tree && tree->editing() != 0 && tree->isShown();
     if (!editing) {
         if (editor_) {
-            const bool hadFocus = editor_->hasFocus();
+            // The keyboard comes back here before the editor hides: a focused widget that
+            // hides passes the focus on with focusNextPrevChild, which is the model's Tab and
+            // would move the model's focus off the tree.
             editor_->removeEventFilter(this);
+            if (editor_->hasFocus()) setFocus(Qt::OtherFocusReason);
             editor_->hide();
             editor_->deleteLater();
             editor_ = nullptr;
-            if (hadFocus) setFocus(Qt::OtherFocusReason);
         }
         if (tree && tree->editing() == 0) editingTree_ = nullptr;
         return;
@@ -571,6 +574,13 @@ void QuvDiagWidget::commitEditor()
 bool QuvDiagWidget::eventFilter(QObject* watched, QEvent* e)
 {
     if (editor_ && watched == editor_) {
+        // The key that ends an edit ends there: the line editor leaves Enter to its parent,
+        // which would hand it to the tree as a key of its own (and begin the edit again).
+        if (e->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return ||
+                                              static_cast<QKeyEvent*>(e)->key() == Qt::Key_Enter)) {
+            commitEditor();
+            return true;
+        }
         if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
             form::Tree* tree = editingTree_;
             guarded("trvConfQuv.CancelLabelEdit", [&] {

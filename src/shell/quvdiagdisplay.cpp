@@ -8,7 +8,9 @@
 #include "platform/platform.h"
 #include "platform/textfile.h"
 #include "quvdiag_version.h"
+#include "control/viewtype.h"
 #include "shell/passon_p.h"
+#include "support/guarded.h"
 #include "support/language.h"
 
 namespace quv::shell {
@@ -63,6 +65,14 @@ QuvDiagDisplay::QuvDiagDisplay(form::UiLoop& loop, DisplayServices services)
 
     d->ctx.form.Timer1.setLoop(&loop);
     d->ctx.form.Timer1.tick.connect([this] { Timer1_Timer(); });
+    // A double click on a node's tile in the circuit view marks it (as its first click did,
+    // when there was one) and opens its state view. A gesture has no caller to pass a failure
+    // on to.
+    d->ctx.form.doubleClicked.connect([this](form::Element& e) {
+        if (d->ctx.iViewType() != control::kViewCircuit || viewport::Viewport::nodeAt(e) < 1) return;
+        d->viewport.NodeClick(e);
+        tryStep([&] { d->stateView.ShowState(); }, [](const Failure&) {});
+    });
     // Whoever sizes the control (the host, a layout of the host's window), it keeps its size.
     d->ctx.form.root().changed.connect([this](std::string_view property) {
         if (property == form::prop::Width || property == form::prop::Height) keepDesignSize();

@@ -85,9 +85,7 @@ void Viewport::KeyDown(int16_t& KeyCode, int16_t Shift)
     }
     if (view != control::kViewCircuit) return;
 
-    // Each step on its own: a failed one leaves the mark as the steps before it left it. Any
-    // key, an arrow or not, highlights the marked node again and brings it into view.
-    tryStep([&] { marked().setbMarked(false); }, ignoreFailure);
+    int16_t k = 0;
     tryStep(
         [&] {
             int16_t elements::QuvDiagNode::*link = nullptr;
@@ -98,10 +96,19 @@ void Viewport::KeyDown(int16_t& KeyCode, int16_t Shift)
             case kKeyDown: link = &elements::QuvDiagNode::iNodeUnder; break;
             default: return;
             }
-            const int16_t k = marked().*link;
-            if (k != 0) ctx_.circuit().iMarkedNode = k;
+            k = marked().*link;
         },
         ignoreFailure);
+    markAsKeysDo(k);
+}
+
+void Viewport::markAsKeysDo(int16_t k)
+{
+    // Each step on its own: a failed one leaves the mark as the steps before it left it. Any
+    // key, an arrow or not, highlights the marked node again and brings it into view; k = 0
+    // keeps the mark where it is.
+    tryStep([&] { marked().setbMarked(false); }, ignoreFailure);
+    if (k != 0) tryStep([&] { ctx_.circuit().iMarkedNode = k; }, ignoreFailure);
     bool scroll = false;
     tryStep([&] { scroll = scrollsIntoView(marked()); }, ignoreFailure);
     if (scroll && !barsHidden()) {
@@ -109,6 +116,22 @@ void Viewport::KeyDown(int16_t& KeyCode, int16_t Shift)
         tryStep([&] { scrollV(); }, ignoreFailure);
     }
     tryStep([&] { marked().setbMarked(true); }, ignoreFailure);
+}
+
+int16_t Viewport::nodeAt(const form::Element& e)
+{
+    for (const form::Element* x = &e; x; x = x->parent())
+        if (dynamic_cast<const elements::QuvDiagNode*>(x)) return x->index();
+    return 0;
+}
+
+void Viewport::NodeClick(form::Element& e)
+{
+    if (ctx_.iViewType() != control::kViewCircuit) return;
+    const int16_t n = nodeAt(e);
+    QuvCircuit* c = ctx_.c_QuvCircuit.get();
+    if (n < 1 || !c || c->iInitOk != 0 || n > c->cNodes.Count()) return;
+    markAsKeysDo(n);
 }
 
 }  // namespace quv::viewport

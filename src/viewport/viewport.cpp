@@ -17,6 +17,7 @@ Viewport::Viewport(control::DisplayContext& ctx, graph::CircuitLayout& layout) :
 {
     control::DisplayForm& f = ctx_.form;
     keyConnection_ = f.keyPreview.connect([this](int16_t& code, int16_t shift) { KeyDown(code, shift); });
+    clickConnection_ = f.clicked.connect([this](form::Element& e) { NodeClick(e); });
     hConnection_ = f.HScroll1.change.connect([this] { HScroll1_Change(); });
     vConnection_ = f.VScroll1.change.connect([this] { VScroll1_Change(); });
 }
@@ -25,6 +26,7 @@ Viewport::~Viewport()
 {
     control::DisplayForm& f = ctx_.form;
     f.keyPreview.disconnect(keyConnection_);
+    f.clicked.disconnect(clickConnection_);
     f.HScroll1.change.disconnect(hConnection_);
     f.VScroll1.change.disconnect(vConnection_);
 }

@@ -50,6 +50,11 @@ public:
 
     // The control's key-down handler (it previews every key of the form).
     void KeyDown(int16_t& KeyCode, int16_t Shift);
+    // The user clicked a widget: a click on a node element's tile (on any part of it) in the
+    // circuit view marks that node the way the arrow keys move the mark.
+    void NodeClick(form::Element& e);
+    // The number of the node element that e is or lies in; 0 when none (the template included).
+    static int16_t nodeAt(const form::Element& e);
 
     // The change handlers of HScroll1 and VScroll1.
     void HScroll1_Change();
@@ -79,7 +84,10 @@ private:
 
     control::DisplayContext& ctx_;
     graph::CircuitLayout& layout_;
+    void markAsKeysDo(int16_t k);
+
     uint64_t keyConnection_ = 0;
+    uint64_t clickConnection_ = 0;
     uint64_t hConnection_ = 0;
     uint64_t vConnection_ = 0;
 };

@@ -7,7 +7,20 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +34,8 @@
 #include "platform/platform.h"
 #include "qt/quvdiagwidget.h"
 #include "control/displaycontext.h"
+#include "form/label.h"
+#include "form/tree.h"
 #include "shell/quvdiagdisplay.h"
 
 namespace quv::test {
@@ -31,10 +46,13 @@ namespace fs = std::filesystem;
 // A copy of the example cell, so that the tests may change it; the platform points at it.
 class Cell {
 public:
-    Cell()
+    explicit Cell(const std::string& language = "en")
     {
         fs::copy(fs::path(QUVDIAG_SOURCE_DIR) / "examples" / "cell", root.path(), fs::copy_options::recursive);
-        std::ofstream(conf(), std::ios::trunc) << "[Platform]\nRegistry=registry.reg\nDriveC=c\nLanguage=en\nCatalogues="
+        // The window's remembered layout goes to a folder of the test, never to the user's.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(root.path().string()));
+        std::ofstream(conf(), std::ios::trunc) << "[Platform]\nRegistry=registry.reg\nDriveC=c\nLanguage=" << language
+                                               << "\nCatalogues="
                                                << (fs::path(QUVDIAG_SOURCE_DIR) / "data" / "lang").string()
                                                << "\nCodec=windows-1252\n";
         auto settings = platform::loadPlatformSettings(conf());
@@ -162,6 +180,336 @@ TEST_F(HostWindowTest, ErrorsArriveInThePanelWithTheirTime)
     EXPECT_EQ(list->count(), display().cErrColl()->Count());
 }
 
+// The strip that says the picture is not live lies outside the control, and the status line
+// stops claiming that polling runs.
+TEST_F(HostWindowTest, TheNotLiveStripCoversNothingOfTheDisplay)
+{
+    window();
+    auto* strip = window_->findChild<QLabel*>("notLiveBanner");
+    ASSERT_NE(strip, nullptr);
+    const auto statusTexts = [&] {
+        QStringList t;
+        for (QLabel* l : window_->statusBar()->findChildren<QLabel*>()) t << l->text();
+        return t.join(" | ");
+    };
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_TRUE(statusTexts().contains("Polling every 200 ms")) << statusTexts().toStdString();
+
+    QTest::keyClick(window_.get(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->text(), banner());
+    const QRect stripRect(strip->mapTo(window_.get(), QPoint(0, 0)), strip->size());
+    const QRect displayRect(window_->display().mapTo(window_.get(), QPoint(0, 0)), window_->display().size());
+    EXPECT_FALSE(stripRect.intersects(displayRect))
+        << "strip " << stripRect.top() << ".." << stripRect.bottom() << ", display " << displayRect.top() << ".." << displayRect.bottom();
+    // Nothing lies over the display: the control's captions stay readable.
+    EXPECT_TRUE(window_->display().findChildren<QLabel*>().isEmpty());
+    EXPECT_FALSE(statusTexts().contains("Polling every")) << statusTexts().toStdString();
+}
+
+// Every text of the window in the control's language: German with the German catalogue.
+TEST(HostLanguage, TheWholeWindowSpeaksGerman)
+{
+    resetQuvGlobal();
+    Cell cell("de");
+    host::HostOptions options;
+    options.sim = true;
+    host::HostWindow window(options);
+    window.show();
+    window.start();
+
+    QStringList menus;
+    for (QAction* m : window.menuBar()->actions()) menus << m->text();
+    EXPECT_EQ(menus, (QStringList{"&Ansicht", "&Knoten", "&Konfiguration", "&Steuerung", "&Hilfe"}));
+
+    QStringList entries;
+    for (QAction* m : window.menuBar()->actions())
+        for (QAction* a : m->menu()->actions())
+            if (!a->isSeparator()) entries << a->text();
+    for (const char* t : {"Zustände", "Fehler", "Konfiguration", "Zurück", "Vorheriger", "Nächster", "Darüber", "Darunter", "Groß",
+                          "Kompakt", "Eintrag davor", "Eintrag danach", "Eintrag bearbeiten", "Speichern", "Anzeige neu starten",
+                          "Anzeige anhalten", "Beenden", "Tasten und Gesten", "Über QuvDiag"})
+        EXPECT_TRUE(entries.contains(QString::fromUtf8(t))) << t << " not in " << entries.join(", ").toStdString();
+
+    QStringList keys;
+    auto* bar = window.findChild<QToolBar*>("softKeys");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->windowTitle(), "Softkeys");
+    for (QAction* a : bar->actions()) keys << a->text();
+    EXPECT_TRUE(keys.contains(QString::fromUtf8("F1  Zustände"))) << keys.join(", ").toStdString();
+    EXPECT_TRUE(keys.contains("Strg+S  Speichern")) << keys.join(", ").toStdString();
+    EXPECT_TRUE(window.helpText().contains("Strg+Umschalt+R")) << "the names of keys in German too";
+
+    auto* title = window.findChild<QLabel*>("errorPanelTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Fehlermeldungen");
+    QStringList status;
+    for (QLabel* l : window.statusBar()->findChildren<QLabel*>()) status << l->text();
+    EXPECT_TRUE(status.contains("Simulationsdatei")) << status.join(" | ").toStdString();
+    EXPECT_TRUE(status.contains("Abfrage alle 200 ms")) << status.join(" | ").toStdString();
+    EXPECT_TRUE(window.windowTitle().contains("Diagnose des Sicherheitskreises")) << window.windowTitle().toStdString();
+
+    const QString help = window.helpText();
+    EXPECT_TRUE(help.contains("Pfeiltasten")) << help.toStdString();
+    EXPECT_TRUE(help.contains("Doppelklick auf einen Knoten")) << help.toStdString();
+    // Not one key shows through where a text belongs.
+    for (const QStringList* list : {&menus, &entries, &keys, &status})
+        for (const QString& t : *list) EXPECT_FALSE(t.contains("Quv") && !t.contains("QuvDiag")) << t.toStdString();
+
+    // The strip, the status line and the title while not live; the marker stays in the title.
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(window.notLiveReason().startsWith("NICHT AKTUELL")) << window.notLiveReason().toStdString();
+    EXPECT_TRUE(window.notLiveReason().contains("Abfrage angehalten")) << window.notLiveReason().toStdString();
+    EXPECT_TRUE(window.windowTitle().contains("NOT LIVE")) << window.windowTitle().toStdString();
+    EXPECT_TRUE(window.windowTitle().contains("NICHT AKTUELL")) << window.windowTitle().toStdString();
+    status.clear();
+    for (QLabel* l : window.statusBar()->findChildren<QLabel*>()) status << l->text();
+    EXPECT_TRUE(status.contains("Nicht aktuell: siehe roten Streifen")) << status.join(" | ").toStdString();
+
+    // The Help and the About box, buttons included.
+    for (const QString& entry : {QString::fromUtf8("Tasten und Gesten"), QString::fromUtf8("Über QuvDiag")}) {
+        QAction* open = nullptr;
+        for (QAction* m : window.menuBar()->actions())
+            for (QAction* a : m->menu()->actions())
+                if (a->text() == entry) open = a;
+        ASSERT_NE(open, nullptr) << entry.toStdString();
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            shown = box->text();
+            for (QAbstractButton* b : box->buttons()) shown += " [" + b->text() + "]";
+            box->accept();
+        });
+        open->trigger();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8("[Schließen]"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("Pfeiltasten") || shown.contains("Diagnosehilfe")) << shown.toStdString();
+    }
+
+    resetQuvGlobal();
+}
+
+// Menus show each entry's key beside it, and the Help lists every key and gesture.
+TEST_F(HostWindowTest, MenusShowTheirShortcutsAndTheHelpListsEveryKey)
+{
+    window();
+    const QString help = window_->helpText();
+    int withShortcut = 0;
+    for (QAction* m : window_->menuBar()->actions()) {
+        for (QAction* a : m->menu()->actions()) {
+            if (a->isSeparator()) continue;
+            // A tab in the text would stand where the menu draws the key, hiding it.
+            EXPECT_FALSE(a->text().contains('\t')) << a->text().toStdString();
+            if (a->shortcut().isEmpty()) continue;
+            ++withShortcut;
+            EXPECT_TRUE(a->isShortcutVisibleInContextMenu()) << a->text().toStdString();
+            EXPECT_TRUE(help.contains(a->shortcut().toString(QKeySequence::NativeText))) << a->shortcut().toString().toStdString();
+        }
+    }
+    EXPECT_GE(withShortcut, 18);
+    for (const char* t : {"Arrow keys", "Click on a node", "Double click on a node", "Mouse wheel", "Enter / Escape", "Version "})
+        EXPECT_TRUE(help.contains(t)) << t;
+}
+
+class HostInputTest : public HostWindowTest {
+protected:
+    void SetUp() override
+    {
+        window();
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        QApplication::processEvents();
+    }
+    qt::QuvDiagWidget& widget() { return window_->display(); }
+    QPoint centreOf(int16_t node) { return widget().elementRect(display().form().QuvDiagNode(node)).center(); }
+    std::string caption(form::Label& l) { return l.Caption(); }
+};
+
+// A click on a tile marks that node as the arrow keys do: the same mark, the same captions.
+TEST_F(HostInputTest, AClickOnATileMarksItAsTheKeysDo)
+{
+    control::DisplayForm& f = display().form();
+    // Ten nodes in the compact layout: rows 1 2 3 4 / 8 7 6 5 / 9 10. The keys go to 7 first.
+    QTest::keyClick(&widget(), Qt::Key_Down);
+    QTest::keyClick(&widget(), Qt::Key_Right);
+    ASSERT_EQ(display().circuit()->iMarkedNode, 7);
+    const std::string robotByKeys = f.lblRobot.Caption();
+    const std::string numberByKeys = f.LblNodeNr.Caption();
+    QTest::keyClick(&widget(), Qt::Key_Up);
+    ASSERT_NE(display().circuit()->iMarkedNode, 7);
+
+    QTest::mouseClick(&widget(), Qt::LeftButton, Qt::NoModifier, centreOf(7));
+    EXPECT_EQ(display().circuit()->iMarkedNode, 7);
+    EXPECT_TRUE(f.QuvDiagNode(7).bMarked());
+    for (int16_t n = 1; n <= 10; ++n) {
+        if (n != 7) {
+            EXPECT_FALSE(f.QuvDiagNode(n).bMarked()) << n;
+        }
+    }
+    EXPECT_EQ(f.lblRobot.Caption(), robotByKeys);
+    EXPECT_EQ(f.LblNodeNr.Caption(), numberByKeys);
+    EXPECT_EQ(display().iViewType(), control::kViewCircuit) << "a single click opens nothing";
+
+    // A click on a tile's label is a click on the tile.
+    const QRect label = widget().elementRect(f.QuvDiagNode(9).Label1);
+    if (!label.isEmpty()) {
+        QTest::mouseClick(&widget(), Qt::LeftButton, Qt::NoModifier, label.center());
+        EXPECT_EQ(display().circuit()->iMarkedNode, 9);
+    }
+    // The arrow keys go on from the clicked node.
+    QTest::mouseClick(&widget(), Qt::LeftButton, Qt::NoModifier, centreOf(8));
+    QTest::keyClick(&widget(), Qt::Key_Right);
+    EXPECT_EQ(display().circuit()->iMarkedNode, 7);
+}
+
+TEST_F(HostInputTest, ADoubleClickOnATileOpensItsStateView)
+{
+    QSignalSpy stateView(&widget(), &qt::QuvDiagWidget::StateView);
+    QTest::mouseDClick(&widget(), Qt::LeftButton, Qt::NoModifier, centreOf(3));
+    EXPECT_EQ(display().circuit()->iMarkedNode, 3);
+    EXPECT_EQ(display().iViewType(), control::kViewState);
+    EXPECT_EQ(stateView.count(), 1);
+    // Clicks in the state view mark nothing.
+    QTest::keyClick(window_.get(), Qt::Key_F4);
+    ASSERT_EQ(display().iViewType(), control::kViewCircuit);
+    QTest::keyClick(window_.get(), Qt::Key_F1);
+    QTest::mouseClick(&widget(), Qt::LeftButton, Qt::NoModifier, centreOf(5));
+    EXPECT_EQ(display().circuit()->iMarkedNode, 3);
+}
+
+// After Enter or Escape ends an edit of the configuration tree, the tree has the keyboard
+// again: the arrow keys move its selection at once.
+TEST_F(HostInputTest, TheTreeKeepsTheKeyboardAfterAnEdit)
+{
+    control::DisplayForm& f = display().form();
+    QTest::keyClick(window_.get(), Qt::Key_F3);
+    ASSERT_EQ(display().iViewType(), control::kViewConfig);
+    form::Tree& t = f.trvConfQuv;
+    for (Qt::Key end : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(end == Qt::Key_Return ? "Enter" : "Escape");
+        // The first leaf: the icon directory under the global settings.
+        int32_t leaf = 0;
+        for (int32_t i = 1; i <= t.Count() && leaf == 0; ++i)
+            if (t.childCount(i) == 0) leaf = i;
+        ASSERT_NE(leaf, 0);
+        for (int32_t p = t.parentOf(leaf); p != 0; p = t.parentOf(p)) t.setExpanded(p, true);
+        t.setSelectedItem(leaf);
+        f.setFocus(t);
+        widget().setFocus();
+        QTest::keyClick(window_.get(), Qt::Key_E, Qt::ControlModifier);
+        QApplication::processEvents();
+        auto* editor = widget().findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " active " << (QApplication::activeWindow() ? "yes" : "no") << " editing " << t.editing() << " visible " << editor->isVisible();
+        QTest::keyClick(editor, end);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(t.editing(), 0);
+        EXPECT_TRUE(widget().hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        EXPECT_EQ(f.focused(), &t) << (f.focused() ? f.focused()->name() : std::string("none"));
+        const int32_t before = t.SelectedItem();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_NE(t.SelectedItem(), before) << "the arrow key moved the selection";
+    }
+}
+
+// Any window size: the control scales to fit, keeping its aspect, and shows all of it.
+TEST_F(HostWindowTest, TheDisplayScalesToTheWindowAndShowsAllOfIt)
+{
+    window();
+    auto* area = window_->findChild<QScrollArea*>("displayArea");
+    ASSERT_NE(area, nullptr);
+    qt::QuvDiagWidget& w = window_->display();
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        QApplication::processEvents();
+        const QRect room = area->viewport()->rect();
+        const QRect shown(w.mapTo(area->viewport(), QPoint(0, 0)), w.size());
+        EXPECT_TRUE(room.contains(shown)) << "shown " << shown.width() << "x" << shown.height() << " in " << room.width() << "x"
+                                          << room.height();
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        // 7800 x 5850 twips: 4 to 3, to the pixel.
+        EXPECT_NEAR(w.width() * 3.0 / 4.0, w.height(), 1.0);
+        // One side fills the room.
+        EXPECT_TRUE(room.width() - shown.width() < 8 || room.height() - shown.height() < 8);
+        return w.zoom();
+    };
+    window_->resize(640, 480);
+    const double small = check("640 x 480");
+    EXPECT_LT(small, 1.0);
+    // The legend, the bottom of the control, is inside the picture.
+    EXPECT_TRUE(w.rect().contains(w.elementRect(display().form().lblGraphDesc(1))));
+
+    // Larger: the display grows with the window, and so does the error panel, each by its share.
+    auto* split = window_->findChild<QSplitter*>("displaySplit");
+    ASSERT_NE(split, nullptr);
+    const QList<int> before = split->sizes();
+    window_->resize(1000, 760);
+    const double large = check("1000 x 760");
+    EXPECT_GT(large, small);
+    const QList<int> after = split->sizes();
+    EXPECT_GT(after[0] - before[0], 2 * (after[1] - before[1])) << "the display takes most of the new height";
+}
+
+// A fixed zoom stays fixed, and scrolls when the window is too small for it.
+TEST_F(HostWindowTest, AFixedZoomScrolls)
+{
+    host::HostOptions o;
+    o.zoom = 2;
+    window(o);
+    window_->resize(640, 480);
+    QApplication::processEvents();
+    EXPECT_EQ(window_->display().zoom(), 2.0);
+    auto* area = window_->findChild<QScrollArea*>("displayArea");
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+}
+
+TEST_F(HostWindowTest, TheWindowNeverStartsLargerThanTheScreen)
+{
+    host::HostOptions o;
+    o.size = QSize(5000, 4000);
+    window(o);
+    const QRect room = window_->screen()->availableGeometry();
+    EXPECT_LE(window_->width(), room.width());
+    EXPECT_LE(window_->height(), room.height());
+    // At a zoom that cannot fit, too.
+    o = {};
+    o.zoom = 4;
+    window(o);
+    EXPECT_LE(window_->width(), room.width());
+    EXPECT_LE(window_->height(), room.height());
+}
+
+// The size of the window and the split are kept for the next start.
+TEST_F(HostWindowTest, TheLayoutIsRestoredOnTheNextStart)
+{
+    window();
+    window_->resize(700, 560);
+    auto* split = window_->findChild<QSplitter*>("displaySplit");
+    ASSERT_NE(split, nullptr);
+    QApplication::processEvents();
+    const int total = split->sizes()[0] + split->sizes()[1];
+    split->setSizes({total - 200, 200});
+    const QList<int> sizes = split->sizes();
+    window_->close();
+
+    window();
+    QApplication::processEvents();
+    EXPECT_EQ(window_->size(), QSize(700, 560));
+    EXPECT_EQ(window_->findChild<QSplitter*>("displaySplit")->sizes(), sizes);
+
+    // A snapshot's window neither reads nor writes it.
+    window_->close();
+    host::HostOptions o;
+    o.remember = false;
+    window(o);
+    EXPECT_NE(window_->size(), QSize(700, 560));
+}
+
 // A start that fails while the driver reports an error protocol: the control chooses the error
 // view (CloseView 10000 + the code) and the host opens it once the start has returned.
 TEST(HostStart, AFailedStartWithAnErrorProtocolOpensTheErrorView)
@@ -194,14 +542,18 @@ TEST(HostStart, AFailedStartWithAnErrorProtocolOpensTheErrorView)
     resetQuvGlobal();
 }
 
-// The program itself: --snapshot writes the window as a PNG, larger at a larger zoom.
+// The program itself: --snapshot writes the window as a PNG, larger at a larger zoom, and the
+// window never larger than the screen, at any scale factor.
 TEST(HostProgram, SnapshotWritesAPngOfTheWindow)
 {
     Cell cell;
     const fs::path script = cell.root.write("ops.txt", "tick 2\nSetNext\nShowState\n");
-    const auto run = [&](const char* zoom, const fs::path& png) {
-        const std::string command = std::string("QT_QPA_PLATFORM=offscreen '") + QUVDIAG_HOST_PATH + "' --config '" +
-                                    cell.conf().string() + "' --sim --zoom " + zoom + " --script '" + script.string() +
+    // A virtual screen of 1280 x 1024 pixels.
+    const fs::path screen = cell.root.write(
+        "screen.json", R"({"screens":[{"name":"s","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+    const auto run = [&](const std::string& env, const std::string& args, const fs::path& png) {
+        const std::string command = env + " QT_QPA_PLATFORM='offscreen:configfile=" + screen.string() + "' '" + QUVDIAG_HOST_PATH +
+                                    "' --config '" + cell.conf().string() + "' --sim " + args + " --script '" + script.string() +
                                     "' --snapshot '" + png.string() + "' > /dev/null 2>&1";
         return std::system(command.c_str());
     };
@@ -216,8 +568,8 @@ TEST(HostProgram, SnapshotWritesAPngOfTheWindow)
     };
     const fs::path one = cell.root.path() / "one.png";
     const fs::path two = cell.root.path() / "two.png";
-    ASSERT_EQ(run("1", one), 0);
-    ASSERT_EQ(run("2", two), 0);
+    ASSERT_EQ(run("", "--zoom 1", one), 0);
+    ASSERT_EQ(run("", "--zoom 2", two), 0);
     const auto [w1, h1] = size(one);
     const auto [w2, h2] = size(two);
     // The display alone is 520 x 390 pixels at zoom 1 (7800 x 5850 twips).
@@ -225,6 +577,16 @@ TEST(HostProgram, SnapshotWritesAPngOfTheWindow)
     EXPECT_GE(h1, 390);
     EXPECT_GE(w2, 1040);
     EXPECT_GE(h2, 780);
+    EXPECT_LE(w2, 1280);
+    EXPECT_LE(h2, 1024);
+
+    // Twice the scale: the window is at most the screen, in the screen's pixels.
+    const fs::path scaled = cell.root.path() / "scaled.png";
+    ASSERT_EQ(run("QT_SCALE_FACTOR=2", "", scaled), 0);
+    const auto [ws, hs] = size(scaled);
+    EXPECT_LE(ws, 1280);
+    EXPECT_LE(hs, 1024);
+    EXPECT_GE(ws, 640) << "the window uses the screen";
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ TEST_F(Settings, MissingKeysTakeTheDefaults)
     EXPECT_EQ(s.language, "de");
     EXPECT_EQ(s.catalogues, defaultCatalogueFolder());
     EXPECT_EQ(s.codec, "windows-1252");
+    EXPECT_TRUE(s.vncPasswordFile.empty()) << "no password file unless one is named";
 }
 
 TEST_F(Settings, RelativePathsAndRemarks)
@@ -51,8 +52,10 @@ TEST_F(Settings, RelativePathsAndRemarks)
                                 "Driver=drivers/lib;x.so\r\n"
                                 "Language=            ; de, en, keys; empty = from LANG\r\n"
                                 "Catalogues=../lang\t; a tab before the remark\r\n"
-                                "Codec=ISO-8859-15 ; codec\r\n");
+                                "Codec=ISO-8859-15 ; codec\r\n"
+                                "VncPasswordFile=secret/vnc.passwd ; x11vnc -storepasswd\r\n");
     const PlatformSettings s = loadPlatformSettings(file);
+    EXPECT_EQ(s.vncPasswordFile, inst.root() / "secret/vnc.passwd");
     EXPECT_EQ(s.registry, inst.root() / "reg/my.reg");
     EXPECT_EQ(s.driveC, inst.root() / "c");
     EXPECT_EQ(s.driver, inst.root() / "drivers/lib;x.so");  // no blank before ';': part of the name

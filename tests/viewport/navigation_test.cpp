@@ -155,6 +155,46 @@ TEST_F(Navigation, ArrowKeysFollowTheLinksAndAnyKeyHighlightsTheMark)
     }
 }
 
+// A click on any part of a node's tile marks that node as the arrow keys move the mark; a
+// click elsewhere, on the template or outside the circuit view marks nothing.
+TEST_F(Navigation, AClickOnATileMarksItAsTheKeysDo)
+{
+    laidOut(5);
+    struct Case {
+        form::Element* target;
+        int16_t marked;
+        const char* what;
+    };
+    const Case cases[] = {
+        {&node(3), 3, "the tile"},
+        {&node(4).Label1, 4, "its label"},
+        {&node(2).icoViewIcon, 2, "its icon"},
+        {&node(5).Shape1, 5, "its frame"},
+        {&form().picContainer, 5, "the canvas between the tiles"},
+    };
+    for (const auto& c : cases) {
+        form().userClick(*c.target);
+        expectMarked(c.marked, c.what);
+    }
+    EXPECT_EQ(viewport::Viewport::nodeAt(node(0)), 0) << "the template is no node";
+    EXPECT_EQ(viewport::Viewport::nodeAt(node(4).Label1), 4);
+
+    display->setiViewType(control::kViewState);
+    form().userClick(node(1));
+    EXPECT_EQ(marked(), 5) << "outside the circuit view";
+}
+
+// A double click on a tile marks it and opens its state view; on the canvas it opens nothing.
+TEST_F(Navigation, ADoubleClickOnATileOpensItsStateView)
+{
+    laidOut(5);
+    form().userDoubleClick(form().picContainer);
+    EXPECT_EQ(display->iViewType(), control::kViewCircuit);
+    form().userDoubleClick(node(4).Label1);
+    EXPECT_EQ(marked(), 4);
+    EXPECT_EQ(display->iViewType(), control::kViewState);
+}
+
 TEST_F(Navigation, KeysReachTheControlFirstThenTheFocusedWidget)
 {
     laidOut(3);
