@@ -146,6 +146,7 @@ int main(int argc, char** argv)
 
     try {
         auto settings = quv::platform::loadPlatformSettings(o.config);
+        for (const auto& w : settings.warnings) std::cerr << "quvdiag-host: warning: " << w << "\n";
         if (o.lang) settings.language = *o.lang;
         quv::platform::installLanguage(settings);
         quv::platform::install(std::make_unique<quv::platform::Platform>(settings));

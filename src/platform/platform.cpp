@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <iostream>
 #include <system_error>
 #include <vector>
 
@@ -70,7 +71,13 @@ fs::path Platform::mapPath(std::string_view windowsPath) const
 Platform& current()
 {
     auto& p = installed();
-    if (!p) p = std::make_unique<Platform>(loadPlatformSettings(std::nullopt));
+    if (!p) {
+        // A program that installs no platform of its own (one that embeds the widget) is told
+        // what its settings file asked for and did not get on its standard error.
+        PlatformSettings settings = loadPlatformSettings(std::nullopt);
+        for (const auto& w : settings.warnings) std::cerr << "quvdiag: warning: " << w << "\n";
+        p = std::make_unique<Platform>(std::move(settings));
+    }
     return *p;
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quv::platform {
 
@@ -24,13 +25,16 @@ struct PlatformSettings {
     std::string language;              // "de", "en", "keys"; resolved, never empty
     std::filesystem::path catalogues;  // absolute
     std::string codec = "windows-1252";
+    // What was read but not used as written (a catalogue folder that is not there), for the
+    // program to show; reading goes on.
+    std::vector<std::string> warnings;
 };
 
 // The environment variable naming the settings file.
 inline constexpr const char* kSettingsVariable = "QUVDIAG_CONFIG";
 
-// Which file to read: explicit (from --config), else $QUVDIAG_CONFIG, else
-// /etc/quvdiag/quvdiag.conf.
+// Which file to read: explicit (from --config), else $QUVDIAG_CONFIG, else the installation's
+// settings file when it exists, else /etc/quvdiag/quvdiag.conf.
 std::filesystem::path settingsFileLocation(const std::optional<std::filesystem::path>& explicitFile);
 
 // Reads the settings. A missing file at the default location gives the defaults; a file that
@@ -39,7 +43,8 @@ std::filesystem::path settingsFileLocation(const std::optional<std::filesystem::
 // a blank and ';', as above.
 PlatformSettings loadPlatformSettings(const std::optional<std::filesystem::path>& explicitFile);
 
-// The catalogue folder of the build, used when the settings name none.
+// The catalogue folder used when the settings name none: the installation's (share/quvdiag/lang
+// beside the code), or in a build tree the build's.
 std::filesystem::path defaultCatalogueFolder();
 
 // Language from $LANG ("de_DE.UTF-8" → "de"); "en" when unset or not shipped.
