@@ -111,6 +111,16 @@ foreach(page IN ITEMS quvdiag-cli quvdiag-host)
   endif()
 endforeach()
 
+# The Designer plugin, in Qt's designer plugin folder below the prefix (for /usr the system's).
+if(TARGET quvdiag-designer)
+  set(quvdiag_designer_dir ${QT6_INSTALL_PLUGINS}/designer)
+  if(QUVDIAG_RPATH_LIBRARY)
+    file(RELATIVE_PATH quvdiag_plugin_to_lib "${CMAKE_INSTALL_PREFIX}/${quvdiag_designer_dir}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+    set_target_properties(quvdiag-designer PROPERTIES INSTALL_RPATH "$ORIGIN/${quvdiag_plugin_to_lib}")
+  endif()
+  install(TARGETS quvdiag-designer LIBRARY DESTINATION ${quvdiag_designer_dir} COMPONENT development)
+endif()
+
 # Data: the catalogues, the built-in icons as files, the example cell, the default settings.
 install(FILES ${PROJECT_SOURCE_DIR}/data/lang/de.po ${PROJECT_SOURCE_DIR}/data/lang/en.po
         DESTINATION ${QUVDIAG_INSTALL_DATADIR}/lang COMPONENT data)
