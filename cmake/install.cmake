@@ -3,7 +3,7 @@
 #   runtime      libquvdiag.so.1, libquvdiag-widgets.so.1
 #   development  headers, the libraries' development links (or the archives), the CMake package
 #                (find_package(QuvDiag) with QuvDiag::Core and QuvDiag::Widgets), quvdiag.pc and
-#                the Qt Designer plugin
+#                the Qt Designer plugin (installed by apps/designer, where Qt's folders are known)
 #   host         quvdiag-host, its desktop entry, icon and man page
 #   tools        quvdiag-cli, the driver emulator, the CLI's man page
 #   data         catalogues, built-in icons, the example cell, the default settings file
@@ -107,19 +107,9 @@ foreach(page IN ITEMS quvdiag-cli quvdiag-host)
     if(page STREQUAL "quvdiag-host")
       set(component host)
     endif()
-    install(FILES ${PROJECT_BINARY_DIR}/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+    install(FILES ${PROJECT_BINARY_DIR}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
   endif()
 endforeach()
-
-# The Designer plugin, in Qt's designer plugin folder below the prefix (for /usr the system's).
-if(TARGET quvdiag-designer)
-  set(quvdiag_designer_dir ${QT6_INSTALL_PLUGINS}/designer)
-  if(QUVDIAG_RPATH_LIBRARY)
-    file(RELATIVE_PATH quvdiag_plugin_to_lib "${CMAKE_INSTALL_PREFIX}/${quvdiag_designer_dir}" "${CMAKE_INSTALL_FULL_LIBDIR}")
-    set_target_properties(quvdiag-designer PROPERTIES INSTALL_RPATH "$ORIGIN/${quvdiag_plugin_to_lib}")
-  endif()
-  install(TARGETS quvdiag-designer LIBRARY DESTINATION ${quvdiag_designer_dir} COMPONENT development)
-endif()
 
 # Data: the catalogues, the built-in icons as files, the example cell, the default settings.
 install(FILES ${PROJECT_SOURCE_DIR}/data/lang/de.po ${PROJECT_SOURCE_DIR}/data/lang/en.po
