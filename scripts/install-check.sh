@@ -18,6 +18,14 @@ unset QUVDIAG_CONFIG
 step() { printf -- '--- %s\n' "$1"; }
 fail() { echo "install-check: $1" >&2; exit 1; }
 
+# A build for the prefix /usr (or /opt/...) installs its default settings to /etc (/etc/opt/...)
+# itself, outside any prefix given here: such a build is the packages' (scripts/package-check.sh),
+# not this check's.
+configured="$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")"
+case "$configured" in
+  /usr | /opt/*) fail "$build is configured for the prefix $configured, whose settings lie outside it; use a build for another prefix" ;;
+esac
+
 step "install into $prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 cell="$prefix/share/quvdiag/examples/cell/quvdiag.conf"
@@ -27,6 +35,7 @@ platform="$("$prefix/bin/quvdiag-cli" platform)"
 echo "$platform"
 grep -qF "\"catalogues\":\"$prefix/share/quvdiag/lang\"" <<<"$platform" || fail "catalogues not the installation's"
 grep -qF "\"driver\":\"$prefix/lib/quvdiag/libquvfunc-emu.so\"" <<<"$platform" || fail "driver not the installation's"
+grep -qF "\"settings\":\"$prefix/etc/quvdiag/quvdiag.conf\"" <<<"$platform" || fail "settings not the installation's"
 "$prefix/bin/quvdiag-cli" --config "$cell" poll --sim --count 1 >/dev/null
 
 step "a copy of the source tree's cell falls back to the installation's catalogues"
