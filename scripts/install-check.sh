@@ -54,7 +54,10 @@ step "find_package(QuvDiag): examples/embed"
 cmake -S examples/embed -B "$work/embed" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$work/embed-configure.log" \
   || { cat "$work/embed-configure.log"; fail "configure examples/embed"; }
 cmake --build "$work/embed"
-ldd "$work/embed/quvdiag-embed" | grep -F "$prefix/" | grep -q libquvdiag || fail "embed does not use the installed libraries"
+# With shared libraries (the default), the program runs on the installed ones.
+if [ -n "$(find "$prefix" -name 'libquvdiag.so.*' -print -quit)" ]; then
+  ldd "$work/embed/quvdiag-embed" | grep -F "$prefix/" | grep -q libquvdiag || fail "embed does not use the installed libraries"
+fi
 "$work/embed/quvdiag-embed" "$cell"
 
 step "pkg-config: a program against the core"
