@@ -48,7 +48,6 @@ std::optional<Installation> installationOf(const fs::path& module)
         i.prefix = prefix;
         i.dataFolder = data;
         i.catalogues = data / "lang";
-        i.icons = data / "icons";
         i.driver = prefix / QUVDIAG_DRIVER_FROM_PREFIX;
         i.settingsFile = (prefix / QUVDIAG_SETTINGS_FROM_PREFIX).lexically_normal();
         return i;

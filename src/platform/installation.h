@@ -5,7 +5,8 @@
 // folder) finds its catalogues, its driver emulator and its default settings file.
 //
 //   <prefix>/share/quvdiag/lang/          the language catalogues
-//   <prefix>/share/quvdiag/icons/         the built-in icons as files
+//   <prefix>/share/quvdiag/icons/         the built-in icons as files, for other programs (the
+//                                         widget library has them built in)
 //   <prefix>/lib/quvdiag/libquvfunc-emu.so
 //   <sysconfdir>/quvdiag/quvdiag.conf     the default settings (/etc for the prefix /usr)
 #include <filesystem>
@@ -17,7 +18,6 @@ struct Installation {
     std::filesystem::path prefix;        // absolute
     std::filesystem::path dataFolder;    // <prefix>/share/quvdiag
     std::filesystem::path catalogues;    // <dataFolder>/lang
-    std::filesystem::path icons;         // <dataFolder>/icons
     std::filesystem::path driver;        // the driver emulator
     std::filesystem::path settingsFile;  // the default settings file of the installation
 };

@@ -42,7 +42,6 @@ TEST_F(InstalledTree, EveryPlaceOfCodeFindsThePrefix)
         ASSERT_TRUE(i) << c.what;
         EXPECT_EQ(i->prefix, prefix()) << c.what;
         EXPECT_EQ(i->catalogues, prefix() / "share/quvdiag/lang") << c.what;
-        EXPECT_EQ(i->icons, prefix() / "share/quvdiag/icons") << c.what;
         EXPECT_EQ(i->driver, emulator()) << c.what;
         EXPECT_EQ(i->settingsFile.filename(), "quvdiag.conf") << c.what;
         EXPECT_EQ(i->settingsFile.parent_path().filename(), "quvdiag") << c.what;
