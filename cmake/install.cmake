@@ -1,25 +1,129 @@
-# Installs the core libraries (every layer below the Qt layer), their headers and a CMake package:
-# find_package(QuvDiag) gives QuvDiag::Core and the layers QuvDiag::Support, QuvDiag::Platform ...
-include(GNUInstallDirs)
+# The installed tree (GNUInstallDirs, layout in cmake/layout.cmake), split into the components
+# the Debian packages are made of (cmake/packaging.cmake):
+#   runtime      libquvdiag.so.1, libquvdiag-widgets.so.1
+#   development  headers, the libraries' development links (or the archives), the CMake package
+#                (find_package(QuvDiag) with QuvDiag::Core and QuvDiag::Widgets), quvdiag.pc and
+#                the Qt Designer plugin (installed by apps/designer, where Qt's folders are known)
+#   host         quvdiag-host, its desktop entry, icon and man page
+#   tools        quvdiag-cli, the driver emulator, the CLI's man page
+#   data         catalogues, built-in icons, the example cell, the default settings file
 include(CMakePackageConfigHelpers)
 
 get_property(quvdiag_layers GLOBAL PROPERTY QUVDIAG_LAYERS)
-install(TARGETS ${quvdiag_layers} quvdiag_core
-        EXPORT QuvDiagTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+set_target_properties(quvdiag_core_headers PROPERTIES EXPORT_NAME CoreHeaders)
+set_target_properties(quvdiag_core_static PROPERTIES EXPORT_NAME CoreArchives)
+
+# The libraries.
+if(QUVDIAG_SHARED)
+  set(quvdiag_core_targets quvdiag_core)
+  set(quvdiag_widgets_targets quvdiag_widgets_shared)
+else()
+  set(quvdiag_core_targets ${quvdiag_layers} quvdiag_core_static quvdiag_core quvdiag_core_headers)
+  set(quvdiag_widgets_targets quvdiag_widgets quvdiag_widgets_headers)
+  set_target_properties(quvdiag_widgets_headers PROPERTIES EXPORT_NAME WidgetsHeaders)
+endif()
+install(TARGETS ${quvdiag_core_targets}
+        EXPORT QuvDiagCoreTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+if(TARGET quvdiag_widgets)
+  install(TARGETS ${quvdiag_widgets_targets}
+          EXPORT QuvDiagWidgetsTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+endif()
+
+# Public headers: every layer's and the widget's, without the private ones (*_p.h).
+set(quvdiag_header_folders)
 foreach(layer IN LISTS quvdiag_layers)
   string(REPLACE "quvdiag_" "" folder ${layer})
+  list(APPEND quvdiag_header_folders ${folder})
+endforeach()
+if(TARGET quvdiag_widgets)
+  list(APPEND quvdiag_header_folders qt)
+endif()
+foreach(folder IN LISTS quvdiag_header_folders)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/${folder}/
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quvdiag/${folder}
+          DESTINATION ${QUVDIAG_INSTALL_INCLUDEDIR}/${folder}
+          COMPONENT development
           FILES_MATCHING PATTERN "*.h" PATTERN "*_p.h" EXCLUDE)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/include/quvfunc.h ${PROJECT_BINARY_DIR}/generated/quvdiag_version.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quvdiag)
+        DESTINATION ${QUVDIAG_INSTALL_INCLUDEDIR} COMPONENT development)
 
-set(quvdiag_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/QuvDiag)
-install(EXPORT QuvDiagTargets NAMESPACE QuvDiag:: DESTINATION ${quvdiag_cmake_dir})
-file(WRITE ${PROJECT_BINARY_DIR}/QuvDiagConfig.cmake
-     "include(CMakeFindDependencyMacro)\nfind_dependency(Threads)\ninclude(\"\${CMAKE_CURRENT_LIST_DIR}/QuvDiagTargets.cmake\")\n")
+# The CMake package.
+install(EXPORT QuvDiagCoreTargets NAMESPACE QuvDiag:: DESTINATION ${QUVDIAG_INSTALL_CMAKEDIR} COMPONENT development)
+if(TARGET quvdiag_widgets)
+  install(EXPORT QuvDiagWidgetsTargets NAMESPACE QuvDiag:: DESTINATION ${QUVDIAG_INSTALL_CMAKEDIR} COMPONENT development)
+endif()
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QuvDiagConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/QuvDiagConfig.cmake
+                              INSTALL_DESTINATION ${QUVDIAG_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuvDiagConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/QuvDiagConfig.cmake ${PROJECT_BINARY_DIR}/QuvDiagConfigVersion.cmake
-        DESTINATION ${quvdiag_cmake_dir})
+        DESTINATION ${QUVDIAG_INSTALL_CMAKEDIR} COMPONENT development)
+
+# pkg-config, relocatable: the prefix is found from the .pc file's own folder.
+file(RELATIVE_PATH quvdiag_pc_prefix "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
+string(REGEX REPLACE "/$" "" quvdiag_pc_prefix "${quvdiag_pc_prefix}")
+if(QUVDIAG_SHARED)
+  set(quvdiag_pc_libs "-lquvdiag")
+  set(quvdiag_pc_libs_private "")
+else()
+  # The archives in link order: each layer before the layers it uses.
+  set(quvdiag_pc_libs "")
+  foreach(layer shell config views viewport graph control elements form diagnosis platform support)
+    list(APPEND quvdiag_pc_libs "-lquvdiag_${layer}")
+  endforeach()
+  list(JOIN quvdiag_pc_libs " " quvdiag_pc_libs)
+  set(quvdiag_pc_libs_private "")
+  if(CMAKE_DL_LIBS)
+    set(quvdiag_pc_libs_private "Libs.private: -l${CMAKE_DL_LIBS}\n")
+  endif()
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/quvdiag.pc.in ${PROJECT_BINARY_DIR}/quvdiag.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/quvdiag.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+# The programs and the driver emulator.
+set_target_properties(quvdiag-cli PROPERTIES INSTALL_RPATH "${QUVDIAG_RPATH_PROGRAM}")
+if(TARGET quvdiag-host)
+  set_target_properties(quvdiag-host PROPERTIES INSTALL_RPATH "${QUVDIAG_RPATH_PROGRAM}")
+endif()
+if(TARGET quvdiag_widgets_shared)
+  set_target_properties(quvdiag_widgets_shared PROPERTIES INSTALL_RPATH "${QUVDIAG_RPATH_LIBRARY}")
+endif()
+install(TARGETS quvdiag-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+install(TARGETS quvfunc-emu LIBRARY DESTINATION ${QUVDIAG_INSTALL_PRIVLIBDIR} COMPONENT tools NAMELINK_SKIP)
+if(TARGET quvdiag-host)
+  install(TARGETS quvdiag-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/quvdiag-host.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT host)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/quvdiag-host.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT host)
+endif()
+foreach(page IN ITEMS quvdiag-cli quvdiag-host)
+  if(TARGET man_${page})
+    set(component tools)
+    if(page STREQUAL "quvdiag-host")
+      set(component host)
+    endif()
+    install(FILES ${PROJECT_BINARY_DIR}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+  endif()
+endforeach()
+
+# Data: the catalogues, the built-in icons as files, the example cell, the default settings.
+install(FILES ${PROJECT_SOURCE_DIR}/data/lang/de.po ${PROJECT_SOURCE_DIR}/data/lang/en.po
+        DESTINATION ${QUVDIAG_INSTALL_DATADIR}/lang COMPONENT data)
+install(FILES ${PROJECT_SOURCE_DIR}/data/icons/standard_sm.ico ${PROJECT_SOURCE_DIR}/data/icons/standard_bg.ico
+        DESTINATION ${QUVDIAG_INSTALL_DATADIR}/icons COMPONENT data)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/cell/
+        DESTINATION ${QUVDIAG_INSTALL_DATADIR}/examples/cell COMPONENT data
+        PATTERN "quvdiag.conf" EXCLUDE)
+# The installed cell takes the installation's catalogues: its settings file in the source tree
+# names the tree's own folder, which an installation does not have.
+file(READ ${PROJECT_SOURCE_DIR}/examples/cell/quvdiag.conf quvdiag_cell_conf)
+string(REGEX REPLACE "\nCatalogues=[^\n]*" "\n; Catalogues= left out: the installation's catalogues" quvdiag_cell_conf "${quvdiag_cell_conf}")
+file(WRITE ${PROJECT_BINARY_DIR}/installed-cell/quvdiag.conf "${quvdiag_cell_conf}")
+install(FILES ${PROJECT_BINARY_DIR}/installed-cell/quvdiag.conf
+        DESTINATION ${QUVDIAG_INSTALL_DATADIR}/examples/cell COMPONENT data)
+install(FILES ${PROJECT_SOURCE_DIR}/data/quvdiag.conf DESTINATION ${QUVDIAG_INSTALL_SYSCONFDIR} COMPONENT data)

@@ -9,6 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext
   qt6-base-dev libgl-dev fonts-liberation
+  # the Qt Designer plugin of the widget (Qt6::Designer)
+  qt6-tools-dev
+  # packaging: man pages from the programs' --help, Debian packages with computed dependencies
+  help2man dpkg-dev file
   # the operator program without a display: a virtual X server served over VNC on loopback
   xvfb x11vnc
   # the tests of that service: a VNC viewer that writes a picture, and the DES of VNC's login

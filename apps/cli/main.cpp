@@ -73,6 +73,7 @@ int main(int argc, char** argv)
     }
     try {
         auto settings = quv::platform::loadPlatformSettings(config);
+        for (const auto& w : settings.warnings) std::cerr << "quvdiag-cli: warning: " << w << "\n";
         if (lang) settings.language = *lang;
         quv::platform::installLanguage(settings);
         quv::platform::install(std::make_unique<quv::platform::Platform>(settings));

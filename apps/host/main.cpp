@@ -155,6 +155,7 @@ int main(int argc, char** argv)
     quv::platform::PlatformSettings settings;
     try {
         settings = quv::platform::loadPlatformSettings(o.config);
+        for (const auto& w : settings.warnings) std::cerr << "quvdiag-host: warning: " << w << "\n";
         if (o.lang) settings.language = *o.lang;
         quv::platform::installLanguage(settings);
         quv::platform::install(std::make_unique<quv::platform::Platform>(settings));

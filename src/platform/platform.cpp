@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "support/failure.h"
@@ -102,7 +104,13 @@ fs::path Platform::mapPath(std::string_view windowsPath) const
 Platform& current()
 {
     auto& p = installed();
-    if (!p) p = std::make_unique<Platform>(loadPlatformSettings(std::nullopt));
+    if (!p) {
+        // A program that installs no platform of its own (one that embeds the widget) is told
+        // what its settings file asked for and did not get on its standard error.
+        PlatformSettings settings = loadPlatformSettings(std::nullopt);
+        for (const auto& w : settings.warnings) std::cerr << "quvdiag: warning: " << w << "\n";
+        p = std::make_unique<Platform>(std::move(settings));
+    }
     return *p;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/codec.h"
 #include "platform/fileio_p.h"
 #include "platform/inifile_p.h"
+#include "platform/installation.h"
 #include "platform/settings_p.h"
 #include "platform/textfile.h"
 #include "support/failure.h"
@@ -25,6 +26,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kDefaultDriver = "/usr/lib/quvdiag/libquvfunc-emu.so";
+
+// The driver emulator of the installation, else the one of the system's installation.
+fs::path defaultDriver()
+{
+    const auto& installation = currentInstallation();
+    std::error_code ec;
+    if (installation && fs::exists(installation->driver, ec)) return installation->driver;
+    return kDefaultDriver;
+}
 
 // The profile engine keeps "value   ; remark" whole (a profile value runs to the line end); the
 // settings file is ours and documents its keys with such remarks, so they are cut here. A remark starts at a
@@ -127,8 +137,19 @@ PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFil
 
     s.registry = resolved(folder, value("Registry"), folder / "registry.reg");
     s.driveC = resolved(folder, value("DriveC"), folder / "c");
-    s.driver = resolved(folder, value("Driver"), kDefaultDriver);
-    s.catalogues = resolved(folder, value("Catalogues"), defaultCatalogueFolder());
+    s.driver = resolved(folder, value("Driver"), defaultDriver());
+    const std::string catalogues = value("Catalogues");
+    s.catalogues = resolved(folder, catalogues, defaultCatalogueFolder());
+    // A settings file copied away from the tree it was written for (the example cell names the
+    // source tree's catalogues) still finds texts: a relative folder that is not there gives
+    // way to the installation's own, never to a folder elsewhere. An absolute one is meant.
+    std::error_code ec;
+    if (!catalogues.empty() && fs::path(catalogues).is_relative() && !fs::is_directory(s.catalogues, ec)) {
+        const fs::path fallback = defaultCatalogueFolder();
+        s.warnings.push_back("Language catalogue folder not found: " + s.catalogues.string() + " (Catalogues= in " +
+                             s.file.string() + "); using " + fallback.string());
+        s.catalogues = fallback;
+    }
     s.vncPasswordFile = resolved(folder, value("VncPasswordFile"), {});
     s.language = value("Language");
     if (s.language.empty()) s.language = languageFromEnvironment();
@@ -157,7 +178,11 @@ PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFil
     return s;
 }
 
-fs::path defaultCatalogueFolder() { return QUVDIAG_CATALOGUE_DIR; }
+fs::path defaultCatalogueFolder()
+{
+    const auto& installation = currentInstallation();
+    return installation ? installation->catalogues : fs::path(QUVDIAG_CATALOGUE_DIR);
+}
 
 std::string languageFromEnvironment()
 {

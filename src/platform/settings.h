@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/driverchannel.h"
 
@@ -42,13 +43,16 @@ struct PlatformSettings {
     // one kept before it is dropped) and the line starts a new file. 0: the log grows unbounded.
     std::uintmax_t logLimit = kDefaultLogLimit;
     std::filesystem::path vncPasswordFile;  // absolute, empty when none is named
+    // What was read but not used as written (a catalogue folder that is not there), for the
+    // program to show; reading goes on.
+    std::vector<std::string> warnings;
 };
 
 // The environment variable naming the settings file.
 inline constexpr const char* kSettingsVariable = "QUVDIAG_CONFIG";
 
-// Which file to read: explicit (from --config), else $QUVDIAG_CONFIG, else
-// /etc/quvdiag/quvdiag.conf.
+// Which file to read: explicit (from --config), else $QUVDIAG_CONFIG, else the installation's
+// settings file when it exists, else /etc/quvdiag/quvdiag.conf.
 std::filesystem::path settingsFileLocation(const std::optional<std::filesystem::path>& explicitFile);
 
 // Reads the settings. A missing file at the default location gives the defaults; a file that
@@ -59,7 +63,8 @@ std::filesystem::path settingsFileLocation(const std::optional<std::filesystem::
 // with 380 naming key and file.
 PlatformSettings loadPlatformSettings(const std::optional<std::filesystem::path>& explicitFile);
 
-// The catalogue folder of the build, used when the settings name none.
+// The catalogue folder used when the settings name none: the installation's (share/quvdiag/lang
+// beside the code), or in a build tree the build's.
 std::filesystem::path defaultCatalogueFolder();
 
 // Language from $LANG ("de_DE.UTF-8" → "de"); "en" when unset or not shipped.

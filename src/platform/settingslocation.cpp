@@ -1,9 +1,11 @@
 #include <cstdlib>
 
+#include "platform/installation.h"
 #include "platform/settings.h"
 #include "platform/settings_p.h"
 
 namespace quv::platform {
+namespace fs = std::filesystem;
 
 namespace detail {
 
@@ -13,6 +15,10 @@ SettingsLocation locateSettings(const std::optional<std::filesystem::path>& expl
     if (explicitFile && !explicitFile->empty()) return {*explicitFile, true};
     const char* env = std::getenv(kSettingsVariable);
     if (env && *env) return {env, true};
+    // An installation under another prefix than /usr keeps its settings in its own sysconfdir.
+    const auto& installation = currentInstallation();
+    std::error_code ec;
+    if (installation && fs::exists(installation->settingsFile, ec)) return {installation->settingsFile, false};
     return {"/etc/quvdiag/quvdiag.conf", false};
 }
 

@@ -51,17 +51,48 @@ TEST_F(Settings, RelativePathsAndRemarks)
                                 "DriveC=c      ; the native folder that stands for C:\\\r\n"
                                 "Driver=drivers/lib;x.so\r\n"
                                 "Language=            ; de, en, keys; empty = from LANG\r\n"
-                                "Catalogues=../lang\t; a tab before the remark\r\n"
+                                "Catalogues=lang\t; a tab before the remark\r\n"
                                 "Codec=ISO-8859-15 ; codec\r\n"
                                 "VncPasswordFile=secret/vnc.passwd ; x11vnc -storepasswd\r\n");
+    fs::create_directory(inst.root() / "lang");
     const PlatformSettings s = loadPlatformSettings(file);
+    EXPECT_TRUE(s.warnings.empty());
     EXPECT_EQ(s.vncPasswordFile, inst.root() / "secret/vnc.passwd");
     EXPECT_EQ(s.registry, inst.root() / "reg/my.reg");
     EXPECT_EQ(s.driveC, inst.root() / "c");
     EXPECT_EQ(s.driver, inst.root() / "drivers/lib;x.so");  // no blank before ';': part of the name
     EXPECT_EQ(s.language, "de");
-    EXPECT_EQ(s.catalogues, inst.root().parent_path() / "lang");
+    EXPECT_EQ(s.catalogues, inst.root() / "lang");
     EXPECT_EQ(s.codec, "iso-8859-15");
+}
+
+// A settings file copied away from its tree (the example cell names the source tree's
+// catalogues) must not leave the display without texts, nor send it to a folder outside the
+// installation: a relative folder that is not there gives way to the installation's, with a
+// warning. An absolute folder is taken as meant, and fails later if it is not there.
+TEST_F(Settings, ACatalogueFolderThatIsNotThere)
+{
+    fs::create_directory(inst.root() / "lang");
+    const fs::path absent = inst.root() / "absent";
+    struct Case { const char* value; fs::path catalogues; bool warned; };
+    const Case cases[] = {
+        {"../../data/lang", defaultCatalogueFolder(), true},
+        {"absent", defaultCatalogueFolder(), true},
+        {"lang", inst.root() / "lang", false},
+        {"", defaultCatalogueFolder(), false},
+        {absent.c_str(), absent, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = write("catalogues.conf", std::string("[Platform]\nCatalogues=") + c.value + "\n");
+        const PlatformSettings s = loadPlatformSettings(file);
+        EXPECT_EQ(s.catalogues, c.catalogues) << c.value;
+        ASSERT_EQ(s.warnings.size(), c.warned ? 1u : 0u) << c.value;
+        if (c.warned) {
+            EXPECT_THAT(s.warnings.front(), ::testing::AllOf(::testing::HasSubstr(file.string()),
+                                                             ::testing::HasSubstr(defaultCatalogueFolder().string())))
+                << c.value;
+        }
+    }
 }
 
 TEST_F(Settings, AbsoluteAndQuotedPaths)
