@@ -60,6 +60,12 @@ HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* paren
     span_->setCurrentIndex(1);
     stats_ = new QLabel(this);
     stats_->setObjectName("historyStats");
+    // The panel shares the window's width with the display: it asks for little of its own.
+    for (QComboBox* box : {nodeFilter_, inputFilter_, span_}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(6);
+    }
+    stats_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     list_ = new QTreeWidget(this);
     list_->setObjectName("historyList");
     list_->setRootIsDecorated(false);

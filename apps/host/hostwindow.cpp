@@ -1,5 +1,7 @@
 #include "hostwindow.h"
 
+#include <array>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,15 +14,21 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "control/displaycontext.h"
 #include "control/viewtype.h"
+#include "diagnosis/quvcircuit.h"
 #include "displayarea.h"
-#include "keynames.h"
 #include "form/timer.h"
+#include "history/changehistory.h"
+#include "history/circuitimage.h"
+#include "history/historycsv.h"
+#include "historypanel.h"
+#include "keynames.h"
 #include "qt/quvdiagwidget.h"
 #include "quvdiag_version.h"
 #include "shell/liveness.h"
@@ -83,13 +91,23 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     errorColumn->addWidget(errorTitle);
     errorColumn->addWidget(errorList_, 1);
 
-    // The operator drags the border between the display and the error panel; each keeps its
+    // Below the display, the error panel and the change history share one place.
+    errorPanel_ = errors;
+    history_ = std::make_unique<history::ChangeHistory>(options_.historySize);
+    historyPanel_ = new HistoryPanel(*history_, this);
+    lowerTabs_ = new QTabWidget(this);
+    lowerTabs_->setObjectName("lowerPanels");
+    lowerTabs_->addTab(errors, text("QuvHostErrorPanel"));
+    lowerTabs_->addTab(historyPanel_, text("QuvDiagHistTitle"));
+    connect(historyPanel_, &HistoryPanel::nodeChosen, this, &HostWindow::markNode);
+
+    // The operator drags the border between the display and the panels below; each keeps its
     // share when the window changes size.
     split_ = new QSplitter(Qt::Vertical, this);
     split_->setObjectName("displaySplit");
     split_->setChildrenCollapsible(false);
     split_->addWidget(top);
-    split_->addWidget(errors);
+    split_->addWidget(lowerTabs_);
     split_->setStretchFactor(0, kDisplayShare);
     split_->setStretchFactor(1, kErrorShare);
     setCentralWidget(split_);
@@ -114,6 +132,19 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     display_->display().form().Timer1.tick.connect([this] { onTick(); });
     // The widget judges after every poll and four times a second, and tells each change.
     connect(display_, &qt::QuvDiagWidget::liveChanged, this, &HostWindow::updateLiveState);
+    connect(display_, &qt::QuvDiagWidget::liveChanged, this, [this](bool live) { rememberLive(live); });
+
+    // The history file: what it kept is read back, and every new event goes into it. One that
+    // cannot be written is told once in the error panel; the display goes on without it.
+    if (!options_.historyFile.isEmpty()) {
+        historyFile_ = std::make_unique<history::HistoryFile>(options_.historyFile.toStdString(), [this](const std::string& why) {
+            errorList_->addItem(QDateTime::currentDateTime().toString("HH:mm:ss") + "  " +
+                                display_->QuvGetDBString("QuvHostHistoryFileFailed|" + QString::fromStdString(why)));
+        });
+        history_->adopt(historyFile_->start(history_->capacity()));
+        history_->onEvent = [this](const history::HistoryEvent& e) { historyFile_->write(e); };
+        historyPanel_->refresh();
+    }
 
     placeOnScreen();
     // Ctrl+C and SIGTERM end the program without closing the window: the layout is kept then too.
@@ -204,6 +235,7 @@ void HostWindow::buildActions()
     soft(node, "QuvHostDown", Qt::Key_F8, &HostWindow::down);
     soft(view, "QuvHostLarge", Qt::Key_F9, &HostWindow::large);
     soft(view, "QuvHostCompact", Qt::Key_F11, &HostWindow::compact);
+    soft(view, "QuvHostHistory", Qt::Key_F12, &HostWindow::history);
     conf->addAction(operation("QuvHostEntryUp", QKeySequence(Qt::CTRL | Qt::Key_Up), &HostWindow::entryUp));
     conf->addAction(operation("QuvHostEntryDown", QKeySequence(Qt::CTRL | Qt::Key_Down), &HostWindow::entryDown));
     conf->addAction(operation("QuvHostEditEntry", QKeySequence(Qt::CTRL | Qt::Key_E), &HostWindow::editEntry));
@@ -223,8 +255,60 @@ void HostWindow::start()
     errorList_->clear();
     errorsShown_ = 0;
     lastChangedRead_ = QDateTime();
+    // A new start is compared with nothing: its first read is the history's baseline.
+    history_->restart();
     display_->InitQuv(options_.sim);
+    if (const QuvCircuit* c = display_->display().circuit()) {
+        history::nameInputs(*history_, *c);
+        QStringList names;
+        for (int32_t i = 2; i <= c->cStateValues.Count(); ++i) names << QString::fromStdString(c->cStateValues.Item(i));
+        historyPanel_->setInputNames(names);
+        historyPanel_->setNodeCount(c->cNodes.Count());
+        rememberRead();
+    }
     updateLiveState();
+}
+
+void HostWindow::rememberRead()
+{
+    const QuvCircuit* c = display_->display().circuit();
+    if (!c) return;
+    try {
+        const auto& nodes = display_->display().form().QuvDiagNode;
+        // The state the tile shows, with its node type's hidden inputs.
+        static constexpr std::array<int16_t, kInputStateCount> kEveryInput = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        const auto shown = [&](int16_t n) { return nodes.Exists(n) ? nodes(n).iIsError : c->IsNodeState(n, kEveryInput); };
+        const auto at = display_->display().pollOutcome().wallTime;
+        if (history_->addRead(history::imageOf(*c, at == std::chrono::system_clock::time_point{} ? std::chrono::system_clock::now() : at,
+                                               shown)) > 0)
+            historyPanel_->refresh();
+        historyPanel_->setNodeCount(c->cNodes.Count());
+    } catch (...) {
+        // A read the history cannot take leaves it as it was; the display goes on.
+    }
+}
+
+void HostWindow::rememberLive(bool live)
+{
+    history_->addLive(live, std::chrono::system_clock::now());
+    historyPanel_->refresh();
+}
+
+void HostWindow::markNode(int node)
+{
+    auto& nodes = display_->display().form().QuvDiagNode;
+    if (node < 1 || !nodes.Exists(static_cast<int16_t>(node))) return;
+    // As a click on the tile: the same marking, events and captions.
+    try {
+        display_->display().form().userClick(nodes(static_cast<int16_t>(node)));
+    } catch (...) {
+        // The tile is out of reach (another view is open): nothing to mark.
+    }
+}
+
+void HostWindow::history()
+{
+    lowerTabs_->setCurrentWidget(lowerTabs_->currentWidget() == historyPanel_ ? errorPanel_ : historyPanel_);
 }
 
 void HostWindow::onCloseView(qint16& viewType)
@@ -258,6 +342,7 @@ void HostWindow::onTick()
 {
     if (!display_->display().bNewData()) return;
     lastChangedRead_ = QDateTime::currentDateTime();
+    rememberRead();
     updateLiveState();
 }
 
@@ -274,7 +359,8 @@ void HostWindow::updateLiveState()
     const QString title = text("QuvHostTitle");
     const QString word = QString::fromStdString(shell::notLiveWord());
     const QString marker = word.contains(kNotLiveMarker) ? word : word + " (" + kNotLiveMarker + ")";
-    setWindowTitle(reason.isEmpty() ? title : marker + QStringLiteral(" – ") + title);
+    setWindowTitle(reason.isEmpty() ? title
+                                    : marker + QStringLiteral(" – ") + display_->notLiveReason() + QStringLiteral(" – ") + title);
     banner_->setText(reason);
     banner_->setVisible(!reason.isEmpty());
     sourceLabel_->setText(text(options_.sim ? "QuvHostSourceSim" : "QuvHostSourceDriver"));

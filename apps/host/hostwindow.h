@@ -16,7 +16,13 @@ class QAction;
 class QLabel;
 class QListWidget;
 class QSplitter;
+class QTabWidget;
 class QTimer;
+
+namespace quv::history {
+class ChangeHistory;
+class HistoryFile;
+}
 
 namespace quv::qt {
 class QuvDiagWidget;
@@ -25,6 +31,7 @@ class QuvDiagWidget;
 namespace quv::host {
 
 class DisplayArea;
+class HistoryPanel;
 class KeyNameTranslator;
 
 struct HostOptions {
@@ -37,6 +44,9 @@ struct HostOptions {
     bool remember = true;
     // The starting size, when given (still never larger than the screen).
     QSize size;
+    // The change history: how many events it keeps, and the CSV file it is kept in (empty: none).
+    std::size_t historySize = 10000;
+    QString historyFile;
 };
 
 class HostWindow : public QMainWindow {
@@ -46,6 +56,8 @@ public:
     ~HostWindow() override;
 
     qt::QuvDiagWidget& display() noexcept { return *display_; }
+    const history::ChangeHistory& changeHistory() const noexcept { return *history_; }
+    HistoryPanel& historyPanel() noexcept { return *historyPanel_; }
     // Starts the display (InitQuv) in the mode of the options.
     void start();
     // Re-reads the live state now (the widget tells every change).
@@ -67,6 +79,11 @@ private:
     void onCloseView(qint16& viewType);
     void onQuvDiagError();
     void onTick();
+    // Keeps what the poll of this tick changed, and the panel's view of it.
+    void rememberRead();
+    void rememberLive(bool live);
+    void markNode(int node);
+    void history();
     void showAbout();
     void showHelp();
     void showMessage(const char* titleKey, const QString& body);
@@ -99,6 +116,11 @@ private:
     QLabel* pollingLabel_ = nullptr;
     QLabel* lastReadLabel_ = nullptr;
     QLabel* banner_ = nullptr;
+    QTabWidget* lowerTabs_ = nullptr;
+    QWidget* errorPanel_ = nullptr;
+    std::unique_ptr<history::ChangeHistory> history_;
+    std::unique_ptr<history::HistoryFile> historyFile_;
+    HistoryPanel* historyPanel_ = nullptr;
     int errorsShown_ = 0;
     QDateTime lastChangedRead_;
 };

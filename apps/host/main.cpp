@@ -30,7 +30,8 @@ namespace {
 
 const char* kUsage =
     "usage: quvdiag-host [--config FILE] [--sim] [--zoom F] [--size WxH] [--lang L] [--lamps] [--script FILE]\n"
-    "                    [--snapshot FILE.png] [--vnc-password-file FILE] [--vnc-control] [-platform NAME]\n"
+    "                    [--snapshot FILE.png] [--history-file FILE] [--vnc-password-file FILE] [--vnc-control]\n"
+    "                    [-platform NAME]\n"
     "  --config FILE      the platform settings file (else $QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf)\n"
     "  --sim              read the simulation file instead of the driver\n"
     "  --zoom F           show the display at F pixels per 15 twips (1, 1.5, 2 ...), scrolling when it does\n"
@@ -41,6 +42,8 @@ const char* kUsage =
     "  --script FILE      host operations to run after start-up (the language of quvdiag-cli script)\n"
     "  --snapshot FILE    start, run the script, render the window to a PNG file and exit\n"
     "                     (the window's remembered size and split are neither read nor written)\n"
+    "  --history-file FILE\n"
+    "                     keep the change history in FILE as CSV (read back at start; docs/history.md)\n"
     "  --vnc-password-file FILE\n"
     "                     without a display: the x11vnc password file viewers must know (make it with\n"
     "                     `x11vnc -storepasswd FILE`); else VncPasswordFile= in [Platform] of the settings\n"
@@ -123,6 +126,10 @@ int main(int argc, char** argv)
             auto v = value();
             if (!v) return usage("--vnc-password-file needs a FILE");
             o.vncPasswordFile = std::filesystem::absolute(*v);
+        } else if (a == "--history-file") {
+            auto v = value();
+            if (!v) return usage("--history-file needs a FILE");
+            o.host.historyFile = QString::fromStdString(std::filesystem::absolute(*v).string());
         } else if (a == "--vnc-control") {
             o.vncControl = true;
         } else if (a == "--lang") {
@@ -157,6 +164,7 @@ int main(int argc, char** argv)
         settings = quv::platform::loadPlatformSettings(o.config);
         for (const auto& w : settings.warnings) std::cerr << "quvdiag-host: warning: " << w << "\n";
         if (o.lang) settings.language = *o.lang;
+        o.host.historySize = settings.historySize;
         quv::platform::installLanguage(settings);
         quv::platform::install(std::make_unique<quv::platform::Platform>(settings));
     } catch (const quv::Failure& f) {

@@ -22,6 +22,8 @@ void ChangeHistory::setInputNames(std::vector<std::string> names, std::string pr
 
 void ChangeHistory::add(HistoryEvent e)
 {
+    // Kept to the millisecond, as the file writes it, so that what is read back equals what was kept.
+    e.at = std::chrono::floor<std::chrono::milliseconds>(e.at);
     if (events_.size() == capacity_) events_.pop_front();
     events_.push_back(std::move(e));
     if (onEvent) onEvent(events_.back());

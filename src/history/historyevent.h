@@ -14,7 +14,7 @@ inline constexpr int16_t kInputProtocol = -1;  // old and new: the error code of
 inline constexpr int16_t kInputLive = -2;      // old and new: 1 live, 0 not live
 
 struct HistoryEvent {
-    std::chrono::system_clock::time_point at;  // the time of the read
+    std::chrono::system_clock::time_point at;  // the time of the read, to the millisecond
     int16_t node = kCircuit;
     int16_t input = 0;
     std::string inputText;  // the input's name in the display's language

@@ -161,6 +161,13 @@ PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFil
         milliseconds("DriverStartDeadline", value("DriverStartDeadline"), channel.deadlines.start, s.file);
     channel.restartDelay = milliseconds("DriverRestartDelay", value("DriverRestartDelay"), channel.restartDelay, s.file);
     channel.helper = resolved(folder, value("DriverHelper"), {});
+    if (const std::string n = value("HistorySize"); !n.empty()) {
+        std::size_t size = 0;
+        const auto parsed = std::from_chars(n.data(), n.data() + n.size(), size);
+        if (parsed.ec != std::errc{} || parsed.ptr != n.data() + n.size() || size < 1 || size > 1'000'000)
+            badValue("HistorySize", n, s.file);
+        s.historySize = size;
+    }
     if (const std::string limit = value("LogLimit"); !limit.empty()) {
         const auto size = sizeValue(limit);
         if (!size) throw Failure(errInvalidCall, "LogLimit '" + limit + "' is no size (bytes, KiB, MiB) in " + s.file.string());

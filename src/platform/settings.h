@@ -14,6 +14,7 @@
 //   DriverHelper=             ; the isolated kind's helper; empty = beside the executable
 //   DriverRestartDelay=200    ; ms before an ended helper is first started again
 //   LogLimit=4 MiB            ; size of the log file before it is rotated (bytes, KiB, MiB); 0: none
+//   HistorySize=10000         ; events the change history keeps (docs/history.md)
 //   VncPasswordFile=vnc.passwd ; x11vnc password file (x11vnc -storepasswd) of the operator
 //                             ; program's VNC service; empty = none, and then it serves nothing
 //
@@ -43,6 +44,8 @@ struct PlatformSettings {
     // one kept before it is dropped) and the line starts a new file. 0: the log grows unbounded.
     std::uintmax_t logLimit = kDefaultLogLimit;
     std::filesystem::path vncPasswordFile;  // absolute, empty when none is named
+    // How many events the change history keeps (HistorySize=, 1 to 1,000,000).
+    std::size_t historySize = 10000;
     // What was read but not used as written (a catalogue folder that is not there), for the
     // program to show; reading goes on.
     std::vector<std::string> warnings;

@@ -22,6 +22,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTest>
+#include <QTreeWidget>
+#include <QComboBox>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,9 @@
 #include "common/temp_folder.h"
 #include "control/viewtype.h"
 #include "diagnosis/quvglobal.h"
+#include "history/changehistory.h"
+#include "history/historycsv.h"
+#include "historypanel.h"
 #include "hostwindow.h"
 #include "platform/platform.h"
 #include "qt/quvdiagwidget.h"
@@ -161,6 +166,75 @@ TEST_F(HostWindowTest, TheBannerAndTheTitleSayWhenThePictureIsNotLive)
     display().setbIsRun(false);
     ASSERT_TRUE(spy.wait(5000));
     EXPECT_TRUE(banner().contains("polling halted")) << banner().toStdString();
+}
+
+// The change history while the cell plays: the emergency stop of node 4 opens twice; the panel
+// lists both drops with the node and input, counts them, the CSV file holds the same events,
+// and choosing an event marks its node.
+TEST_F(HostWindowTest, TheHistoryKeepsEveryDropInThePanelAndItsFile)
+{
+    const fs::path csv = cell.file("history.csv");
+    host::HostOptions options;
+    options.historyFile = QString::fromStdString(csv.string());
+    window(options);
+    const fs::path sim = cell.file("c/DOV/util/data.dat");
+    const std::string ready = [&] {
+        std::ifstream in(sim, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    std::string open = ready;
+    open.replace(open.find("3,255,1,247,255,6"), 17, "3,253,1,245,253,6");
+    // The node's events kept so far (the circuit's own, such as liveness, left out).
+    const auto nodeEvents = [&] {
+        std::vector<history::HistoryEvent> r;
+        for (const auto& e : window_->changeHistory().events())
+            if (e.node != history::kCircuit) r.push_back(e);
+        return r;
+    };
+    const auto play = [&](const std::string& image, std::size_t events) {
+        std::ofstream(sim.string() + ".new", std::ios::binary) << image;
+        fs::rename(sim.string() + ".new", sim);
+        return QTest::qWaitFor([&] { return nodeEvents().size() >= events; }, 5000);
+    };
+    ASSERT_TRUE(play(open, 1));
+    ASSERT_TRUE(play(ready, 2));
+    ASSERT_TRUE(play(open, 3));
+    ASSERT_TRUE(play(ready, 4));
+
+    const auto events = nodeEvents();
+    ASSERT_EQ(events.size(), 4u);
+    for (const auto& e : events) {
+        EXPECT_EQ(e.node, 4);
+        EXPECT_EQ(e.input, 7);
+        EXPECT_EQ(e.inputText, "External e-stop") << e.inputText;
+    }
+    EXPECT_EQ(events[0].newValue, 1);
+    EXPECT_EQ(events[0].state, kNodeNotReady);
+    EXPECT_EQ(events[1].newValue, 0);
+
+    host::HistoryPanel& panel = window_->historyPanel();
+    panel.nodeFilter().setCurrentIndex(panel.nodeFilter().findData(4));
+    panel.inputFilter().setCurrentIndex(panel.inputFilter().findData(7));
+    EXPECT_EQ(panel.list().topLevelItemCount(), 4);
+    EXPECT_TRUE(panel.statsText().startsWith("2 drops")) << panel.statsText().toStdString();
+
+    std::ifstream in(csv, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(history::parseCsv(text),
+              std::vector<history::HistoryEvent>(window_->changeHistory().events().begin(), window_->changeHistory().events().end()))
+        << text;
+
+    // Choosing an event marks its node, as a click on the tile does.
+    ASSERT_NE(display().circuit()->iMarkedNode, 4);
+    panel.list().setCurrentItem(panel.list().topLevelItem(0));
+    EXPECT_EQ(display().circuit()->iMarkedNode, 4);
+
+    // A new window reads the file back.
+    const std::size_t kept = window_->changeHistory().events().size();
+    window_.reset();
+    window(options);
+    EXPECT_GE(window_->changeHistory().events().size(), kept);
+    EXPECT_EQ(nodeEvents(), events);
 }
 
 TEST_F(HostWindowTest, ErrorsArriveInThePanelWithTheirTime)
