@@ -15,7 +15,8 @@ extra=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] &&
    [[ " $* " != *" --vnc-password-file "* ]] && [[ " $* " != *" -platform "* ]]; then
   password=$(head -c 9 /dev/urandom | base64 | tr '+/' 'xy')
-  (umask 077 && x11vnc -storepasswd "$password" "$cell/vnc.passwd" > /dev/null 2>&1)
+  # Through standard input: a password on a command line is in every user's process list.
+  printf '%s\n' "$password" | scripts/vnc-passwd.py "$cell/vnc.passwd"
   echo "run-cell: VNC password for this run: $password"
   extra=(--vnc-password-file "$cell/vnc.passwd")
 fi

@@ -83,8 +83,10 @@ public:
                                              << (fs::path(QUVDIAG_SOURCE_DIR) / "data" / "lang").string() << "\n";
         password = root.path() / "vnc.passwd";
         wrongPassword = root.path() / "wrong.passwd";
-        run("x11vnc -storepasswd s3cret '" + password.string() + "'");
-        run("x11vnc -storepasswd other '" + wrongPassword.string() + "'");
+        // The files as scripts/run-cell.sh makes them: the password through standard input.
+        const std::string writer = std::string(QUVDIAG_SOURCE_DIR) + "/scripts/vnc-passwd.py";
+        run("printf 's3cret\\n' | '" + writer + "' '" + password.string() + "'");
+        run("printf 'other\\n' | '" + writer + "' '" + wrongPassword.string() + "'");
     }
     TempFolder root{"quvdiag-vnc-test"};
     fs::path conf;
