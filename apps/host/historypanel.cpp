@@ -85,6 +85,10 @@ HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* paren
     layout->addWidget(list_, 3);
     layout->addWidget(timeline_, 2);
 
+    // Below the display it shares the window's height: the display keeps its share however small
+    // the window, and the panel's parts shrink (the list scrolls) instead of pushing it away.
+    setMinimumSize(1, 1);
+
     connect(nodeFilter_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         shown_ = SIZE_MAX;
         refresh();
@@ -100,6 +104,7 @@ HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* paren
         if (!item) return;
         const int node = item->data(1, Qt::UserRole).toInt();
         if (node > 0) {
+            timelineChosen_ = true;
             timeline_->setNode(node);
             Q_EMIT nodeChosen(node);
         }
@@ -151,7 +156,16 @@ void HistoryPanel::refresh()
     const auto& events = history_.events();
     const int node = chosenNode();
     const int input = chosenInput();
-    if (node > 0) timeline_->setNode(node);
+    if (node > 0) {
+        timeline_->setNode(node);
+    } else if (!timelineChosen_) {
+        // Until the operator chooses, the timeline shows the node that changed last.
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (it->node != history::kCircuit) {
+                timeline_->setNode(it->node);
+                break;
+            }
+    }
     timeline_->update();
     // Only new events are added; the list is built anew when a filter changed or the ring
     // dropped its oldest.

@@ -51,6 +51,7 @@ private:
     QStringList inputNames_;
     int nodeCount_ = 0;
     std::size_t shown_ = SIZE_MAX;  // events the list was filled from
+    bool timelineChosen_ = false;   // the operator chose the timeline's node by an event
 };
 
 }  // namespace quv::host

@@ -84,11 +84,9 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     auto* errorColumn = new QVBoxLayout(errors);
     errorColumn->setContentsMargins(4, 2, 4, 2);
     errorColumn->setSpacing(2);
-    auto* errorTitle = new QLabel(text("QuvHostErrorPanel"), errors);
-    errorTitle->setObjectName("errorPanelTitle");
+    // Its title is the tab's.
     errorList_ = new QListWidget(errors);
     errorList_->setObjectName("errorList");
-    errorColumn->addWidget(errorTitle);
     errorColumn->addWidget(errorList_, 1);
 
     // Below the display, the error panel and the change history share one place.
@@ -100,6 +98,7 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     lowerTabs_->addTab(errors, text("QuvHostErrorPanel"));
     lowerTabs_->addTab(historyPanel_, text("QuvDiagHistTitle"));
     connect(historyPanel_, &HistoryPanel::nodeChosen, this, &HostWindow::markNode);
+    if (options_.showHistory) lowerTabs_->setCurrentWidget(historyPanel_);
 
     // The operator drags the border between the display and the panels below; each keeps its
     // share when the window changes size.
@@ -147,6 +146,7 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     }
 
     placeOnScreen();
+    if (options_.showHistory) roomForHistory();
     // Ctrl+C and SIGTERM end the program without closing the window: the layout is kept then too.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &HostWindow::saveLayout);
     updateLiveState();
@@ -308,7 +308,21 @@ void HostWindow::markNode(int node)
 
 void HostWindow::history()
 {
-    lowerTabs_->setCurrentWidget(lowerTabs_->currentWidget() == historyPanel_ ? errorPanel_ : historyPanel_);
+    const bool show = lowerTabs_->currentWidget() != historyPanel_;
+    lowerTabs_->setCurrentWidget(show ? historyPanel_ : errorPanel_);
+    if (show) roomForHistory();
+}
+
+void HostWindow::roomForHistory()
+{
+    // The list and the timeline need room to be read: at least this share of the height.
+    constexpr int kHistoryPercent = 45;
+    const QList<int> sizes = split_->sizes();
+    int total = sizes.value(0) + sizes.value(1);
+    // Not laid out yet: the splitter takes the sizes as proportions when it is.
+    if (total <= 0) total = 100;
+    if (sizes.value(1) * 100 < total * kHistoryPercent)
+        split_->setSizes({total - total * kHistoryPercent / 100, total * kHistoryPercent / 100});
 }
 
 void HostWindow::onCloseView(qint16& viewType)

@@ -47,6 +47,8 @@ struct HostOptions {
     // The change history: how many events it keeps, and the CSV file it is kept in (empty: none).
     std::size_t historySize = 10000;
     QString historyFile;
+    // The panel shown below the display at start: the error list, or the change history.
+    bool showHistory = false;
 };
 
 class HostWindow : public QMainWindow {
@@ -84,6 +86,7 @@ private:
     void rememberLive(bool live);
     void markNode(int node);
     void history();
+    void roomForHistory();
     void showAbout();
     void showHelp();
     void showMessage(const char* titleKey, const QString& body);

@@ -30,7 +30,8 @@ namespace {
 
 const char* kUsage =
     "usage: quvdiag-host [--config FILE] [--sim] [--zoom F] [--size WxH] [--lang L] [--lamps] [--script FILE]\n"
-    "                    [--snapshot FILE.png] [--history-file FILE] [--vnc-password-file FILE] [--vnc-control]\n"
+    "                    [--snapshot FILE.png] [--history-file FILE] [--panel errors|history]\n"
+    "                    [--vnc-password-file FILE] [--vnc-control]\n"
     "                    [-platform NAME]\n"
     "  --config FILE      the platform settings file (else $QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf)\n"
     "  --sim              read the simulation file instead of the driver\n"
@@ -44,6 +45,7 @@ const char* kUsage =
     "                     (the window's remembered size and split are neither read nor written)\n"
     "  --history-file FILE\n"
     "                     keep the change history in FILE as CSV (read back at start; docs/history.md)\n"
+    "  --panel P          the panel below the display at start: errors (the default) or history\n"
     "  --vnc-password-file FILE\n"
     "                     without a display: the x11vnc password file viewers must know (make it with\n"
     "                     `x11vnc -storepasswd FILE`); else VncPasswordFile= in [Platform] of the settings\n"
@@ -130,6 +132,10 @@ int main(int argc, char** argv)
             auto v = value();
             if (!v) return usage("--history-file needs a FILE");
             o.host.historyFile = QString::fromStdString(std::filesystem::absolute(*v).string());
+        } else if (a == "--panel") {
+            auto v = value();
+            if (!v || (*v != "errors" && *v != "history")) return usage("--panel takes errors or history");
+            o.host.showHistory = *v == "history";
         } else if (a == "--vnc-control") {
             o.vncControl = true;
         } else if (a == "--lang") {

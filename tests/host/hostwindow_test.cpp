@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QComboBox>
@@ -315,9 +316,10 @@ TEST(HostLanguage, TheWholeWindowSpeaksGerman)
     EXPECT_TRUE(keys.contains("Strg+S  Speichern")) << keys.join(", ").toStdString();
     EXPECT_TRUE(window.helpText().contains("Strg+Umschalt+R")) << "the names of keys in German too";
 
-    auto* title = window.findChild<QLabel*>("errorPanelTitle");
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), "Fehlermeldungen");
+    auto* panels = window.findChild<QTabWidget*>("lowerPanels");
+    ASSERT_NE(panels, nullptr);
+    EXPECT_EQ(panels->tabText(0), "Fehlermeldungen");
+    EXPECT_EQ(panels->tabText(1), QString::fromUtf8("Änderungsverlauf"));
     QStringList status;
     for (QLabel* l : window.statusBar()->findChildren<QLabel*>()) status << l->text();
     EXPECT_TRUE(status.contains("Simulationsdatei")) << status.join(" | ").toStdString();
