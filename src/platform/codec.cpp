@@ -1,5 +1,6 @@
 #include "platform/codec.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/unicode_p.h"
@@ -75,6 +76,9 @@ Codec Codec::byName(std::string_view name)
 
 std::string Codec::toUtf8(std::string_view bytes) const
 {
+    // Every codec here keeps ASCII as it is, and installation files are mostly nothing else.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
     if (kind_ == Kind::Utf8) {

@@ -6,7 +6,8 @@
 // single quotes is removed; a missing section or key yields the caller's default. At most
 // bufferSize - 1 characters arrive. Lines end in CR LF, LF or a lone CR. A file is parsed once
 // per version (what stat tells, times in nanoseconds, checked at every read), so repeated reads
-// cost a stat while an edit made between two reads is seen by the second.
+// cost a stat while an edit made between two reads is seen by the second (see IniReadBatch for
+// files edited just now).
 //
 // Writing replaces the value of an existing key in place or adds the key (at the end of its
 // section), the section (at the end of the file) or the file. Every other line keeps its bytes;
@@ -17,6 +18,7 @@
 //
 // Files are single-byte text in the platform codec; names and values are UTF-8 here.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,6 +31,21 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const std::filesystem::path& file);
+
+// The reads of one batch (a whole configuration read): while one is open on this thread, a file
+// whose stamps are too young to be trusted has its bytes compared at the batch's first read of it
+// instead of at every read, so a batch reads such a file once. A file whose stamps change within
+// the batch is read again. Batches nest; the outermost one counts.
+class IniReadBatch {
+public:
+    IniReadBatch();
+    ~IniReadBatch();
+    IniReadBatch(const IniReadBatch&) = delete;
+    IniReadBatch& operator=(const IniReadBatch&) = delete;
+
+private:
+    uint64_t outer_;
+};
 
 // Test seam: called after the temporary file is written and flushed, before the rename. A
 // throwing hook stands for a crash at that moment.

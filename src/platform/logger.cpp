@@ -30,7 +30,7 @@ std::string now(const char* format)
 void appendLine(const std::string& line)
 {
     const auto& p = platform::current();
-    const std::filesystem::path file = p.mapPath(cLogger::logFilePath());
+    const std::filesystem::path file = p.locate(cLogger::logFilePath());
     const std::string bytes = p.codec().fromUtf8(line + "\n");
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) throw Failure(errno == ENOENT || errno == ENOTDIR ? errPathNotFound : errPathFileAccess);

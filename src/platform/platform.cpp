@@ -1,6 +1,10 @@
 #include "platform/platform.h"
 
+#include <sys/stat.h>
+
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "support/failure.h"
@@ -38,7 +42,42 @@ std::unique_ptr<Platform>& installed()
 
 }  // namespace
 
-Platform::Platform(PlatformSettings settings) : settings_(std::move(settings)), codec_(Codec::byName(settings_.codec)) {}
+struct Platform::Located {
+    std::mutex mutex;
+    std::unordered_map<std::string, fs::path> paths;
+};
+
+namespace {
+// An installation names a few dozen files; a bound keeps a caller of ever new names from growing
+// the map without end.
+constexpr std::size_t kLocatedPaths = 256;
+}  // namespace
+
+Platform::Platform(PlatformSettings settings)
+    : settings_(std::move(settings)), codec_(Codec::byName(settings_.codec)), located_(std::make_shared<Located>())
+{
+}
+
+fs::path Platform::locate(std::string_view windowsPath) const
+{
+    const std::string key(windowsPath);
+    struct stat st {};
+    {
+        std::lock_guard lock(located_->mutex);
+        const auto it = located_->paths.find(key);
+        if (it != located_->paths.end()) {
+            if (::stat(it->second.c_str(), &st) == 0) return it->second;
+            located_->paths.erase(it);
+        }
+    }
+    fs::path native = mapPath(windowsPath);
+    if (::stat(native.c_str(), &st) == 0) {
+        std::lock_guard lock(located_->mutex);
+        if (located_->paths.size() >= kLocatedPaths) located_->paths.clear();
+        located_->paths.emplace(key, native);
+    }
+    return native;
+}
 
 fs::path Platform::mapPath(std::string_view windowsPath) const
 {

@@ -1,13 +1,15 @@
 #include "platform/registry.h"
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/codec.h"
-#include "platform/fileio_p.h"
 #include "platform/platform.h"
 #include "platform/unicode_p.h"
+#include "platform/watchedfile.h"
 #include "support/text.h"
 
 namespace quv {
@@ -215,6 +217,21 @@ std::optional<Keys> parse(std::string_view bytes)
     return keys;
 }
 
+// The hive parsed from the registry file, kept until the file changes: the installation
+// directory is asked for at every poll and for every node of a layout.
+struct ParsedRegistry {
+    std::mutex mutex;
+    platform::WatchedFile file;
+    std::string codec;  // the codec the kept hive was decoded with
+    std::optional<Keys> keys;
+};
+
+ParsedRegistry& parsedRegistry()
+{
+    static ParsedRegistry registry;
+    return registry;
+}
+
 std::string keyPath(std::string_view subKey)
 {
     while (!subKey.empty() && subKey.front() == '\\') subKey.remove_prefix(1);
@@ -227,11 +244,20 @@ std::string keyPath(std::string_view subKey)
 bool ReadRegistryValue(int32_t Hive, const std::string& SubKey, const std::string& ValueName, std::string& Value)
 {
     if (Hive != HKEY_LOCAL_MACHINE) return false;
-    std::string bytes;
-    if (platform::detail::readWholeFile(platform::current().settings().registry, bytes) !=
-        platform::detail::ReadResult::Ok)
-        return false;
-    const auto keys = parse(bytes);
+    const platform::Platform& p = platform::current();
+    ParsedRegistry& r = parsedRegistry();
+    std::lock_guard lock(r.mutex);
+    r.file.setPath(p.settings().registry);
+    const auto look = r.file.look();
+    if (look == platform::WatchedFile::Look::Unreadable) return false;
+    if (look == platform::WatchedFile::Look::Changed || r.codec != p.codec().name()) {
+        // Cleared first, so that a parse that fails is tried again at the next call.
+        r.keys.reset();
+        r.codec.clear();
+        r.keys = parse(r.file.bytes());
+        r.codec = p.codec().name();
+    }
+    const auto& keys = r.keys;
     if (!keys) return false;
     const auto key = keys->find(keyPath(SubKey));
     if (key == keys->end()) return false;

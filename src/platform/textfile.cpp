@@ -53,7 +53,7 @@ std::string readTextFile(const std::string& path)
 {
     const Platform& p = current();
     std::string bytes;
-    switch (detail::readWholeFile(p.mapPath(path), bytes)) {
+    switch (detail::readWholeFile(p.locate(path), bytes)) {
     case detail::ReadResult::Ok: return p.codec().toUtf8(bytes);
     case detail::ReadResult::Missing: throw Failure(errFileNotFound);
     case detail::ReadResult::Failed: break;

@@ -21,7 +21,7 @@ public:
     bool load(const std::string& path) override
     {
         try {
-            return elements::defaultIconLoader().load(platform::current().mapPath(path).string());
+            return elements::defaultIconLoader().load(platform::current().locate(path).string());
         } catch (...) {
             // A path the platform cannot map (another drive) names no file we can read.
             return false;

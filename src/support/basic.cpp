@@ -63,6 +63,15 @@ static std::size_t numberEnd(std::string_view s, std::size_t i)
 
 static double parse(std::string_view s)
 {
+    // Most numbers of the installation's files are short whole numbers, read at every poll:
+    // those up to 15 digits are exact in a double and need no copy for strtod.
+    std::size_t i = s.empty() || (s[0] != '+' && s[0] != '-') ? 0 : 1;
+    if (s.size() > i && s.size() - i <= 15) {
+        int64_t v = 0;
+        std::size_t j = i;
+        for (; j < s.size() && digit(s[j]); ++j) v = v * 10 + (s[j] - '0');
+        if (j == s.size()) return s[0] == '-' ? -static_cast<double>(v) : static_cast<double>(v);
+    }
     std::string t(s);
     for (auto& c : t)
         if (c == 'd' || c == 'D') c = 'e';
