@@ -56,12 +56,6 @@ struct Circuit32 {
     std::unique_ptr<shell::QuvDiagDisplay> display;
 };
 
-Installation& installation()
-{
-    static Installation inst;
-    return inst;
-}
-
 void layoutBench(benchmark::State& state, bool large)
 {
     installation();

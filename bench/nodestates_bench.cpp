@@ -13,7 +13,7 @@ namespace {
 
 void BM_IsNodeState32(benchmark::State& state)
 {
-    static Installation inst;
+    (void)installation();
     QuvGlobal().bSimData = true;
     QuvCircuit circuit;
     QuvGlobal().bSimData = false;
