@@ -252,8 +252,8 @@ int16_t DiagClass::ReadSimulationData(UnpackedData& tmpQuvData, bool unpackUncha
     }
     try {
         const int16_t n = simulationNodeCount(fields);
-        std::vector<int32_t> raw;
-        raw.reserve(fields.size() - 2);
+        std::vector<int32_t>& raw = buffer_;
+        raw.clear();
         for (std::size_t i = 2; i < fields.size(); ++i) raw.push_back(CByte(CDbl(fields[i])));
 
         // Every value is a byte already: the same values for the same count unpack as before.
@@ -265,7 +265,7 @@ int16_t DiagClass::ReadSimulationData(UnpackedData& tmpQuvData, bool unpackUncha
         unpackImage(raw, n, data, group);
 
         if (changed) {
-            cLastRaw = std::move(raw);
+            cLastRaw.swap(raw);
             lastCount_ = n;
         }
         tmpQuvData = std::move(data);

@@ -86,7 +86,7 @@ private:
     std::string simulationFile_;
     std::vector<int32_t> cLastRaw;  // raw values of the last read that counted as changed
     int32_t lastCount_ = -1;        // the node count that read was unpacked for
-    std::vector<int32_t> buffer_;   // the driver's image, kept so that a poll allocates nothing
+    std::vector<int32_t> buffer_;   // the raw values of a read, kept so that a poll allocates nothing
     // What the count request of the open turn read of the simulation file.
     bool turnOpen_ = false;
     std::optional<std::vector<std::string>> turnFields_;

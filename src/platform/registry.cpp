@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,10 +22,15 @@ struct RegValue {
     std::string text;
 };
 
+// The order of the lower-case forms, compared without making them: a lookup runs at every poll.
 struct LessIgnoreCase {
-    bool operator()(const std::string& a, const std::string& b) const
+    bool operator()(const std::string& a, const std::string& b) const noexcept
     {
-        return toLowerAscii(a) < toLowerAscii(b);
+        const auto lower = [](char c) {
+            return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        };
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [&](char x, char y) { return lower(x) < lower(y); });
     }
 };
 

@@ -54,7 +54,7 @@ std::string readTextFile(const std::string& path)
     const Platform& p = current();
     std::string bytes;
     switch (detail::readWholeFile(p.locate(path), bytes)) {
-    case detail::ReadResult::Ok: return p.codec().toUtf8(bytes);
+    case detail::ReadResult::Ok: return p.codec().intoUtf8(std::move(bytes));
     case detail::ReadResult::Missing: throw Failure(errFileNotFound);
     case detail::ReadResult::Failed: break;
     }

@@ -1,5 +1,6 @@
 #include "support/basic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -110,6 +111,13 @@ double Val(std::string_view text)
 
 double CDbl(std::string_view text)
 {
+    // The common case, a short whole number as the simulation file holds 200 of: read at once.
+    if (!text.empty() && text.size() <= 15 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return digit(c); })) {
+        int64_t v = 0;
+        for (char c : text) v = v * 10 + (c - '0');
+        return static_cast<double>(v);
+    }
     const auto t = trimBlanks(text);
     const std::size_t end = numberEnd(t, 0);
     if (t.empty() || end != t.size()) throw Failure(errTypeMismatch);
