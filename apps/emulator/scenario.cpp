@@ -111,13 +111,6 @@ int32_t leadingNumber(std::string_view s)
     return static_cast<int32_t>(std::clamp(value, lo, hi));
 }
 
-std::optional<std::string> environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    return std::string(value);
-}
-
 std::filesystem::path besides(const std::filesystem::path& file, const std::filesystem::path& relative)
 {
     return relative.is_absolute() ? relative : file.parent_path() / relative;
@@ -208,8 +201,10 @@ Image parseImage(std::string_view text)
 const Scenario* ScenarioSource::scenario()
 {
     std::optional<std::filesystem::path> file;
-    if (auto direct = environment("QUVFUNC_EMU_SCENARIO")) {
-        file = std::filesystem::path(*direct);
+    if (const char* direct = std::getenv("QUVFUNC_EMU_SCENARIO"); direct != nullptr && *direct != '\0') {
+        // Named as before: the path kept is the one to look at.
+        if (scenarioFile_.path().native() != direct) scenarioFile_.setPath(direct);
+        file = scenarioFile_.path();
     } else {
         settings_.setPath(platform::settingsFileLocation(std::nullopt));
         const auto look = settings_.look();

@@ -170,8 +170,9 @@ std::optional<std::string> lookup(const Profile& profile, std::string_view secti
 // A file is parsed once per version, not once per key: start-up reads some 200 values of one
 // file. A version is what stat tells (see watchedfile.h), so an edit by hand or a replacement is
 // seen at the next read. A version young enough that an edit could keep its stamps is checked
-// against the bytes before it is trusted: at every read outside a batch, once per batch inside
-// one (IniReadBatch), so that a configuration read just after an edit reads the file once.
+// against the bytes before it is trusted. Outside a batch that happens at every read; inside
+// one (IniReadBatch) a file is checked at the batch's first read of it only, so that a
+// configuration read just after an edit reads the file once.
 constexpr std::size_t kCachedFiles = 8;
 
 // The batch of the reads of this thread: 0 outside any.
@@ -183,7 +184,7 @@ struct CachedProfile {
     std::string codec;
     FileVersion version;
     bool checkBytes = true;  // the version is young: compare the bytes before trusting it
-    uint64_t checkedInBatch = 0;  // the batch whose first read compared them
+    uint64_t checkedInBatch = 0;  // the batch whose first read checked the version
     std::string bytes;
     std::shared_ptr<const Profile> profile;
 };
@@ -228,11 +229,14 @@ std::shared_ptr<const Profile> profileOf(const fs::path& file, const Codec& code
     std::lock_guard lock(cache.mutex);
     auto it = std::find_if(cache.files.begin(), cache.files.end(),
                            [&](const CachedProfile& c) { return c.path == file.native() && c.codec == codec.name(); });
-    // A known version costs one stat. Unreadable files stay uncached: open tells.
+    // A file checked in this batch costs nothing more, a known version one stat. Unreadable
+    // files stay uncached: open tells.
+    if (it != cache.files.end() && currentBatch != 0 && it->checkedInBatch == currentBatch) return it->profile;
     struct stat st {};
-    if (it != cache.files.end() && (!it->checkBytes || (currentBatch != 0 && it->checkedInBatch == currentBatch)) &&
-        ::stat(file.c_str(), &st) == 0 && it->version == versionOf(st))
+    if (it != cache.files.end() && !it->checkBytes && ::stat(file.c_str(), &st) == 0 && it->version == versionOf(st)) {
+        it->checkedInBatch = currentBatch;
         return it->profile;
+    }
 
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;

@@ -33,9 +33,10 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
                                const std::filesystem::path& file);
 
 // The reads of one batch (a whole configuration read): while one is open on this thread, a file
-// whose stamps are too young to be trusted has its bytes compared at the batch's first read of it
-// instead of at every read, so a batch reads such a file once. A file whose stamps change within
-// the batch is read again. Batches nest; the outermost one counts.
+// is checked for a new version at the batch's first read of it only (a stat, and for a file
+// whose stamps are too young to be trusted a read and a comparison of its bytes), so a batch
+// reads such a file once and sees it as it was at its first read. A write through this engine
+// within the batch is seen by the reads after it. Batches nest; the outermost one counts.
 class IniReadBatch {
 public:
     IniReadBatch();

@@ -32,7 +32,8 @@ bool stampsMayRepeat(const FileVersion& v, const timespec& now) noexcept
 
 void WatchedFile::setPath(const std::filesystem::path& file)
 {
-    if (file == file_) return;
+    // The spelling, not the components: a look runs at every call of a poll.
+    if (file.native() == file_.native()) return;
     file_ = file;
     known_ = trusted_ = false;
     bytes_.clear();
