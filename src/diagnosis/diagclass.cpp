@@ -227,6 +227,8 @@ int16_t DiagClass::ReadDriverData(UnpackedData& tmpQuvData, bool unpackUnchanged
     if (!same) {
         cLastRaw.swap(raw);
         lastCount_ = n;
+    } else if (!unpackUnchanged) {
+        return kUnchanged;
     }
     tmpQuvData = std::move(data);
     return same ? kUnchanged : kChanged;
@@ -267,6 +269,8 @@ int16_t DiagClass::ReadSimulationData(UnpackedData& tmpQuvData, bool unpackUncha
         if (changed) {
             cLastRaw.swap(raw);
             lastCount_ = n;
+        } else if (!unpackUnchanged) {
+            return kUnchanged;
         }
         tmpQuvData = std::move(data);
         return changed ? kChanged : kUnchanged;
