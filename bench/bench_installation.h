@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -113,8 +114,14 @@ public:
     }
 
 private:
+    // Leaves a file that holds text already alone, so that it stays as old as it is.
     static void write(const std::filesystem::path& file, const std::string& text)
     {
+        {
+            std::ifstream in(file, std::ios::binary);
+            const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (in && now == text) return;
+        }
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << text;
     }

@@ -120,10 +120,11 @@ BENCHMARK(BM_DiagReadDriverChanged);
 struct EmulatorCircuit {
     NoPause sleeper;
     std::unique_ptr<QuvCircuit> circuit;
-    explicit EmulatorCircuit(bool countsInScenario)
+    // aged: wait until the files are as old as installed ones (for the unchanged polls).
+    EmulatorCircuit(bool countsInScenario, bool aged)
     {
         installation().writeEmulator(image32(), countsInScenario);
-        installation().waitUntilAged();
+        if (aged) installation().waitUntilAged();
         QuvGlobal().bSimData = false;
         CircuitServices s;
         s.makeDriver = [] { return platform::openDriverLibrary(QUVFUNC_EMU_PATH); };
@@ -134,7 +135,7 @@ struct EmulatorCircuit {
 
 void emulatorUnchanged(benchmark::State& state, bool countsInScenario)
 {
-    EmulatorCircuit ec(countsInScenario);
+    EmulatorCircuit ec(countsInScenario, true);
     if (ec.circuit->iInitOk != 0 || ec.circuit->iExistNode != 32) state.SkipWithError("emulator did not start with 32 nodes");
     Collection<QuvNode> data;
     if (ec.circuit->DiagRead(data) != DiagClass::kChanged)
@@ -156,7 +157,7 @@ BENCHMARK(BM_DiagReadEmulatorCountFromImage);
 // The image is rewritten between reads; only the read itself is timed.
 void BM_DiagReadEmulatorChanged(benchmark::State& state)
 {
-    EmulatorCircuit ec(true);
+    EmulatorCircuit ec(true, false);
     if (ec.circuit->iInitOk != 0) state.SkipWithError("emulator did not start");
     Collection<QuvNode> data;
     int variant = 0;
