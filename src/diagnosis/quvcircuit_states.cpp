@@ -31,7 +31,10 @@ QuvCircuit::InputStates QuvCircuit::inputStates(int16_t NodeNr) const
     NodeBytes b;
     const bool present = NodeNr >= 1 && NodeNr <= cNodes.Count();
     const auto read = [&](uint8_t& target, auto field) {
-        if (!present) logFailure(kNodeStatesLabel, sink, Failure(errSubscript));
+        if (!present) {
+            // With logging off there is nothing to build the line for.
+            if (logger_.on()) logFailure(kNodeStatesLabel, sink, Failure(errSubscript));
+        }
         else guardedStep(kNodeStatesLabel, sink, [&] { target = field(cNodes.Item(NodeNr).lDiagData); });
     };
     read(b.A1, [](const DiagData& d) { return d.InDataA1; });
