@@ -26,10 +26,11 @@ public:
 
     // mapPath with the answer kept: a path mapped before costs one stat of the native path it
     // gave, and is mapped again only when nothing is there any more (a file renamed, a folder
-    // moved). Files read at every poll or for every node thus cost no folder scans. Paths that
-    // lead to nothing are mapped at every call, so a file created later is found; a spelling
-    // that appears later beside the one found (only case-sensitive file systems allow both) is
-    // not preferred to it.
+    // moved). Files read at every poll or for every node thus cost no folder scans. A path that
+    // leads to nothing is kept with the deepest folder on its way that exists, and mapped again
+    // when that folder's entries changed (its version, as watchedfile.h tells it), so a file or
+    // folder created later is found. A spelling that appears later beside the one found (only
+    // case-sensitive file systems allow both) is not preferred to it.
     std::filesystem::path locate(std::string_view windowsPath) const;
 
 private:

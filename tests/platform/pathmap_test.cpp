@@ -96,6 +96,12 @@ TEST_F(PathMap, LocateKeepsAFoundPathUntilItIsGone)
     std::ofstream(inst.driveC() / "DOV/Util/data.dat") << "x";
     EXPECT_EQ(current().locate(later), inst.driveC() / "DOV/Util/data.dat");
 
+    // A file to come in a folder that exists: found once the folder holds it.
+    const std::string_view toCome = "C:\\DOV\\util\\TOCOME.TXT";
+    EXPECT_EQ(current().locate(toCome), inst.driveC() / "DOV/Util/TOCOME.TXT");
+    std::ofstream(inst.driveC() / "DOV/Util/tocome.txt") << "x";
+    EXPECT_EQ(current().locate(toCome), inst.driveC() / "DOV/Util/tocome.txt");
+
     EXPECT_EQ(current().locate("relative/native"), fs::path("relative/native"));
     EXPECT_EQ(failureOf([&] { current().locate("D:\\x"); }), errPathNotFound);
 }
