@@ -1,13 +1,22 @@
 #pragma once
 // A throw-away installation for the benchmarks: platform settings, registry, a simulation file
 // of 32 nodes and a scenario folder for the driver emulator (named by QUVFUNC_EMU_SCENARIO) in a
-// temporary folder, and a language library that returns the keys.
+// temporary folder, and a language library that returns the keys. One installation serves every
+// benchmark of the program (installation()), so that each finds the files the others wrote where
+// the installed platform looks for them.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <thread>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -81,15 +90,50 @@ public:
     }
     void writeEmulatorImage(const std::vector<int32_t>& values) const { write(root_ / "emu/image.dat", simulationText(values)); }
     std::filesystem::path simulationFile() const { return root_ / "c/DOV/util/data.dat"; }
+    const std::filesystem::path& root() const noexcept { return root_; }
+
+    // Waits until the files written last are older than the stamp slack of the file caches
+    // (platform/watchedfile.h), as the files of an installed system are: younger ones are read
+    // and compared at every look.
+    static void waitUntilAged(const std::filesystem::path& file)
+    {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) return;
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const auto stamp = std::max(st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+                                    st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec);
+        const auto age = std::chrono::nanoseconds(now.tv_sec * 1'000'000'000LL + now.tv_nsec - stamp);
+        const auto slack = std::chrono::milliseconds(2100);
+        if (age < slack) std::this_thread::sleep_for(slack - age);
+    }
+    void waitUntilAged() const
+    {
+        for (const char* f : {"registry.reg", "c/DOV/util/data.dat", "emu/scenario.ini", "emu/image.dat"})
+            waitUntilAged(root_ / f);
+    }
 
 private:
+    // Leaves a file that holds text already alone, so that it stays as old as it is.
     static void write(const std::filesystem::path& file, const std::string& text)
     {
+        {
+            std::ifstream in(file, std::ios::binary);
+            const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (in && now == text) return;
+        }
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << text;
     }
     std::filesystem::path root_;
 };
+
+// The installation of this benchmark program, made at the first call.
+inline Installation& installation()
+{
+    static Installation inst;
+    return inst;
+}
 
 // A driver answering at once from memory.
 class MemoryDriver : public platform::Driver {
@@ -98,10 +142,7 @@ public:
     void QuvInit(int32_t& status) override { status = 1; }
     void QuvDeInit() override {}
     void QuvGetNodes(int32_t& count) override { count = 32; }
-    void QuvRead(int32_t* buffer, int32_t&) override
-    {
-        for (std::size_t i = 0; i < image.size(); ++i) buffer[i] = image[i];
-    }
+    void QuvRead(int32_t* buffer, int32_t&) override { std::copy(image.begin(), image.end(), buffer); }
 };
 
 class NoPause : public platform::Sleeper {

@@ -1,6 +1,7 @@
 // One poll of 32 nodes, unchanged and changed, from the simulation file, from an in-memory
 // driver and through the driver emulator library, beside the raw work a poll cannot avoid:
-// reading the file's bytes and comparing the 256 values of an image.
+// reading and splitting the file's bytes, and comparing the 256 values of an image. The
+// unchanged polls run on files older than the caches' stamp slack, as installed files are.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,17 +13,13 @@
 #include "diagnosis/diagclass.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
+#include "diagnosis/simulationfile.h"
 #include "platform/driver.h"
+#include "platform/fileio_p.h"
 #include "platform/textfile.h"
 
 namespace quv::bench {
 namespace {
-
-Installation& installation()
-{
-    static Installation inst;
-    return inst;
-}
 
 std::unique_ptr<QuvCircuit> simulationCircuit()
 {
@@ -35,6 +32,7 @@ std::unique_ptr<QuvCircuit> simulationCircuit()
 void BM_DiagReadSimulationUnchanged(benchmark::State& state)
 {
     installation().writeSimulation(image32());
+    installation().waitUntilAged();
     auto circuit = simulationCircuit();
     Collection<QuvNode> data;
     if (circuit->DiagRead(data) != DiagClass::kChanged) state.SkipWithError("first read did not count as changed");
@@ -122,9 +120,11 @@ BENCHMARK(BM_DiagReadDriverChanged);
 struct EmulatorCircuit {
     NoPause sleeper;
     std::unique_ptr<QuvCircuit> circuit;
-    explicit EmulatorCircuit(bool countsInScenario)
+    // aged: wait until the files are as old as installed ones (for the unchanged polls).
+    EmulatorCircuit(bool countsInScenario, bool aged)
     {
         installation().writeEmulator(image32(), countsInScenario);
+        if (aged) installation().waitUntilAged();
         QuvGlobal().bSimData = false;
         CircuitServices s;
         s.makeDriver = [] { return platform::openDriverLibrary(QUVFUNC_EMU_PATH); };
@@ -135,7 +135,7 @@ struct EmulatorCircuit {
 
 void emulatorUnchanged(benchmark::State& state, bool countsInScenario)
 {
-    EmulatorCircuit ec(countsInScenario);
+    EmulatorCircuit ec(countsInScenario, true);
     if (ec.circuit->iInitOk != 0 || ec.circuit->iExistNode != 32) state.SkipWithError("emulator did not start with 32 nodes");
     Collection<QuvNode> data;
     if (ec.circuit->DiagRead(data) != DiagClass::kChanged)
@@ -157,7 +157,7 @@ BENCHMARK(BM_DiagReadEmulatorCountFromImage);
 // The image is rewritten between reads; only the read itself is timed.
 void BM_DiagReadEmulatorChanged(benchmark::State& state)
 {
-    EmulatorCircuit ec(true);
+    EmulatorCircuit ec(true, false);
     if (ec.circuit->iInitOk != 0) state.SkipWithError("emulator did not start");
     Collection<QuvNode> data;
     int variant = 0;
@@ -186,8 +186,24 @@ void BM_RawReadFileBytes(benchmark::State& state)
 }
 BENCHMARK(BM_RawReadFileBytes);
 
-// Between the two: the platform's read of that file (Windows path mapped component by component,
-// bytes decoded), which a simulated poll does twice (node count, then image).
+// Raw cost: reading the file's bytes whole (open, read, close) and splitting them into fields,
+// the least a poll that reads the file must do.
+void BM_RawReadSplitFile(benchmark::State& state)
+{
+    installation().writeSimulation(image32());
+    const auto file = installation().simulationFile();
+    for (auto _ : state) {
+        std::string bytes;
+        if (platform::detail::readWholeFile(file, bytes, platform::limits::kSimulation) != platform::detail::ReadResult::Ok)
+            state.SkipWithError("simulation file not read");
+        const auto fields = splitSimulationFields(bytes);
+        benchmark::DoNotOptimize(fields.data());
+    }
+}
+BENCHMARK(BM_RawReadSplitFile);
+
+// Between the two: the platform's read of that file (Windows path located, bytes decoded), which a
+// simulated poll does once.
 void BM_PlatformReadTextFile(benchmark::State& state)
 {
     installation().writeSimulation(image32());

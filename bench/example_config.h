@@ -24,7 +24,7 @@ struct ExampleConfig {
 inline const ExampleConfig& exampleConfig()
 {
     static const ExampleConfig config = [] {
-        static Installation inst;
+        (void)installation();
         ExampleConfig c;
         c.file = platform::current().settings().driveC / "DOV/Roboter/Init/QUVDIAG.INI";
         std::filesystem::create_directories(c.file.parent_path());

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bench_installation.h"
+#include "example_config.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
 #include "elements/iconloader.h"
@@ -55,12 +56,6 @@ struct Circuit32 {
     form::ManualUiLoop loop;
     std::unique_ptr<shell::QuvDiagDisplay> display;
 };
-
-Installation& installation()
-{
-    static Installation inst;
-    return inst;
-}
 
 void layoutBench(benchmark::State& state, bool large)
 {
@@ -150,6 +145,37 @@ void BM_RawLoad32NodeElements(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RawLoad32NodeElements)->Unit(benchmark::kMicrosecond);
+
+// The same layout as an installation does it: the example configuration (icon directory
+// DOVPATH\Roboter\Icons, which holds no icons, so every element falls back to its built-in
+// picture), icon files checked on the disk. Each icon path is located once; the registry is
+// looked at for the installation directory at each node (one stat) and read at most once.
+void BM_SetCircuit32ExampleInstallation(benchmark::State& state)
+{
+    restoreAgedExample();
+    form::ManualUiLoop loop;
+    shell::DisplayServices services;  // no icon loader: the installation's files are checked
+    auto display = std::make_unique<shell::QuvDiagDisplay>(loop, services);
+    QuvGlobal().bSimData = true;
+    auto model = std::make_unique<QuvCircuit>();
+    for (int i = 1; i <= 32; ++i) {
+        const auto type = static_cast<uint8_t>(i % 9 == 0 ? 8 : i % 9 + 5);
+        model->cNodes.Add(QuvNode{DiagData{static_cast<uint8_t>(i), 0xFF, 0xFF, 0xFF, 0xFF, type}, {}});
+    }
+    if (!model->ReadConfDat()) state.SkipWithError("example configuration incomplete");
+    display->context().c_QuvCircuit = std::move(model);
+    graph::CircuitLayout& layout = shell::internals(*display).layout;
+    control::DisplayForm& f = display->form();
+    for (auto _ : state) {
+        if (!layout.SetCircuit()) state.SkipWithError("layout failed");
+        state.PauseTiming();
+        for (int16_t i = 1; i <= 32; ++i) f.QuvDiagNode.Unload(i);
+        while (f.LineH.Count() > 1) f.LineH.Unload(static_cast<int16_t>(f.LineH.Count() - 1));
+        while (f.LineV.Count() > 1) f.LineV.Unload(static_cast<int16_t>(f.LineV.Count() - 1));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SetCircuit32ExampleInstallation)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quv::bench

@@ -13,7 +13,7 @@ namespace {
 
 void BM_IsNodeState32(benchmark::State& state)
 {
-    static Installation inst;
+    (void)installation();
     QuvGlobal().bSimData = true;
     QuvCircuit circuit;
     QuvGlobal().bSimData = false;
@@ -36,6 +36,29 @@ void BM_IsNodeState32(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 32);
 }
 BENCHMARK(BM_IsNodeState32);
+
+// The evaluation of a circuit of one node, whose node 1 asks for a partner that is not there.
+// Raw work beside it: the evaluation of node 3 of the 32-node circuit, which has no partner.
+void oneNode(benchmark::State& state, int16_t nodes, int16_t nr)
+{
+    (void)installation();
+    QuvGlobal().bSimData = true;
+    QuvCircuit circuit;
+    QuvGlobal().bSimData = false;
+    circuit.iOpModeHDW = 10;
+    circuit.iMarkedNode = 1;
+    for (int16_t i = 0; i < nodes; ++i)
+        circuit.cNodes.Add(QuvNode{DiagData{static_cast<uint8_t>(i + 1), 0xFF, 0xFF, 0xFF, 0xFF, 0}, {}});
+    std::array<int16_t, 12> flags;
+    flags.fill(vbTrue);
+    for (auto _ : state) benchmark::DoNotOptimize(circuit.IsNodeState(nr, flags));
+}
+
+void BM_IsNodeStateOneNodeCircuit(benchmark::State& state) { oneNode(state, 1, 1); }
+BENCHMARK(BM_IsNodeStateOneNodeCircuit);
+
+void BM_IsNodeStateWithoutPartner(benchmark::State& state) { oneNode(state, 32, 3); }
+BENCHMARK(BM_IsNodeStateWithoutPartner);
 
 }  // namespace
 }  // namespace quv::bench

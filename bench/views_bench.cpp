@@ -37,7 +37,7 @@ private:
 struct Display32 {
     Display32()
     {
-        static Installation inst;
+        (void)installation();
         resetQuvGlobal();
         shell::DisplayServices s;
         s.circuit.makeDriver = [this] { return std::make_unique<ProxyDriver>(driver); };
@@ -45,8 +45,10 @@ struct Display32 {
         s.icons = &icons;
         display = std::make_unique<shell::QuvDiagDisplay>(loop, s);
         display->InitQuv(false);
+        // The start lays the circuit out; its elements are taken as they are, others loaded.
+        auto& nodes = display->form().QuvDiagNode;
         for (int16_t i = 1; i <= 32; ++i) {
-            auto& n = display->form().QuvDiagNode.Load(i);
+            auto& n = nodes.Exists(i) ? nodes(i) : nodes.Load(i);
             n.setSLABEL1("Node " + std::to_string(i));
             n.setiNodeEntry("");
         }

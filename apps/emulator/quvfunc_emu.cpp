@@ -1,9 +1,10 @@
 // libquvfunc-emu: a driver library that answers from a scenario file instead of a
 // safety-circuit interface (see docs/emulator.md).
 //
-// The scenario and the image are read again at every call, so whatever a test or a
-// demonstrator edits takes effect at the next poll. The only state kept between calls is
-// whether the driver was started and how far the node-count sequence has got.
+// The scenario and the image are looked at at every call and parsed again when they changed, so
+// whatever a test or a demonstrator edits takes effect at the next call. Besides the parsed
+// files, the only state kept between calls is whether the driver was started and how far the
+// node-count sequence has got.
 #include <algorithm>
 #include <exception>
 #include <mutex>
@@ -17,22 +18,18 @@ struct Session {
     std::mutex mutex;
     bool started = false;
     std::size_t nextCount = 0;  // position in the scenario's NodeCounts
+    quv::emu::ScenarioSource source;
 };
 
 Session session;
 
-std::optional<quv::emu::Scenario> currentScenario()
-{
-    const auto file = quv::emu::locateScenario();
-    if (!file) return std::nullopt;
-    return quv::emu::loadScenario(*file);
-}
+const quv::emu::Scenario* currentScenario() { return session.source.scenario(); }
 
-// The scenario that should answer a data call now; nullopt when the call reports failure.
-std::optional<quv::emu::Scenario> answeringScenario()
+// The scenario that should answer a data call now; nullptr when the call reports failure.
+const quv::emu::Scenario* answeringScenario()
 {
-    auto scenario = currentScenario();
-    if (scenario && !session.started && !scenario->answerWhenStopped) return std::nullopt;
+    const auto* scenario = currentScenario();
+    if (scenario && !session.started && !scenario->answerWhenStopped) return nullptr;
     return scenario;
 }
 
@@ -46,7 +43,7 @@ extern "C" QUVFUNC_EXPORT void QuvInit(int32_t* status)
     if (status == nullptr) return;
     try {
         const std::lock_guard lock(session.mutex);
-        const auto scenario = currentScenario();
+        const auto* scenario = currentScenario();
         int32_t result = 0;
         if (scenario && std::ranges::find(scenario->baseAddresses, *status) != scenario->baseAddresses.end())
             result = scenario->initStatus;
@@ -72,14 +69,14 @@ extern "C" QUVFUNC_EXPORT void QuvGetNodes(int32_t* count)
     if (count == nullptr) return;
     try {
         const std::lock_guard lock(session.mutex);
-        const auto scenario = answeringScenario();
+        const auto* scenario = answeringScenario();
         int32_t result = 0;
         if (scenario && !scenario->nodeCounts.empty()) {
             const auto& counts = scenario->nodeCounts;
             result = counts[std::min(session.nextCount, counts.size() - 1)];
             session.nextCount = std::min(session.nextCount + 1, counts.size());
         } else if (scenario) {
-            result = quv::emu::loadImage(scenario->image).nodeCount;
+            result = session.source.image(scenario->image).nodeCount;
         }
         *count = result;
     } catch (...) {
@@ -93,8 +90,8 @@ extern "C" QUVFUNC_EXPORT void QuvRead(int32_t* buffer, int32_t* /*count*/)
     std::fill(buffer, buffer + QUVFUNC_IMAGE_SIZE, 0);
     try {
         const std::lock_guard lock(session.mutex);
-        if (const auto scenario = answeringScenario()) {
-            const auto image = quv::emu::loadImage(scenario->image);
+        if (const auto* scenario = answeringScenario()) {
+            const auto& image = session.source.image(scenario->image);
             std::copy_n(image.values.begin(), std::min<std::size_t>(image.values.size(), QUVFUNC_IMAGE_SIZE), buffer);
         }
     } catch (...) {

@@ -102,13 +102,6 @@ int32_t leadingNumber(std::string_view s)
     return static_cast<int32_t>(std::clamp(value, lo, hi));
 }
 
-std::optional<std::string> environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    return std::string(value);
-}
-
 std::filesystem::path besides(const std::filesystem::path& file, const std::filesystem::path& relative)
 {
     return relative.is_absolute() ? relative : file.parent_path() / relative;
@@ -146,52 +139,97 @@ std::optional<std::string> iniValue(std::string_view text, std::string_view sect
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> locateScenario()
-{
-    if (auto direct = environment("QUVFUNC_EMU_SCENARIO")) return std::filesystem::path(*direct);
-    const std::filesystem::path settings = platform::settingsFileLocation(std::nullopt);
-    const auto text = readFile(settings, platform::limits::kSettings);
-    if (!text) return std::nullopt;
-    const auto scenario = iniValue(*text, "Emulator", "Scenario");
-    if (!scenario || scenario->empty()) return std::nullopt;
-    return besides(settings, *scenario);
-}
-
 std::optional<Scenario> loadScenario(const std::filesystem::path& file)
 {
     const auto text = readFile(file, platform::limits::kEmulatorScenario);
     if (!text) return std::nullopt;
+    return parseScenario(*text, file);
+}
+
+Scenario parseScenario(std::string_view text, const std::filesystem::path& file)
+{
+    // The reader refused a file beyond its limit already.
     Scenario scenario;
 
-    const auto addresses = iniValue(*text, "Scenario", "BaseAddresses");
+    const auto addresses = iniValue(text, "Scenario", "BaseAddresses");
     if (!addresses) scenario.baseAddresses = {0x260};
     else if (!equalsIgnoringCase(*addresses, "none")) scenario.baseAddresses = parseList(*addresses);
 
-    if (const auto status = iniValue(*text, "Scenario", "InitStatus"))
+    if (const auto status = iniValue(text, "Scenario", "InitStatus"))
         if (const auto v = parseWhole(*status)) scenario.initStatus = *v;
 
-    if (const auto counts = iniValue(*text, "Scenario", "NodeCounts")) scenario.nodeCounts = parseList(*counts);
+    if (const auto counts = iniValue(text, "Scenario", "NodeCounts")) scenario.nodeCounts = parseList(*counts);
 
-    if (const auto image = iniValue(*text, "Scenario", "Image"); image && !image->empty())
+    if (const auto image = iniValue(text, "Scenario", "Image"); image && !image->empty())
         scenario.image = besides(file, *image);
 
-    if (const auto stopped = iniValue(*text, "Scenario", "WhenStopped"))
+    if (const auto stopped = iniValue(text, "Scenario", "WhenStopped"))
         scenario.answerWhenStopped = equalsIgnoringCase(*stopped, "answer");
     return scenario;
 }
 
 Image loadImage(const std::filesystem::path& file)
 {
-    Image image;
-    if (file.empty()) return image;
+    if (file.empty()) return {};
     const auto text = readFile(file, platform::limits::kEmulatorImage);
-    if (!text) return image;
-    const auto fields = splitSimulationFields(*text, 2 + kImageSize);
+    if (!text) return {};
+    return parseImage(*text);
+}
+
+Image parseImage(std::string_view text)
+{
+    Image image;
+    const auto fields = splitSimulationFields(text, 2 + kImageSize);
     if (fields.size() < 2) return image;
     const auto eq = fields[1].find('=');
     if (eq != std::string::npos) image.nodeCount = leadingNumber(std::string_view(fields[1]).substr(eq + 1));
     for (std::size_t i = 2; i < fields.size(); ++i) image.values.push_back(leadingNumber(fields[i]));
     return image;
+}
+
+const Scenario* ScenarioSource::scenario()
+{
+    std::optional<std::filesystem::path> file;
+    if (const char* direct = std::getenv("QUVFUNC_EMU_SCENARIO"); direct != nullptr && *direct != '\0') {
+        // Named as before: the path kept is the one to look at.
+        if (scenarioFile_.path().native() != direct) scenarioFile_.setPath(direct);
+        file = scenarioFile_.path();
+    } else {
+        settings_.setPath(platform::settingsFileLocation(std::nullopt));
+        const auto look = settings_.look();
+        if (look == platform::WatchedFile::Look::Changed) {
+            named_.reset();
+            const auto named = iniValue(settings_.bytes(), "Emulator", "Scenario");
+            if (named && !named->empty()) named_ = besides(settings_.path(), *named);
+        } else if (look == platform::WatchedFile::Look::Unreadable) {
+            named_.reset();
+        }
+        file = named_;
+    }
+    if (!file) return nullptr;
+    scenarioFile_.setPath(*file);
+    switch (scenarioFile_.look()) {
+    case platform::WatchedFile::Look::Unreadable: scenario_.reset(); return nullptr;
+    case platform::WatchedFile::Look::Changed: scenario_.reset(); scenario_ = parseScenario(scenarioFile_.bytes(), *file); break;
+    case platform::WatchedFile::Look::Unchanged:
+        // A parse that failed is tried again.
+        if (!scenario_) scenario_ = parseScenario(scenarioFile_.bytes(), *file);
+        break;
+    }
+    return &*scenario_;
+}
+
+const Image& ScenarioSource::image(const std::filesystem::path& file)
+{
+    static const Image none;
+    if (file.empty()) return none;
+    imageFile_.setPath(file);
+    switch (imageFile_.look()) {
+    case platform::WatchedFile::Look::Unreadable: return none;
+    case platform::WatchedFile::Look::Changed: image_ = parseImage(imageFile_.bytes()); break;
+    case platform::WatchedFile::Look::Unchanged: break;
+    }
+    return image_;
 }
 
 }  // namespace quv::emu

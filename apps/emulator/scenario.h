@@ -1,13 +1,17 @@
 #pragma once
 // The scenario of the driver emulator: which base addresses answer, which node counts the
-// driver reports and which image file it delivers. Everything is read from the files again at
-// each call, so editing them changes the emulated circuit while a display runs.
+// driver reports and which image file it delivers. The files are looked at at each call and
+// parsed again when they changed, so editing them changes the emulated circuit while a display
+// runs.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/textfile.h"
+#include "platform/watchedfile.h"
 
 namespace quv::emu {
 
@@ -25,13 +29,10 @@ struct Scenario {
 // missing.
 std::optional<std::string> iniValue(std::string_view text, std::string_view section, std::string_view key);
 
-// $QUVFUNC_EMU_SCENARIO, else key Scenario of section [Emulator] of the platform settings file
-// (found as the platform finds it: $QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf), relative
-// to that file's folder.
-std::optional<std::filesystem::path> locateScenario();
-
 // nullopt when the file cannot be read.
 std::optional<Scenario> loadScenario(const std::filesystem::path& file);
+// The scenario in text, read from file (relative image paths are relative to its folder).
+Scenario parseScenario(std::string_view text, const std::filesystem::path& file);
 
 struct Image {
     int32_t nodeCount = 0;        // the number after "=" in the second field
@@ -41,5 +42,28 @@ struct Image {
 // A file in the layout of the simulation file, split into fields by the simulation reader's
 // own rule (splitSimulationFields). A missing or unreadable file is an empty image.
 Image loadImage(const std::filesystem::path& file);
+Image parseImage(std::string_view text);
+
+// The scenario and its image as the calls answer from them, each file parsed once per version
+// (platform/watchedfile.h): an unchanged file costs one stat a call, an edited one is parsed
+// again at the next call, also when the edit kept its size and second.
+class ScenarioSource {
+public:
+    // The scenario to answer from now: the file $QUVFUNC_EMU_SCENARIO names, else key Scenario
+    // of section [Emulator] of the platform settings file (found as the platform finds it:
+    // $QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf), relative to that file's folder. nullptr
+    // when none is named or it cannot be read.
+    const Scenario* scenario();
+    // The image of file now (an empty image for an empty path or a file that cannot be read).
+    const Image& image(const std::filesystem::path& file);
+
+private:
+    platform::WatchedFile settings_{{}, platform::limits::kSettings};
+    platform::WatchedFile scenarioFile_{{}, platform::limits::kEmulatorScenario};
+    platform::WatchedFile imageFile_{{}, platform::limits::kEmulatorImage};
+    std::optional<std::filesystem::path> named_;  // what the settings file names
+    std::optional<Scenario> scenario_;
+    Image image_;
+};
 
 }  // namespace quv::emu

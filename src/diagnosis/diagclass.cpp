@@ -104,6 +104,13 @@ std::string DiagClass::simulationPath() const
     return simulationFile_.empty() ? defaultSimulationFile() : simulationFile_;
 }
 
+DiagClass::PollTurn::~PollTurn()
+{
+    w_.turnOpen_ = false;
+    w_.turnFields_.reset();
+    w_.turnPath_.clear();
+}
+
 bool DiagClass::mQuvInit(int16_t quvVal)
 {
     std::string description;  // stays empty when the driver merely reported failure
@@ -128,13 +135,23 @@ bool DiagClass::mQuvGetNodes(int16_t& NodeNr)
 {
     if (NodeNr < 0) {
         cLastRaw.clear();
+        lastCount_ = -1;
         return true;
     }
     noNodes_ = false;
     std::string description;
     try {
         if (bSimulateQuv) {
-            NodeNr = GetSimNodeCount(simulationPath());
+            if (!turnOpen_) {
+                NodeNr = GetSimNodeCount(simulationPath());
+                return true;
+            }
+            // The read of this turn takes the fields from here: one read of the file a poll.
+            turnFields_.reset();
+            turnPath_ = simulationPath();
+            auto fields = readSimulationFields(turnPath_);
+            turnFields_ = std::move(fields);
+            NodeNr = simulationNodeCount(*turnFields_);
             return true;
         }
         int32_t c = 0;
@@ -158,12 +175,16 @@ bool DiagClass::mQuvGetNodes(int16_t& NodeNr)
     return false;
 }
 
-int16_t DiagClass::QuvReadData(UnpackedData& tmpQuvData)
+int16_t DiagClass::QuvReadData(UnpackedData& tmpQuvData) { return read(tmpQuvData, true); }
+
+int16_t DiagClass::QuvReadChanges(UnpackedData& tmpQuvData) { return read(tmpQuvData, false); }
+
+int16_t DiagClass::read(UnpackedData& tmpQuvData, bool unpackUnchanged)
 {
     tmpQuvData = {};
     std::string description;
     try {
-        return bSimulateQuv ? ReadSimulationData(tmpQuvData) : ReadDriverData(tmpQuvData);
+        return bSimulateQuv ? ReadSimulationData(tmpQuvData, unpackUnchanged) : ReadDriverData(tmpQuvData, unpackUnchanged);
     } catch (const std::exception& e) {
         const Failure f = asFailure(e);
         description = f.description();
@@ -178,12 +199,20 @@ int16_t DiagClass::QuvReadData(UnpackedData& tmpQuvData)
     return kFailed;
 }
 
-int16_t DiagClass::ReadDriverData(UnpackedData& tmpQuvData)
+int16_t DiagClass::ReadDriverData(UnpackedData& tmpQuvData, bool unpackUnchanged)
 {
     int32_t n = 0;
     driver_.QuvGetNodes(n);
-    std::vector<int32_t> raw(platform::kDriverImageSize, 0);
+    std::vector<int32_t>& raw = buffer_;
+    raw.assign(platform::kDriverImageSize, 0);
     driver_.QuvRead(raw.data(), n);
+
+    // The first header byte may count reads, so it never makes data "changed".
+    const bool same = raw.size() == cLastRaw.size() &&
+                      (raw.size() <= 1 || std::equal(raw.begin() + 1, raw.end(), cLastRaw.begin() + 1));
+    // Unchanged values for the same count unpack as the last changed read did, the first
+    // header byte aside, which must still be a byte.
+    if (same && !unpackUnchanged && n == lastCount_ && raw[0] >= 0 && raw[0] <= 255) return kUnchanged;
 
     UnpackedData data;
     ValueGroup group;
@@ -199,37 +228,54 @@ int16_t DiagClass::ReadDriverData(UnpackedData& tmpQuvData)
         return kUnpackFailed;
     }
 
-    // The first header byte may count reads, so it never makes data "changed".
-    const bool changed = raw.size() != cLastRaw.size() ||
-                         (raw.size() > 1 && !std::equal(raw.begin() + 1, raw.end(), cLastRaw.begin() + 1));
-    if (changed) cLastRaw = std::move(raw);
+    if (!same) {
+        cLastRaw.swap(raw);
+        lastCount_ = n;
+    } else if (!unpackUnchanged) {
+        return kUnchanged;
+    }
     tmpQuvData = std::move(data);
-    return changed ? kChanged : kUnchanged;
+    return same ? kUnchanged : kChanged;
 }
 
-int16_t DiagClass::ReadSimulationData(UnpackedData& tmpQuvData)
+int16_t DiagClass::ReadSimulationData(UnpackedData& tmpQuvData, bool unpackUnchanged)
 {
     // A missing or malformed file gives result 0 without a log line; the next poll reads it anew.
-    const std::string path = simulationPath();
+    std::string path;
     std::vector<std::string> fields;
-    try {
-        fields = readSimulationFields(path);
-    } catch (const std::exception& e) {
-        readFailure_ = simulationReadFailure(path, asFailure(e).number());
-        return kFailed;
+    if (turnFields_) {
+        path = std::move(turnPath_);
+        fields = std::move(*turnFields_);
+        turnFields_.reset();
+    } else {
+        path = simulationPath();
+        try {
+            fields = readSimulationFields(path);
+        } catch (const std::exception& e) {
+            readFailure_ = simulationReadFailure(path, asFailure(e).number());
+            return kFailed;
+        }
     }
     try {
         const int16_t n = simulationNodeCount(fields);
-        std::vector<int32_t> raw;
-        raw.reserve(fields.size() - 2);
+        std::vector<int32_t>& raw = buffer_;
+        raw.clear();
         for (std::size_t i = 2; i < fields.size(); ++i) raw.push_back(CByte(CDbl(fields[i])));
+
+        // Every value is a byte already: the same values for the same count unpack as before.
+        const bool changed = raw != cLastRaw;
+        if (!changed && !unpackUnchanged && n == lastCount_) return kUnchanged;
 
         UnpackedData data;
         ValueGroup group;
         unpackImage(raw, n, data, group);
 
-        const bool changed = raw != cLastRaw;
-        if (changed) cLastRaw = std::move(raw);
+        if (changed) {
+            cLastRaw.swap(raw);
+            lastCount_ = n;
+        } else if (!unpackUnchanged) {
+            return kUnchanged;
+        }
         tmpQuvData = std::move(data);
         return changed ? kChanged : kUnchanged;
     } catch (const std::exception& e) {

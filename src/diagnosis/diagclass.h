@@ -4,6 +4,7 @@
 // whether the data changed since the last read.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,25 @@ public:
     // 6 changed, 5 unchanged, 8 unpack failure (tmpQuvData then ends in six values taken as the
     // error protocol), 0 failure (tmpQuvData empty).
     int16_t QuvReadData(UnpackedData& tmpQuvData);
+    // The same for a caller that keeps the records of the last changed read: an unchanged read
+    // (5) leaves tmpQuvData empty instead of unpacking the image again. The result is always
+    // that of QuvReadData.
+    int16_t QuvReadChanges(UnpackedData& tmpQuvData);
+
+    // One poll: a count request and the read that follows it. Within a turn the simulation
+    // file is read once, by the count request, and the read takes the fields it found; without
+    // a turn each call reads the file itself. A read of a turn whose count request found no
+    // fields (the file missing or unreadable then) reads the file itself.
+    class PollTurn {
+    public:
+        explicit PollTurn(DiagClass& w) noexcept : w_(w) { w_.turnOpen_ = true; }
+        ~PollTurn();
+        PollTurn(const PollTurn&) = delete;
+        PollTurn& operator=(const PollTurn&) = delete;
+
+    private:
+        DiagClass& w_;
+    };
 
     // Why the last QuvReadData gave 0 (its failure and what it concerned); only meaningful
     // after such a read.
@@ -55,8 +75,9 @@ public:
     int16_t bDataChanged = 0;  // kept for callers, not used here
 
 private:
-    int16_t ReadDriverData(UnpackedData& tmpQuvData);
-    int16_t ReadSimulationData(UnpackedData& tmpQuvData);
+    int16_t read(UnpackedData& tmpQuvData, bool unpackUnchanged);
+    int16_t ReadDriverData(UnpackedData& tmpQuvData, bool unpackUnchanged);
+    int16_t ReadSimulationData(UnpackedData& tmpQuvData, bool unpackUnchanged);
     std::string simulationPath() const;
     void log(const std::string& message);
 
@@ -64,6 +85,12 @@ private:
     platform::Sleeper& sleeper_;
     std::string simulationFile_;
     std::vector<int32_t> cLastRaw;  // raw values of the last read that counted as changed
+    int32_t lastCount_ = -1;        // the node count that read was unpacked for
+    std::vector<int32_t> buffer_;   // the raw values of a read, kept so that a poll allocates nothing
+    // What the count request of the open turn read of the simulation file.
+    bool turnOpen_ = false;
+    std::optional<std::vector<std::string>> turnFields_;
+    std::string turnPath_;
     bool noNodes_ = false;
     ReadFailure readFailure_;
     LazyLogger logger_{QuvGlobal().bLogOn};

@@ -95,6 +95,12 @@ QuvCircuit::~QuvCircuit()
 
 void QuvCircuit::log(const std::string& message) const { logger_.Log(message); }
 
+void QuvCircuit::log(const char* message) const
+{
+    // A poll logs its end: with logging off that costs no text.
+    if (logger_.on()) logger_.Log(message);
+}
+
 LogSink QuvCircuit::logSink() const
 {
     return [this](const std::string& line) { log(line); };
@@ -211,12 +217,14 @@ int16_t QuvCircuit::DiagRead(Collection<QuvNode>& NewData)
     std::string description;
     try {
         DiagClass& w = wrapper();
+        const DiagClass::PollTurn turn(w);
         int16_t n = 0;
         w.mQuvGetNodes(n);
         iExistNode = CByte(n);
 
         UnpackedData data;
-        const int16_t rc = w.QuvReadData(data);
+        // An unchanged read hands back the records held, so its image need not be unpacked.
+        const int16_t rc = w.QuvReadChanges(data);
         int16_t result = rc;
         if (rc == DiagClass::kChanged) {
             yReadNode = byteAt(data.header, 1);

@@ -173,6 +173,7 @@ private:
     InputStates inputStates(int16_t NodeNr) const;
     void raiseQuvClassError(int16_t ErrNo, int16_t Index);
     void log(const std::string& message) const;
+    void log(const char* message) const;
     LogSink logSink() const;
     // The failure line of GetErrDescr: written with logging on or off, never fails.
     void failureLine(const std::string& message) const;

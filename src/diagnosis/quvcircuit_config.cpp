@@ -67,13 +67,13 @@ std::optional<int16_t> leadingEntryNumber(std::string_view entry)
     }
 }
 
-// The native path of the configuration file when it exists. The path is mapped once per read:
-// matching its folders against the disk costs more than a value's read from the parsed file.
+// The native path of the configuration file when it exists. The path is located once per read:
+// even a kept mapping costs a stat, as much as a value's read from the parsed file.
 std::optional<std::filesystem::path> existingFile(const std::string& windowsPath)
 {
     try {
         std::error_code ec;
-        std::filesystem::path native = platform::current().mapPath(windowsPath);
+        std::filesystem::path native = platform::current().locate(windowsPath);
         if (std::filesystem::is_regular_file(native, ec)) return native;
     } catch (const Failure&) {
         // A path the platform cannot map (another drive) names no file.
@@ -94,6 +94,9 @@ bool QuvCircuit::ReadConfDat()
         return false;
     }
     cNodeIniData.Clear();
+    // Some 200 values of one file: a file edited just now is compared with what was parsed once
+    // for all of them, not once for each.
+    const platform::IniReadBatch batch;
 
     bool complete = true;
     std::string text;

@@ -25,10 +25,17 @@ int16_t flagAt(StateFlags flags, int i)
 QuvCircuit::InputStates QuvCircuit::inputStates(int16_t NodeNr) const
 {
     const LogSink sink = logSink();
-    // Each byte is read on its own: one that cannot be read is logged and counts as 0.
+    // Each byte is read on its own: one that cannot be read is logged and counts as 0. A node
+    // without a record (the partner of node 1 in a circuit of one node, at every evaluation) is
+    // logged so without raising a failure for each byte.
     NodeBytes b;
+    const bool present = NodeNr >= 1 && NodeNr <= cNodes.Count();
     const auto read = [&](uint8_t& target, auto field) {
-        guardedStep(kNodeStatesLabel, sink, [&] { target = field(cNodes.Item(NodeNr).lDiagData); });
+        if (!present) {
+            // With logging off there is nothing to build the line for.
+            if (logger_.on()) logFailure(kNodeStatesLabel, sink, Failure(errSubscript));
+        }
+        else guardedStep(kNodeStatesLabel, sink, [&] { target = field(cNodes.Item(NodeNr).lDiagData); });
     };
     read(b.A1, [](const DiagData& d) { return d.InDataA1; });
     read(b.B1, [](const DiagData& d) { return d.InDataB1; });

@@ -56,6 +56,7 @@ void CircuitLayout::robotGroups(int16_t n)
     // Nodes of one group share its name: the file is read once per group, not once per node.
     int16_t readFor = 0;
     std::string name;
+    const platform::IniReadBatch batch;
     for (int16_t i = 1; i <= n; ++i) {
         // A GPB node begins the next robot group, except as node 2 (it belongs to node 1's).
         if (typeCode(c.cNodes.Item(i)) == kTypeGpb && i != 2) c.iRobNr = CInt(c.iRobNr + 1.0);

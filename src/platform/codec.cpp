@@ -1,5 +1,6 @@
 #include "platform/codec.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/unicode_p.h"
@@ -73,8 +74,25 @@ Codec Codec::byName(std::string_view name)
                                       "\" (known: windows-1252, iso-8859-1, iso-8859-15, utf-8)");
 }
 
+namespace {
+
+bool ascii(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::string Codec::intoUtf8(std::string&& bytes) const
+{
+    if (ascii(bytes)) return std::move(bytes);
+    return toUtf8(std::string_view(bytes));
+}
+
 std::string Codec::toUtf8(std::string_view bytes) const
 {
+    // Every codec here keeps ASCII as it is, and installation files are mostly nothing else.
+    if (ascii(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
     if (kind_ == Kind::Utf8) {

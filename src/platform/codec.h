@@ -12,6 +12,8 @@ public:
     static Codec byName(std::string_view name);
 
     std::string toUtf8(std::string_view bytes) const;
+    // The same, handing bytes on without a copy when they need no conversion (ASCII).
+    std::string intoUtf8(std::string&& bytes) const;
     // Characters the codec cannot hold become "?".
     std::string fromUtf8(std::string_view utf8) const;
     const std::string& name() const noexcept { return name_; }

@@ -56,7 +56,8 @@ ReadResult readWholeFile(const std::filesystem::path& file, std::string& bytes, 
     char buffer[65536];
     for (;;) {
         // One byte more than the limit tells a file that grew past it while being read.
-        const std::size_t room = limit + 1 - data.size();
+        // (SIZE_MAX, no limit at all, has no byte more.)
+        const std::size_t room = limit == SIZE_MAX ? SIZE_MAX : limit + 1 - data.size();
         const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return ReadResult::Failed;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/profileedit.h"
 #include "platform/textfile.h"
+#include "platform/watchedfile.h"
 #include "support/failure.h"
 #include "support/text.h"
 
@@ -163,43 +165,23 @@ std::optional<std::string> lookup(const Profile& profile, std::string_view secti
 }
 
 // A file is parsed once per version, not once per key: start-up reads some 200 values of one
-// file. A version is what stat tells (device, inode, size, modification and change times in
-// nanoseconds), so an edit by hand or a replacement is seen at the next read. File systems
-// stamp times with a coarse clock (a tick of milliseconds, two seconds on FAT), so an edit in
-// the same tick as the read that filled the cache could keep every stamp; a version younger
-// than kStampSlack is therefore checked against the bytes at every read until it has aged.
-struct FileVersion {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FileVersion& o) const noexcept
-    {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-constexpr int64_t kStampSlackNs = 2'000'000'000;
+// file. A version is what stat tells (see watchedfile.h), so an edit by hand or a replacement is
+// seen at the next read. A version young enough that an edit could keep its stamps is checked
+// against the bytes before it is trusted. Outside a batch that happens at every read; inside
+// one (IniReadBatch) a file is checked at the batch's first read of it only, so that a
+// configuration read just after an edit reads the file once.
 constexpr std::size_t kCachedFiles = 8;
 
-int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-// Whether a change of the file right after now could leave its stamps as they are.
-bool young(const FileVersion& v, const timespec& now)
-{
-    const int64_t n = nanoseconds(now);
-    return n - nanoseconds(v.modified) < kStampSlackNs || n - nanoseconds(v.changed) < kStampSlackNs;
-}
+// The batch of the reads of this thread: 0 outside any.
+thread_local uint64_t currentBatch = 0;
+std::atomic<uint64_t> lastBatch{0};
 
 struct CachedProfile {
     std::string path;
     std::string codec;
     FileVersion version;
     bool checkBytes = true;  // the version is young: compare the bytes before trusting it
+    uint64_t checkedInBatch = 0;  // the batch whose first read checked the version
     std::string bytes;
     std::shared_ptr<const Profile> profile;
 };
@@ -219,15 +201,19 @@ ProfileCache& profileCache()
 // beyond the INI limit).
 std::shared_ptr<const Profile> profileOf(const fs::path& file, const Codec& codec)
 {
-    const auto versionOf = [](const struct stat& st) { return FileVersion{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; };
+    const auto versionOf = [](const struct stat& st) { return FileVersion::of(st); };
     ProfileCache& cache = profileCache();
     std::lock_guard lock(cache.mutex);
     auto it = std::find_if(cache.files.begin(), cache.files.end(),
                            [&](const CachedProfile& c) { return c.path == file.native() && c.codec == codec.name(); });
-    // A known version costs one stat. Unreadable files stay uncached: open tells.
+    // A file checked in this batch costs nothing more, a known version one stat. Unreadable
+    // files stay uncached: open tells.
+    if (it != cache.files.end() && currentBatch != 0 && it->checkedInBatch == currentBatch) return it->profile;
     struct stat st {};
-    if (it != cache.files.end() && !it->checkBytes && ::stat(file.c_str(), &st) == 0 && it->version == versionOf(st))
+    if (it != cache.files.end() && !it->checkBytes && ::stat(file.c_str(), &st) == 0 && it->version == versionOf(st)) {
+        it->checkedInBatch = currentBatch;
         return it->profile;
+    }
 
     // The clock before the read, so that the age of the version read is never overstated.
     timespec now{};
@@ -241,17 +227,19 @@ std::shared_ptr<const Profile> profileOf(const fs::path& file, const Codec& code
     const FileVersion version = versionOf(st);
     if (it != cache.files.end() && it->bytes == bytes) {
         it->version = version;
-        it->checkBytes = young(version, now);
+        it->checkBytes = stampsMayRepeat(version, now);
+        it->checkedInBatch = currentBatch;
         return it->profile;
     }
     auto profile = std::make_shared<const Profile>(parseProfile(bytes, codec));
     if (it == cache.files.end()) {
         if (cache.files.size() >= kCachedFiles) cache.files.erase(cache.files.begin());
-        cache.files.push_back({file.native(), codec.name(), {}, true, {}, nullptr});
+        cache.files.push_back({file.native(), codec.name(), {}, true, 0, {}, nullptr});
         it = std::prev(cache.files.end());
     }
     it->version = version;
-    it->checkBytes = young(version, now);
+    it->checkBytes = stampsMayRepeat(version, now);
+    it->checkedInBatch = currentBatch;
     it->bytes = std::move(bytes);
     it->profile = profile;
     return profile;
@@ -353,6 +341,13 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
     return edit.set(section, key, value) && edit.commit();
 }
 
+IniReadBatch::IniReadBatch() : outer_(currentBatch)
+{
+    if (outer_ == 0) currentBatch = ++lastBatch;
+}
+
+IniReadBatch::~IniReadBatch() { currentBatch = outer_; }
+
 }  // namespace quv::platform
 
 namespace quv {
@@ -361,7 +356,7 @@ bool ReadIniString(const std::string& File, const std::string& Section, const st
 {
     std::filesystem::path native;
     try {
-        native = platform::current().mapPath(File);
+        native = platform::current().locate(File);
     } catch (const Failure&) {
         // A path that cannot be mapped (another drive) is a file that does not exist.
     }

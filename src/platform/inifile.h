@@ -6,7 +6,8 @@
 // single quotes is removed; a missing section or key yields the caller's default. At most
 // bufferSize - 1 characters arrive. Lines end in CR LF, LF or a lone CR. A file is parsed once
 // per version (what stat tells, times in nanoseconds, checked at every read), so repeated reads
-// cost a stat while an edit made between two reads is seen by the second.
+// cost a stat while an edit made between two reads is seen by the second (see IniReadBatch for
+// files edited just now).
 //
 // Writing replaces the value of an existing key in place or adds the key (at the end of its
 // section), the section (at the end of the file) or the file. Every other line keeps its bytes;
@@ -18,6 +19,7 @@
 //
 // Files are single-byte text in the platform codec; names and values are UTF-8 here.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,6 +33,22 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const std::filesystem::path& file);
+
+// The reads of one batch (a whole configuration read): while one is open on this thread, a file
+// is checked for a new version at the batch's first read of it only (a stat, and for a file
+// whose stamps are too young to be trusted a read and a comparison of its bytes), so a batch
+// reads such a file once and sees it as it was at its first read. A write through this engine
+// within the batch is seen by the reads after it. Batches nest; the outermost one counts.
+class IniReadBatch {
+public:
+    IniReadBatch();
+    ~IniReadBatch();
+    IniReadBatch(const IniReadBatch&) = delete;
+    IniReadBatch& operator=(const IniReadBatch&) = delete;
+
+private:
+    uint64_t outer_;
+};
 
 }  // namespace quv::platform
 

@@ -16,6 +16,8 @@ public:
     // Writes message when the switch is on, creating the writer first when there is none. A
     // failing write reaches the caller.
     void Log(const std::string& message);
+    // Whether the switch is on now.
+    bool on() const noexcept { return *logOn_; }
 
     // The writer, created now when there is none, whatever the switch.
     const std::shared_ptr<cLogger>& writer();

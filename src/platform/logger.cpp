@@ -47,7 +47,7 @@ int openLog(const std::filesystem::path& file)
 void appendLine(const std::string& line)
 {
     const auto& p = platform::current();
-    const std::filesystem::path file = p.mapPath(cLogger::logFilePath());
+    const std::filesystem::path file = p.locate(cLogger::logFilePath());
     const std::string bytes = p.codec().fromUtf8(line + "\n");
     const std::uintmax_t limit = p.settings().logLimit;
     for (bool rotated = false;;) {

@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/watchedfile.h"
 #include "support/failure.h"
 #include "support/text.h"
 
@@ -56,7 +60,76 @@ std::unique_ptr<Platform>& installed()
 
 }  // namespace
 
-Platform::Platform(PlatformSettings settings) : settings_(std::move(settings)), codec_(Codec::byName(settings_.codec)) {}
+struct Platform::Located {
+    // What a path was mapped to: a path that leads to something, or one that led to nothing,
+    // kept with the deepest folder on its way that exists and that folder's version. Adding,
+    // removing or renaming an entry of that folder changes its version.
+    struct Entry {
+        fs::path native;
+        bool found = false;
+        fs::path folder;
+        FileVersion folderVersion;
+    };
+    std::mutex mutex;
+    std::unordered_map<std::string, Entry> paths;
+};
+
+namespace {
+// An installation names a few dozen files; a bound keeps a caller of ever new names from growing
+// the map without end.
+constexpr std::size_t kLocatedPaths = 256;
+
+timespec now()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
+}  // namespace
+
+Platform::Platform(PlatformSettings settings)
+    : settings_(std::move(settings)), codec_(Codec::byName(settings_.codec)), located_(std::make_shared<Located>())
+{
+}
+
+fs::path Platform::locate(std::string_view windowsPath) const
+{
+    const std::string key(windowsPath);
+    struct stat st {};
+    {
+        std::lock_guard lock(located_->mutex);
+        const auto it = located_->paths.find(key);
+        if (it != located_->paths.end()) {
+            const Located::Entry& e = it->second;
+            const bool there = ::stat(e.native.c_str(), &st) == 0;
+            if (e.found && there) return e.native;
+            // Still nothing there, and no entry of the folder changed since: the same mapping.
+            if (!e.found && !there && ::stat(e.folder.c_str(), &st) == 0 && FileVersion::of(st) == e.folderVersion &&
+                !stampsMayRepeat(e.folderVersion, now()))
+                return e.native;
+            located_->paths.erase(it);
+        }
+    }
+    fs::path native = mapPath(windowsPath);
+    Located::Entry entry{native, ::stat(native.c_str(), &st) == 0, {}, {}};
+    if (!entry.found) {
+        // The deepest folder on the way that exists; a young one could change unseen.
+        for (fs::path folder = native.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+            if (::stat(folder.c_str(), &st) == 0) {
+                if (!S_ISDIR(st.st_mode) || stampsMayRepeat(FileVersion::of(st), now())) return native;
+                entry.folder = folder;
+                entry.folderVersion = FileVersion::of(st);
+                break;
+            }
+            if (folder == folder.root_path()) break;
+        }
+        if (entry.folder.empty()) return native;
+    }
+    std::lock_guard lock(located_->mutex);
+    if (located_->paths.size() >= kLocatedPaths) located_->paths.clear();
+    located_->paths.insert_or_assign(key, std::move(entry));
+    return native;
+}
 
 fs::path Platform::mapPath(std::string_view windowsPath) const
 {

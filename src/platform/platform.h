@@ -24,9 +24,20 @@ public:
     // is returned as it is. Another drive than C: fails with 76.
     std::filesystem::path mapPath(std::string_view windowsPath) const;
 
+    // mapPath with the answer kept: a path mapped before costs one stat of the native path it
+    // gave, and is mapped again only when nothing is there any more (a file renamed, a folder
+    // moved). Files read at every poll or for every node thus cost no folder scans. A path that
+    // leads to nothing is kept with the deepest folder on its way that exists, and mapped again
+    // when that folder's entries changed (its version, as watchedfile.h tells it), so a file or
+    // folder created later is found. A spelling that appears later beside the one found (only
+    // case-sensitive file systems allow both) is not preferred to it.
+    std::filesystem::path locate(std::string_view windowsPath) const;
+
 private:
+    struct Located;
     PlatformSettings settings_;
     Codec codec_;
+    std::shared_ptr<Located> located_;
 };
 
 // The installed platform; when none was installed, one from the default settings location.

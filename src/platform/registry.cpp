@@ -1,14 +1,17 @@
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/codec.h"
-#include "platform/fileio_p.h"
 #include "platform/platform.h"
 #include "platform/textfile.h"
 #include "platform/unicode_p.h"
+#include "platform/watchedfile.h"
 #include "support/text.h"
 
 namespace quv {
@@ -20,10 +23,15 @@ struct RegValue {
     std::string text;
 };
 
+// The order of the lower-case forms, compared without making them: a lookup runs at every poll.
 struct LessIgnoreCase {
-    bool operator()(const std::string& a, const std::string& b) const
+    bool operator()(const std::string& a, const std::string& b) const noexcept
     {
-        return toLowerAscii(a) < toLowerAscii(b);
+        const auto lower = [](char c) {
+            return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        };
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [&](char x, char y) { return lower(x) < lower(y); });
     }
 };
 
@@ -216,6 +224,21 @@ std::optional<Keys> parse(std::string_view bytes)
     return keys;
 }
 
+// The hive parsed from the registry file, kept until the file changes: the installation
+// directory is asked for at every poll and for every node of a layout.
+struct ParsedRegistry {
+    std::mutex mutex;
+    platform::WatchedFile file{{}, platform::limits::kRegistry};
+    std::string codec;  // the codec the kept hive was decoded with
+    std::optional<Keys> keys;
+};
+
+ParsedRegistry& parsedRegistry()
+{
+    static ParsedRegistry registry;
+    return registry;
+}
+
 std::string keyPath(std::string_view subKey)
 {
     while (!subKey.empty() && subKey.front() == '\\') subKey.remove_prefix(1);
@@ -228,11 +251,20 @@ std::string keyPath(std::string_view subKey)
 bool ReadRegistryValue(int32_t Hive, const std::string& SubKey, const std::string& ValueName, std::string& Value)
 {
     if (Hive != HKEY_LOCAL_MACHINE) return false;
-    std::string bytes;
-    // A registry that cannot be read holds no keys, as a missing one.
-    if (!platform::readFileOrNote(platform::current().settings().registry, platform::limits::kRegistry, bytes))
-        return false;
-    const auto keys = parse(bytes);
+    const platform::Platform& p = platform::current();
+    ParsedRegistry& r = parsedRegistry();
+    std::lock_guard lock(r.mutex);
+    r.file.setPath(p.settings().registry);
+    const auto look = r.file.look();
+    if (look == platform::WatchedFile::Look::Unreadable) return false;
+    if (look == platform::WatchedFile::Look::Changed || r.codec != p.codec().name()) {
+        // Cleared first, so that a parse that fails is tried again at the next call.
+        r.keys.reset();
+        r.codec.clear();
+        r.keys = parse(r.file.bytes());
+        r.codec = p.codec().name();
+    }
+    const auto& keys = r.keys;
     if (!keys) return false;
     const auto key = keys->find(keyPath(SubKey));
     if (key == keys->end()) return false;

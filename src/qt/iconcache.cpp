@@ -19,7 +19,7 @@ QString IconCache::fileOf(const std::string& source)
         return {};
     }
     try {
-        return QString::fromStdString(platform::current().mapPath(source).string());
+        return QString::fromStdString(platform::current().locate(source).string());
     } catch (...) {
         // A path the platform cannot map names no picture.
         return {};

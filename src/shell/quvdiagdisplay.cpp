@@ -27,7 +27,7 @@ public:
             // Through the platform's reader: a FIFO or an oversized file in an icon's place is
             // refused at once, as a file that is no icon.
             std::string bytes;
-            return platform::readFileOrNote(platform::current().mapPath(path), platform::limits::kIcon, bytes) &&
+            return platform::readFileOrNote(platform::current().locate(path), platform::limits::kIcon, bytes) &&
                    elements::IcoFileLoader::isIco(bytes);
         } catch (...) {
             // A path the platform cannot map (another drive) names no file we can read.

@@ -1,5 +1,6 @@
 #include "support/basic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -63,6 +64,15 @@ static std::size_t numberEnd(std::string_view s, std::size_t i)
 
 static double parse(std::string_view s)
 {
+    // Most numbers of the installation's files are short whole numbers, read at every poll:
+    // those up to 15 digits are exact in a double and need no copy for strtod.
+    std::size_t i = s.empty() || (s[0] != '+' && s[0] != '-') ? 0 : 1;
+    if (s.size() > i && s.size() - i <= 15) {
+        int64_t v = 0;
+        std::size_t j = i;
+        for (; j < s.size() && digit(s[j]); ++j) v = v * 10 + (s[j] - '0');
+        if (j == s.size()) return s[0] == '-' ? -static_cast<double>(v) : static_cast<double>(v);
+    }
     std::string t(s);
     for (auto& c : t)
         if (c == 'd' || c == 'D') c = 'e';
@@ -101,6 +111,13 @@ double Val(std::string_view text)
 
 double CDbl(std::string_view text)
 {
+    // The common case, a short whole number as the simulation file holds 200 of: read at once.
+    if (!text.empty() && text.size() <= 15 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return digit(c); })) {
+        int64_t v = 0;
+        for (char c : text) v = v * 10 + (c - '0');
+        return static_cast<double>(v);
+    }
     const auto t = trimBlanks(text);
     const std::size_t end = numberEnd(t, 0);
     if (t.empty() || end != t.size()) throw Failure(errTypeMismatch);

@@ -14,6 +14,13 @@ using LogSink = std::function<void(const std::string&)>;
 // Any exception that is not a Failure is turned into one, so callers see a single kind.
 Failure asFailure(const std::exception& e);
 
+// Logs label + description of f through sink (when set), as a guarded step that failed with f
+// does; for callers that see the failure coming and need not raise it.
+inline void logFailure(std::string_view label, const LogSink& sink, const Failure& f)
+{
+    if (sink) sink(std::string(label) + f.description());
+}
+
 // Runs step; on failure logs label + description through sink (when set) and returns false.
 // A failure of the sink itself propagates, as an error inside an error handler does.
 template <class Step>
@@ -23,9 +30,9 @@ bool guardedStep(std::string_view label, const LogSink& sink, Step&& step)
         step();
         return true;
     } catch (const Failure& f) {
-        if (sink) sink(std::string(label) + f.description());
+        logFailure(label, sink, f);
     } catch (const std::exception& e) {
-        if (sink) sink(std::string(label) + asFailure(e).description());
+        logFailure(label, sink, asFailure(e));
     }
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include "diagnosis/diagclass.h"
 #include "diagnosis_fixture.h"
+#include "common/file_edits.h"
 #include "fake_driver.h"
 #include "support/failure.h"
 
@@ -196,6 +197,59 @@ TEST_F(DiagClassTest, NegativeCountForgetsTheLastDataWithoutAskingTheDriver)
     EXPECT_EQ(driver.getNodesCalls, callsBefore);
     EXPECT_TRUE(sleeper.pauses.empty());
     EXPECT_EQ(w.QuvReadData(d), 6);
+}
+
+// --- reads for a caller that keeps its records ----------------------------------------------
+
+// The model's read: the results of QuvReadData in every case, without data when unchanged.
+TEST_F(DiagClassTest, ReadChangesGivesTheResultsOfReadDataAndNoDataWhenUnchanged)
+{
+    struct Step {
+        Values image;
+        int32_t count;
+    };
+    const Values one = driverImage(test::readyNodes(1));
+    const Values two = driverImage(test::readyNodes(2));
+    const auto withFirst = [&](int32_t v) {
+        Values image = one;
+        image[0] = v;
+        return image;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the same image", {{one, 1}, {one, 1}, {one, 1}}},
+        {"another first header byte", {{one, 1}, {withFirst(7), 1}, {one, 1}}},
+        {"a first header byte that is no byte", {{one, 1}, {withFirst(300), 1}, {one, 1}}},
+        {"the same image for another count", {{two, 2}, {two, 1}, {two, 1}, {two, 2}}},
+        {"the same image for a count it cannot hold", {{one, 1}, {one, 255}, {one, 1}}},
+        {"a changed image", {{one, 1}, {two, 1}, {one, 1}}},
+    };
+    for (const auto& c : cases) {
+        test::FakeDriver a, b;
+        DiagClass full(a, sleeper), changes(b, sleeper);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            for (test::FakeDriver* d : {&a, &b}) {
+                d->image = c.steps[i].image;
+                d->setNodeCounts({c.steps[i].count});
+            }
+            UnpackedData all, only;
+            const int16_t rc = full.QuvReadData(all);
+            ASSERT_EQ(changes.QuvReadChanges(only), rc) << c.what << ", read " << i + 1;
+            if (rc == DiagClass::kUnchanged) {
+                EXPECT_TRUE(only.empty()) << c.what << ", read " << i + 1;
+                continue;
+            }
+            EXPECT_EQ(only.Count(), all.Count()) << c.what << ", read " << i + 1;
+            EXPECT_EQ(valuesOf(only.header), valuesOf(all.header)) << c.what << ", read " << i + 1;
+            EXPECT_EQ(nodeGroupsOf(only), nodeGroupsOf(all)) << c.what << ", read " << i + 1;
+            ASSERT_EQ(only.trailer.has_value(), all.trailer.has_value()) << c.what;
+            if (all.trailer) {
+                EXPECT_EQ(valuesOf(*only.trailer), valuesOf(*all.trailer)) << c.what << ", read " << i + 1;
+            }
+        }
+    }
 }
 
 // --- driver reads ---------------------------------------------------------------------------
@@ -481,6 +535,71 @@ TEST_F(SimulationRead, AnotherFileCanBeNamed)
     UnpackedData d;
     EXPECT_EQ(w.QuvReadData(d), 6);
     EXPECT_EQ(valuesOf(*d.trailer), (Values{5, 6, 7, 8, 9, 10}));
+}
+
+// A poll reads the simulation file once: the count request of a turn keeps what it read for the
+// read that follows; a read without fields of its turn, or outside a turn, reads the file.
+TEST_F(SimulationRead, APollTurnReadsTheFileOnceForCountAndImage)
+{
+    const Values first = driverImage(test::readyNodes(1));
+    const Values second = driverImage(test::readyNodes(2));
+    inst.writeFile(kSimFile, simText("Nodes=1", first));
+    DiagClass w(driver, sleeper);
+    UnpackedData d;
+    int16_t n = 0;
+    {
+        const DiagClass::PollTurn turn(w);
+        ASSERT_TRUE(w.mQuvGetNodes(n));
+        EXPECT_EQ(n, 1);
+        inst.writeFile(kSimFile, simText("Nodes=2", second));
+        EXPECT_EQ(w.QuvReadData(d), 6);
+        EXPECT_EQ(nodeGroupsOf(d).size(), 1u);  // count and image of one version of the file
+        EXPECT_EQ(w.QuvReadData(d), 6);
+        EXPECT_EQ(nodeGroupsOf(d).size(), 2u);
+    }
+    inst.writeFile(kSimFile, simText("Nodes=1", first));
+    ASSERT_TRUE(w.mQuvGetNodes(n));
+    EXPECT_EQ(n, 1);
+    inst.writeFile(kSimFile, simText("Nodes=2", second));
+    EXPECT_EQ(w.QuvReadData(d), 5);  // the second version, as the last read found it
+    EXPECT_EQ(nodeGroupsOf(d).size(), 2u);
+
+    // A count request that found no file leaves the read to look for itself.
+    std::filesystem::remove(inst.native(kSimFile));
+    {
+        const DiagClass::PollTurn turn(w);
+        EXPECT_FALSE(w.mQuvGetNodes(n));
+        EXPECT_EQ(w.QuvReadData(d), 0);
+        EXPECT_EQ(w.lastReadFailure().outcome, PollOutcomeClass::SimFileMissing);
+    }
+    {
+        const DiagClass::PollTurn turn(w);
+        EXPECT_FALSE(w.mQuvGetNodes(n));
+        inst.writeFile(kSimFile, simText("Nodes=1", first));
+        EXPECT_EQ(w.QuvReadData(d), 6);
+        EXPECT_EQ(nodeGroupsOf(d).size(), 1u);
+    }
+}
+
+TEST_F(SimulationRead, AnEditBetweenTwoReadsIsSeen)
+{
+    const Values before = driverImage(test::readyNodes(2));
+    Values after = before;
+    after[5] = 254;  // three digits as before: the file keeps its size
+    Values longer = before;
+    longer[5] = 7;
+    for (const auto& edit : test::fileEdits()) {
+        inst.writeFile(kSimFile, simText("Nodes=2", before));
+        DiagClass w(driver, sleeper);
+        UnpackedData d;
+        ASSERT_EQ(w.QuvReadData(d), 6) << edit.name;
+        ASSERT_EQ(w.QuvReadData(d), 5) << edit.name;
+        const Values& now = edit.keepsSize ? after : longer;
+        edit.apply(inst.native(kSimFile), simText("Nodes=2", now));
+        EXPECT_EQ(w.QuvReadData(d), 6) << edit.name;
+        EXPECT_EQ(nodeGroupsOf(d)[0][1], now[5]) << edit.name;
+        EXPECT_EQ(w.QuvReadData(d), 5) << edit.name;
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "diagnosis_fixture.h"
 #include "fake_driver.h"
 #include "platform/driver.h"
+#include "common/file_edits.h"
 #include "common/promptly.h"
 #include "common/scoped_env.h"
 
@@ -96,6 +97,7 @@ protected:
     // The image file as text, exactly.
     void imageText(const std::string& text) const { write("image.dat", text); }
     fs::path imagePath() const { return dir_ / "image.dat"; }
+    fs::path scenarioPath() const { return dir_ / "scenario.ini"; }
 
     test::CountingSleeper sleeper;
     test::RecordingListener constructionHeard;
@@ -396,6 +398,37 @@ TEST_F(EmulatorCircuitTest, MissingLibraryGives102AndPollsFailQuietly)
     EXPECT_TRUE(heard.events.empty());
     EXPECT_TRUE(constructionHeard.events.empty());
     EXPECT_TRUE(sleeper.pauses.empty());
+}
+
+// The emulator keeps what it parsed of its files until they change; every edit is seen by the
+// next call.
+TEST_F(EmulatorCircuitTest, AnEditOfTheScenarioOrTheImageIsSeenAtTheNextPoll)
+{
+    const auto imageText = [](uint8_t b1) {
+        std::string text = "Emulated circuit\nNodes=3\n";
+        std::vector<NodeImage> nodes = kThreeNodes;
+        nodes[2].B1 = b1;
+        const Values v = test::driverImage(nodes);
+        for (std::size_t i = 0; i < v.size(); ++i) text += std::to_string(v[i]) + (i % 6 == 3 ? "\n" : ",");
+        return text + "\n";
+    };
+    for (const auto& edit : test::fileEdits()) {
+        startAndPoll();
+        // 0xF3 and 0xF1 are three digits each: the file keeps its size; 0x01 makes it shorter.
+        const uint8_t b1 = edit.keepsSize ? 0xF1 : 0x01;
+        edit.apply(imagePath(), imageText(b1));
+        Collection<QuvNode> data;
+        ASSERT_EQ(circuit->DiagRead(data), 6) << edit.name;
+        EXPECT_EQ(data(3).lDiagData.InDataB1, b1) << edit.name;
+        circuit->cNodes = data;
+        EXPECT_EQ(circuit->DiagRead(data), 5) << edit.name;
+
+        // The scenario's counts: three nodes, then two.
+        edit.apply(scenarioPath(), edit.keepsSize ? "[Scenario]\nNodeCounts=2\nImage=image.dat\n"
+                                                  : "[Scenario]\nNodeCounts=02\nImage=image.dat\n");
+        EXPECT_EQ(circuit->DiagRead(data), 5) << edit.name;
+        EXPECT_EQ(circuit->iExistNode, 2) << edit.name;
+    }
 }
 
 }  // namespace

@@ -151,5 +151,19 @@ TEST_F(IsNodeStateTest, FailureGivesMinusOne)
     EXPECT_EQ(circuit->IsNodeState(5, flags), -1);
 }
 
+// Node 1 asks its partner, node 2: in a circuit of one node the partner's bytes read as zero and
+// are logged one by one, as any missing node's are.
+TEST_F(IsNodeStateTest, OneNodeCircuitLogsTheMissingPartnerAtEachEvaluation)
+{
+    auto circuit = test::circuitWithNodes({ready(0)});
+    circuit->iOpModeHDW = 10;
+    logOn();
+    inst.createLogFile();
+    const auto flags = flagsHiding({});
+    EXPECT_EQ(circuit->IsNodeState(1, flags), 0);
+    EXPECT_EQ(circuit->IsNodeState(1, flags), 0);
+    EXPECT_EQ(logMessages(), std::vector<std::string>(10, "Quvcirciut.GetNodeStates: Subscript out of range"));
+}
+
 }  // namespace
 }  // namespace quv

@@ -169,6 +169,41 @@ TEST_F(IniFile, AnEditBetweenTwoReadsIsSeen)
     EXPECT_EQ(GetPrivateProfileString("S", "K", "gone", 50, file), "gone");
 }
 
+// A batch checks the file at its first read of it and reads as of then; the reads after the
+// batch see what changed meanwhile, however small the edit.
+TEST_F(IniFile, ABatchReadsTheFileAsOfItsFirstRead)
+{
+    const auto inPlace = [&](const std::string& bytes) {
+        std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    putBytes(file, "[S]\nK=1\nL=a\n");
+    {
+        const IniReadBatch batch;
+        EXPECT_EQ(GetPrivateProfileString("S", "K", "", 50, file), "1");
+        inPlace("[S]\nK=2\nL=b\n");
+        EXPECT_EQ(GetPrivateProfileString("S", "L", "", 50, file), "a");
+        {
+            const IniReadBatch inner;  // nested: still the outer batch
+            EXPECT_EQ(GetPrivateProfileString("S", "K", "", 50, file), "1");
+        }
+        EXPECT_EQ(GetPrivateProfileString("S", "K", "", 50, file), "1");
+        // A write through the engine is seen by the batch's reads after it.
+        ASSERT_TRUE(WritePrivateProfileString("S", "M", "new", file));
+        EXPECT_EQ(GetPrivateProfileString("S", "M", "", 50, file), "new");
+        EXPECT_EQ(GetPrivateProfileString("S", "L", "", 50, file), "b");
+        inPlace("[S]\nK=3\nL=c\n");
+    }
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "", 50, file), "3");
+    {
+        const IniReadBatch next;
+        EXPECT_EQ(GetPrivateProfileString("S", "L", "", 50, file), "c");
+        fs::remove(file);
+        EXPECT_EQ(GetPrivateProfileString("S", "L", "gone", 50, file), "c");
+    }
+    EXPECT_EQ(GetPrivateProfileString("S", "L", "gone", 50, file), "gone");
+}
+
 TEST_F(IniFile, BufferHoldsSizeMinusOneCharacters)
 {
     putBytes(file, "[S]\nk=\xE4\xE4\xE4\xE4 tail\n");  // "ääää tail": two bytes per character inside

@@ -90,5 +90,38 @@ TEST_F(PathMap, OtherDrivesDoNotExist)
     }
 }
 
+// A located path is kept while something is there and located anew when not.
+TEST_F(PathMap, LocateKeepsAFoundPathUntilItIsGone)
+{
+    const std::string_view ini = "C:\\dov\\roboter\\init\\quvdiag.ini";
+    const fs::path first = inst.driveC() / "DOV/Roboter/Init/QUVDIAG.INI";
+    EXPECT_EQ(current().locate(ini), first);
+    EXPECT_EQ(current().locate(ini), first);
+
+    // Renamed in another letter case: the kept path leads to nothing, so it is mapped again.
+    const fs::path renamed = inst.driveC() / "DOV/Roboter/Init/QuvDiag.ini";
+    fs::rename(first, renamed);
+    EXPECT_EQ(current().locate(ini), renamed);
+    // A folder on the way renamed.
+    fs::rename(inst.driveC() / "DOV/Roboter", inst.driveC() / "DOV/ROBOTER");
+    EXPECT_EQ(current().locate(ini), inst.driveC() / "DOV/ROBOTER/Init/QuvDiag.ini");
+
+    // A path to nothing is mapped at every call: a file created later is found.
+    const std::string_view later = "C:\\DOV\\util\\DATA.DAT";
+    EXPECT_EQ(current().locate(later), map(later));
+    fs::create_directories(inst.driveC() / "DOV/Util");
+    std::ofstream(inst.driveC() / "DOV/Util/data.dat") << "x";
+    EXPECT_EQ(current().locate(later), inst.driveC() / "DOV/Util/data.dat");
+
+    // A file to come in a folder that exists: found once the folder holds it.
+    const std::string_view toCome = "C:\\DOV\\util\\TOCOME.TXT";
+    EXPECT_EQ(current().locate(toCome), inst.driveC() / "DOV/Util/TOCOME.TXT");
+    std::ofstream(inst.driveC() / "DOV/Util/tocome.txt") << "x";
+    EXPECT_EQ(current().locate(toCome), inst.driveC() / "DOV/Util/tocome.txt");
+
+    EXPECT_EQ(current().locate("relative/native"), fs::path("relative/native"));
+    EXPECT_EQ(failureOf([&] { current().locate("D:\\x"); }), errPathNotFound);
+}
+
 }  // namespace
 }  // namespace quv::platform

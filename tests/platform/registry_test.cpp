@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_edits.h"
 #include "common/temp_installation.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
@@ -295,6 +296,27 @@ TEST_F(Registry, InstallationDirOfTheFixture)
     EXPECT_EQ(customer, "Orla");
     inst.setInstallDir(std::nullopt);
     EXPECT_EQ(GetInstallDir(), "");
+}
+
+// The hive is kept between reads; an edit of the file is seen by the next read all the same.
+TEST_F(Registry, AnEditBetweenTwoReadsIsSeen)
+{
+    const auto exportWith = [](const std::string& dir) {
+        return "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Jormwerk\\Version]\r\n\"InstallationDir\"=\"" + dir +
+               "\"\r\n";
+    };
+    const auto& file = platform::current().settings().registry;
+    for (const auto& edit : test::fileEdits()) {
+        putBytes(exportWith("C:\\DOV1"));
+        ASSERT_EQ(GetInstallDir(), "C:\\DOV1") << edit.name;
+        edit.apply(file, exportWith(edit.keepsSize ? "C:\\DOV2" : "C:\\Other"));
+        EXPECT_EQ(GetInstallDir(), edit.keepsSize ? "C:\\DOV2" : "C:\\Other") << edit.name;
+        EXPECT_EQ(GetInstallDir(), edit.keepsSize ? "C:\\DOV2" : "C:\\Other") << edit.name << ", read again";
+    }
+    std::filesystem::remove(file);
+    EXPECT_EQ(GetInstallDir(), "");
+    putBytes(exportWith("C:\\DOV1"));
+    EXPECT_EQ(GetInstallDir(), "C:\\DOV1");
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// Files read again and again (the registry export, the driver emulator's scenario) whose content
+// is kept between reads and read anew only when the file may have changed.
+//
+// A file's version is what stat tells: device, inode, size, modification and change times in
+// nanoseconds. File systems stamp times with a coarse clock (a tick of milliseconds, two seconds
+// on FAT), so an edit in the same tick as the read that took the version could keep every stamp;
+// a version younger than kStampSlack is therefore not trusted: the file is read and its bytes are
+// compared with the kept ones until the version has aged. An edit is thus never missed, also
+// within the same second and with the same size, while an old file costs one stat a look.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+namespace quv::platform {
+
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileVersion of(const struct stat& st) noexcept;
+    bool operator==(const FileVersion& o) const noexcept;
+};
+
+inline constexpr std::chrono::nanoseconds kStampSlack = std::chrono::seconds(2);
+
+// Whether a change of the file right after now could leave the stamps of v as they are.
+bool stampsMayRepeat(const FileVersion& v, const timespec& now) noexcept;
+
+// The bytes of one file, brought up to date by look().
+class WatchedFile {
+public:
+    enum class Look : int { Unchanged = 0, Changed = 1, Unreadable = 2 };
+
+    // limit: the most bytes the file may hold; a larger one is refused as unreadable (and noted
+    // once, as every refused input is).
+    explicit WatchedFile(std::filesystem::path file = {}, std::size_t limit = SIZE_MAX)
+        : file_(std::move(file)), limit_(limit)
+    {
+    }
+
+    const std::filesystem::path& path() const noexcept { return file_; }
+    // Watches another file; what was kept of the former one is forgotten.
+    void setPath(const std::filesystem::path& file);
+
+    // One stat while the version is known and aged; otherwise a read of the whole file.
+    // Changed: the bytes differ from those kept (or the file was unreadable before); Unreadable:
+    // missing, not a regular file, or the read failed; nothing is kept then.
+    Look look();
+    const std::string& bytes() const noexcept { return bytes_; }
+
+private:
+    std::filesystem::path file_;
+    std::size_t limit_;
+    bool known_ = false;     // bytes_ hold the file as of version_
+    bool trusted_ = false;   // version_ has aged: an equal stat means equal bytes
+    FileVersion version_;
+    std::string bytes_;
+};
+
+}  // namespace quv::platform
