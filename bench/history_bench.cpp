@@ -23,7 +23,9 @@ class ChangingCircuit {
 public:
     ChangingCircuit()
     {
-        static Installation inst;
+        // The program's one installation: another would take the platform from the benchmarks
+        // that come after.
+        (void)installation();
         QuvGlobal().bSimData = false;
         CircuitServices s;
         s.makeDriver = [this] { return std::make_unique<Forward>(driver_); };

@@ -16,12 +16,6 @@
 namespace quv::bench {
 namespace {
 
-Installation& installation()
-{
-    static Installation inst;
-    return inst;
-}
-
 // A Windows path of N components below the installation directory, none of which exists after
 // the first: the shape of an InstallationDir that went wrong.
 void BM_MapPathDepth(benchmark::State& state)

@@ -9,6 +9,11 @@ to say "NOT LIVE", the reason it named, and how long it took to clear after the 
 back.
 
     scripts/liveness-check.py [--build build] [--lang en|de] [--quiet-seconds N]
+
+Then, in driver mode over the misbehaving test driver (tests/platform/faulty_driver.cpp), once
+with each channel kind: the driver hangs, answers garbage and (isolated only) crashes, and is
+healthy again. Garbage comes last: an image whose header is no image is a fatal read (101),
+which halts polling until the display is started again, and the strip says so.
 """
 import argparse
 import os
@@ -65,10 +70,76 @@ def main():
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.5)
-    host = subprocess.Popen([os.path.join(args.build, "apps", "host", "quvdiag-host"), "--config", conf, "--sim",
-                             "--lang", args.lang], env={**os.environ, "DISPLAY": display,
-                                                       "QT_QPA_PLATFORM": "xcb", "XDG_CONFIG_HOME": work},
+    rc = 0
+    rc = run_sim(args, display, conf, sim, good, work) or rc
+    faulty = os.path.join(args.build, "tests", "platform", "libquvfunc-faulty.so")
+    if os.path.exists(faulty):
+        for kind, faults in (("worker", ["hang", "garbage"]), ("isolated", ["hang", "crash", "exit", "garbage"])):
+            rc = run_driver(args, display, conf, faulty, kind, faults, work) or rc
+    xvfb.terminate()
+    xvfb.wait()
+    shutil.rmtree(work, ignore_errors=True)
+    return rc
+
+
+def start_host(args, display, conf, work, extra, env=None):
+    return subprocess.Popen([os.path.join(args.build, "apps", "host", "quvdiag-host"), "--config", conf,
+                             "--lang", args.lang] + extra,
+                            env={**os.environ, "DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "XDG_CONFIG_HOME": work,
+                                 **(env or {})},
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def stop_host(host):
+    host.send_signal(signal.SIGTERM)
+    try:
+        host.wait(10)
+    except subprocess.TimeoutExpired:
+        host.kill()
+
+
+def run_driver(args, display, conf, faulty, kind, faults, work):
+    """The host in driver mode over the misbehaving driver, each fault timed like the file's."""
+    driver_conf = os.path.join(work, "driver-%s.conf" % kind)
+    with open(conf) as f:
+        text = f.read()
+    text = text.replace("[Platform]", "[Platform]\nDriver=%s\nDriverChannel=%s" % (faulty, kind), 1)
+    with open(driver_conf, "w") as f:
+        f.write(text)
+    fault_file = os.path.join(work, "fault-%s" % kind)
+    with open(fault_file, "w") as f:
+        f.write("healthy\n")
+    host = start_host(args, display, driver_conf, work, [], {"QUVFUNC_FAULT": fault_file})
+    rc = 0
+    try:
+        t, _ = wait_for(display, lambda s: "NOT LIVE" not in s, 15)
+        if t is None:
+            print("driver (%s): the host did not come up live" % kind)
+            return 1
+        print("driver, %s channel" % kind)
+        for fault in faults:
+            with open(fault_file, "w") as f:
+                f.write(fault + "\n")
+            on, seen = wait_for(display, lambda s: "NOT LIVE" in s, 5)
+            with open(fault_file, "w") as f:
+                f.write("healthy\n")
+            # A crashed helper is started again after its back-off.
+            off, _ = wait_for(display, lambda s: "NOT LIVE" not in s, 15)
+            print("  %-16s %9s  %-70s %9s" % (fault, "%.2f s" % on if on is not None else "never", (seen or "")[:70],
+                                              "%.2f s" % off if off is not None else "never"))
+            # Halted polling stays halted until a restart: that is the rule for a fatal read.
+            if on is None or on > 1.2 or (off is None and fault != "garbage"):
+                rc = 1
+        if host.poll() is not None:
+            print("  the host ended (status %s)" % host.returncode)
+            rc = 1
+    finally:
+        stop_host(host)
+    return rc
+
+
+def run_sim(args, display, conf, sim, good, work):
+    host = start_host(args, display, conf, work, ["--sim"])
     rc = 0
     try:
         t, _ = wait_for(display, lambda s: "NOT LIVE" not in s, 15)
@@ -118,14 +189,7 @@ def main():
         print("quiet cell for %.0f s: %d samples not live" % (args.quiet_seconds, alarms))
         rc = rc or (alarms > 0)
     finally:
-        host.send_signal(signal.SIGTERM)
-        try:
-            host.wait(10)
-        except subprocess.TimeoutExpired:
-            host.kill()
-        xvfb.terminate()
-        xvfb.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        stop_host(host)
     return rc
 
 

@@ -69,3 +69,10 @@ for lang in en de; do
   cp "$cell/history.csv" "$cell/history-$lang.csv"
   picture "history$suffix.png" "" "--size 1100x1000 --lang $lang --history-file $cell/history-$lang.csv --panel history" "tick 2"
 done
+# A picture that is not live: the circuit reports an error protocol, so its node data are not
+# the cell's.
+fresh
+printf 'at 0 errprot 5,4\n' > "$cell/errprot.scn"
+"$cli" --config "$cell/quvdiag.conf" play "$cell/errprot.scn" > /dev/null
+picture notlive.png "" "--zoom 1.5 --lang en" "tick 2"
+picture notlive-de.png "" "--zoom 1.5 --lang de" "tick 2"
