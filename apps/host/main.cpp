@@ -26,13 +26,14 @@
 namespace {
 
 const char* kUsage =
-    "usage: quvdiag-host [--config FILE] [--sim] [--zoom F] [--lang L] [--lamps] [--script FILE]\n"
-    "                    [--snapshot FILE.png] [-platform NAME]\n"
+    "usage: quvdiag-host [--config FILE] [--sim] [--zoom F] [--lang L] [--lamps] [--glyphs]\n"
+    "                    [--script FILE] [--snapshot FILE.png] [-platform NAME]\n"
     "  --config FILE      the platform settings file (else $QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf)\n"
     "  --sim              read the simulation file instead of the driver\n"
     "  --zoom F           pixels per 15 twips (1, 1.5, 2 ...)\n"
     "  --lang L           the language of texts (de, en)\n"
     "  --lamps            show the state lamps of the node elements (GraphState)\n"
+    "  --glyphs           show every state by a glyph as well as by its colour\n"
     "  --script FILE      host operations to run after start-up (the language of quvdiag-cli script)\n"
     "  --snapshot FILE    start, run the script, render the window to a PNG file and exit\n"
     "Without a display it serves itself over VNC on 127.0.0.1 (needs Xvfb and x11vnc).\n";
@@ -44,6 +45,7 @@ struct Options {
     std::optional<std::string> snapshot;
     quv::host::HostOptions host;
     bool platformGiven = false;
+    bool glyphs = false;
 };
 
 // Ctrl+C and SIGTERM end the event loop, so that the window and the virtual display (when the
@@ -93,6 +95,8 @@ int main(int argc, char** argv)
             o.host.sim = true;
         } else if (a == "--lamps") {
             o.host.lamps = true;
+        } else if (a == "--glyphs") {
+            o.glyphs = true;
         } else if (a == "--zoom") {
             auto v = value();
             char* end = nullptr;
@@ -160,6 +164,7 @@ int main(int argc, char** argv)
     quitOnSignals(app);
 
     quv::host::HostWindow window(o.host);
+    window.display().setGlyphs(o.glyphs);
     window.show();
     window.start();
 
