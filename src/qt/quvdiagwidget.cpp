@@ -213,10 +213,8 @@ void QuvDiagWidget::repaintChangedGlyphs()
     guarded("QuvDiagWidget.repaintChangedGlyphs", [&] {
         const RenderContext ctx = context();
         for (elements::QuvDiagNode& n : display_->form().QuvDiagNode) {
-            auto [it, added] = glyphShown_.try_emplace(&n, n.iIsError);
-            if (added || it->second == n.iIsError) continue;
-            it->second = n.iIsError;
-            invalidate(renderer_->bounds(n, ctx));
+            const auto it = glyphShown_.find(&n);
+            if (it != glyphShown_.end() && it->second != n.iIsError) invalidate(renderer_->bounds(n, ctx));
         }
     });
 }
@@ -417,7 +415,11 @@ void QuvDiagWidget::paintEvent(QPaintEvent* e)
         QPainter p(this);
         p.fillRect(e->rect(), palette().window());
         const RenderContext ctx = context();
-        renderer_->paint(p, model(), ctx, e->rect(), [this](const form::Element& el, const QRect& r) { seen_[&el] = {r, el.parent()}; });
+        renderer_->paint(p, model(), ctx, e->rect(), [this](const form::Element& el, const QRect& r) {
+            seen_[&el] = {r, el.parent()};
+            if (glyphs_)
+                if (const auto* n = dynamic_cast<const elements::QuvDiagNode*>(&el)) glyphShown_[&el] = n->iIsError;
+        });
     });
 }
 

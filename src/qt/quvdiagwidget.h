@@ -201,7 +201,7 @@ private:
     std::unique_ptr<ViewState> views_;
     double zoom_ = 1.0;
     bool glyphs_ = false;
-    // The display state each tile's glyph was drawn for.
+    // The display state each tile's glyph was last painted for.
     std::unordered_map<const form::Element*, int16_t> glyphShown_;
     bool live_ = false;
     QString notLiveReason_;
