@@ -33,3 +33,4 @@ extra=--glyphs shot large-glyphs "tick 2" "Zoom" "SetNext" "SetNext"
 printf 'at 0 errprot 5,4\n' > "$cell/errprot.scn"
 "$cli" --config "$cell/quvdiag.conf" play "$cell/errprot.scn" > /dev/null
 shot errors "tick 2" "ShowErr"
+extra=--glyphs shot error-glyphs "tick 2" "SetNext"
