@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <vector>
 
 #include "control/displayform.h"
 #include "diagnosis/nodestates.h"
@@ -39,7 +39,6 @@ QPointF at(const QRectF& b, double fx, double fy) { return {b.left() + b.width()
 
 const elements::QuvDiagNode* asNode(const form::Element* e) { return dynamic_cast<const elements::QuvDiagNode*>(e); }
 
-
 // The glyph of a legend square: the glyph of the tiles it describes; the marked node's square
 // has the brackets too (and the ready glyph: its colour is the marked ready tile's).
 struct LegendGlyph {
@@ -59,10 +58,10 @@ LegendGlyph legendGlyphOf(const form::Element& e)
 }
 
 // The square a shape of the kinds Square and Circle is drawn in: the shorter side, centred.
-QRectF squareIn(const QRect& box)
+QRectF squareIn(const QRectF& box)
 {
     const double side = std::min(box.width(), box.height());
-    return {box.center().x() + 0.5 - side / 2, box.center().y() + 0.5 - side / 2, side, side};
+    return {box.center().x() - side / 2, box.center().y() - side / 2, side, side};
 }
 
 }  // namespace
