@@ -49,10 +49,11 @@ void tick(QuvDiagWidget& w)
     if (t) QMetaObject::invokeMethod(t, "timeout", Qt::DirectConnection);
 }
 
-void BM_WidgetFullRepaint32(benchmark::State& state)
+void fullRepaint32(benchmark::State& state, bool glyphs)
 {
     quv::bench::Installation inst;
     QuvDiagWidget w;
+    w.setGlyphs(glyphs);
     w.InitQuv(true);
     tick(w);
     QCoreApplication::processEvents();
@@ -63,7 +64,11 @@ void BM_WidgetFullRepaint32(benchmark::State& state)
         benchmark::DoNotOptimize(img.constBits());
     }
 }
+void BM_WidgetFullRepaint32(benchmark::State& state) { fullRepaint32(state, false); }
 BENCHMARK(BM_WidgetFullRepaint32)->Unit(benchmark::kMicrosecond);
+// The same with every state shown by a glyph too.
+void BM_WidgetFullRepaint32Glyphs(benchmark::State& state) { fullRepaint32(state, true); }
+BENCHMARK(BM_WidgetFullRepaint32Glyphs)->Unit(benchmark::kMicrosecond);
 
 void BM_BlankRepaint(benchmark::State& state)
 {
@@ -89,10 +94,11 @@ std::vector<int32_t> image(bool node5Open)
 }
 
 // One changed read: node 5 alternates between ready and not ready, so every poll finds a change.
-void BM_ChangedPollEndToEnd32(benchmark::State& state)
+void changedPollEndToEnd32(benchmark::State& state, bool glyphs)
 {
     quv::bench::Installation inst;
     QuvDiagWidget w;
+    w.setGlyphs(glyphs);
     w.show();
     w.InitQuv(true);
     tick(w);
@@ -111,7 +117,11 @@ void BM_ChangedPollEndToEnd32(benchmark::State& state)
     state.counters["paints"] = static_cast<double>(counter.paints);
     state.counters["paintsPerPoll"] = static_cast<double>(counter.paints) / static_cast<double>(state.iterations());
 }
+void BM_ChangedPollEndToEnd32(benchmark::State& state) { changedPollEndToEnd32(state, false); }
 BENCHMARK(BM_ChangedPollEndToEnd32)->Unit(benchmark::kMicrosecond);
+// With the glyphs on, a changed tile is repainted whole (its glyph reaches into its frame).
+void BM_ChangedPollEndToEnd32Glyphs(benchmark::State& state) { changedPollEndToEnd32(state, true); }
+BENCHMARK(BM_ChangedPollEndToEnd32Glyphs)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

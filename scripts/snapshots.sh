@@ -31,8 +31,8 @@ picture() {  # FILE "VAR=VALUE ..." "OPTIONS" SCRIPT-LINES...
 shot() {  # NAME SCRIPT-LINES...: the view at zoom 1.5, in English and in German
   local name=$1
   shift
-  picture "$name.png" "" "--zoom 1.5 --lang en" "$@"
-  picture "$name-de.png" "" "--zoom 1.5 --lang de" "$@"
+  picture "$name.png" "" "--zoom 1.5 --lang en ${extra:-}" "$@"
+  picture "$name-de.png" "" "--zoom 1.5 --lang de ${extra:-}" "$@"
 }
 fresh
 shot circuit "tick 2" "SetNext"
@@ -43,6 +43,9 @@ shot configuration "tick 2" "ShowConf"
 # window stays inside the screen.
 picture window-640x480.png "" "--size 640x480 --lang en" "tick 2" "SetNext"
 picture window-scale2.png "QT_SCALE_FACTOR=2" "--lang en" "tick 2" "SetNext"
+# The same circuit with every state shown by a glyph as well as by its colour.
+extra=--glyphs shot circuit-glyphs "tick 2" "SetNext"
+extra=--glyphs shot large-glyphs "tick 2" "Zoom" "SetNext" "SetNext"
 # The interface reports a communication error: the error view lists it.
 printf 'at 0 errprot 5,4\n' > "$cell/errprot.scn"
 "$cli" --config "$cell/quvdiag.conf" play "$cell/errprot.scn" > /dev/null
@@ -76,3 +79,5 @@ printf 'at 0 errprot 5,4\n' > "$cell/errprot.scn"
 "$cli" --config "$cell/quvdiag.conf" play "$cell/errprot.scn" > /dev/null
 picture notlive.png "" "--zoom 1.5 --lang en" "tick 2"
 picture notlive-de.png "" "--zoom 1.5 --lang de" "tick 2"
+# A circuit in error with glyphs: the tiles in the error colour, each still telling its state.
+extra=--glyphs shot error-glyphs "tick 2" "SetNext"

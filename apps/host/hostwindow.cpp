@@ -236,6 +236,14 @@ void HostWindow::buildActions()
     soft(view, "QuvHostLarge", Qt::Key_F9, &HostWindow::large);
     soft(view, "QuvHostCompact", Qt::Key_F11, &HostWindow::compact);
     soft(view, "QuvHostHistory", Qt::Key_F12, &HostWindow::history);
+    // Every state by shape too, for those who cannot tell the colours apart.
+    view->addSeparator();
+    QAction* glyphs = view->addAction(text("QuvHostGlyphs"));
+    glyphs->setObjectName("glyphsAction");
+    glyphs->setCheckable(true);
+    glyphs->setChecked(display_->glyphs());
+    connect(glyphs, &QAction::toggled, display_, &qt::QuvDiagWidget::setGlyphs);
+    connect(display_, &qt::QuvDiagWidget::glyphsChanged, glyphs, &QAction::setChecked);
     conf->addAction(operation("QuvHostEntryUp", QKeySequence(Qt::CTRL | Qt::Key_Up), &HostWindow::entryUp));
     conf->addAction(operation("QuvHostEntryDown", QKeySequence(Qt::CTRL | Qt::Key_Down), &HostWindow::entryDown));
     conf->addAction(operation("QuvHostEditEntry", QKeySequence(Qt::CTRL | Qt::Key_E), &HostWindow::editEntry));

@@ -29,10 +29,9 @@
 namespace {
 
 const char* kUsage =
-    "usage: quvdiag-host [--config FILE] [--sim] [--zoom F] [--size WxH] [--lang L] [--lamps] [--script FILE]\n"
-    "                    [--snapshot FILE.png] [--history-file FILE] [--panel errors|history]\n"
-    "                    [--vnc-password-file FILE] [--vnc-control]\n"
-    "                    [-platform NAME]\n"
+    "usage: quvdiag-host [--config FILE] [--sim] [--zoom F] [--size WxH] [--lang L] [--lamps] [--glyphs]\n"
+    "                    [--script FILE] [--snapshot FILE.png] [--history-file FILE] [--panel errors|history]\n"
+    "                    [--vnc-password-file FILE] [--vnc-control] [-platform NAME]\n"
     "  --config FILE      the platform settings file (else $QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf)\n"
     "  --sim              read the simulation file instead of the driver\n"
     "  --zoom F           show the display at F pixels per 15 twips (1, 1.5, 2 ...), scrolling when it does\n"
@@ -40,6 +39,7 @@ const char* kUsage =
     "  --size WxH         the window's starting size in pixels (never larger than the screen)\n"
     "  --lang L           the language of texts (de, en)\n"
     "  --lamps            show the state lamps of the node elements (GraphState)\n"
+    "  --glyphs           show every state by a glyph as well as by its colour\n"
     "  --script FILE      host operations to run after start-up (the language of quvdiag-cli script)\n"
     "  --snapshot FILE    start, run the script, render the window to a PNG file and exit\n"
     "                     (the window's remembered size and split are neither read nor written)\n"
@@ -62,6 +62,7 @@ struct Options {
     std::optional<std::filesystem::path> vncPasswordFile;
     bool vncControl = false;
     bool platformGiven = false;
+    bool glyphs = false;
 };
 
 // Ctrl+C and SIGTERM end the event loop, so that the window and the virtual display (when the
@@ -111,6 +112,8 @@ int main(int argc, char** argv)
             o.host.sim = true;
         } else if (a == "--lamps") {
             o.host.lamps = true;
+        } else if (a == "--glyphs") {
+            o.glyphs = true;
         } else if (a == "--zoom") {
             auto v = value();
             char* end = nullptr;
@@ -208,6 +211,7 @@ int main(int argc, char** argv)
     quitOnSignals(app);
 
     quv::host::HostWindow window(o.host);
+    window.display().setGlyphs(o.glyphs);
     window.show();
     // The virtual display has no window manager to give the window the keyboard: it takes it
     // itself once the server shows it, so that a viewer allowed to type reaches it.

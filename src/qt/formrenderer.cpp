@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "form/form.h"
+#include "qt/painters/glyphpainter.h"
 #include "qt/rendercontext.h"
 
 namespace quv::qt {
@@ -70,10 +71,18 @@ void FormRenderer::paintElement(QPainter& p, const form::Element& e, const QPoin
     p.setClipRect(clip);
     painter->paint(p, e, at, ctx);
     p.restore();
-    if (e.children().empty()) return;
-    const QRect inner = painter->clipsChildren() ? (clip & at.box) : clip;
-    const QPointF childOrigin = e.parent() ? origin + QPointF(e.Left(), e.Top()) : QPointF();
-    for (const form::Element* c : e.paintOrder()) paintElement(p, *c, childOrigin, inner, ctx, exposed, seen);
+    if (!e.children().empty()) {
+        const QRect inner = painter->clipsChildren() ? (clip & at.box) : clip;
+        const QPointF childOrigin = e.parent() ? origin + QPointF(e.Left(), e.Top()) : QPointF();
+        for (const form::Element* c : e.paintOrder()) paintElement(p, *c, childOrigin, inner, ctx, exposed, seen);
+    }
+    if (ctx.glyphs) {
+        // Over the element and its contents, within its own box.
+        p.save();
+        p.setClipRect(clip & at.box);
+        paintGlyphsOver(p, e, at, ctx);
+        p.restore();
+    }
 }
 
 form::Element* FormRenderer::hit(form::Form& form, const QPoint& pos, const RenderContext& ctx) const

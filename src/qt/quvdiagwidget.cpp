@@ -14,7 +14,9 @@
 #include <QtDebug>
 #include <exception>
 
+#include "control/displayform.h"
 #include "control/displaylistener.h"
+#include "elements/quvdiagnode.h"
 #include "form/form.h"
 #include "form/grid.h"
 #include "form/keycodes.h"
@@ -76,7 +78,10 @@ QuvDiagWidget::QuvDiagWidget(shell::DisplayServices services, QWidget* parent)
     connectForm();
 
     // Heard after the display's own poll, whose outcome it judges.
-    display_->form().Timer1.tick.connect([this] { judgeLive(); });
+    display_->form().Timer1.tick.connect([this] {
+        judgeLive();
+        repaintChangedGlyphs();
+    });
     liveCheck_ = new QTimer(this);
     liveCheck_->setInterval(250);
     connect(liveCheck_, &QTimer::timeout, this, &QuvDiagWidget::judgeLive);
@@ -173,6 +178,7 @@ RenderContext QuvDiagWidget::context() const
 {
     RenderContext ctx(zoom_, palette(), style(), *icons_, *views_);
     ctx.focused = model().focused();
+    ctx.glyphs = glyphs_;
     return ctx;
 }
 
@@ -195,6 +201,22 @@ void QuvDiagWidget::elementChanged(const form::Element& e, std::string_view prop
     invalidate(before.rect);
     invalidate(now);
     before = {now, e.parent()};
+    // A tile's glyph and brackets lie over its parts: a change of any part repaints the tile.
+    if (glyphs_)
+        for (const form::Element* x = e.parent(); x; x = x->parent())
+            if (dynamic_cast<const elements::QuvDiagNode*>(x)) invalidate(renderer_->bounds(*x, context()));
+}
+
+void QuvDiagWidget::repaintChangedGlyphs()
+{
+    if (!glyphs_) return;
+    guarded("QuvDiagWidget.repaintChangedGlyphs", [&] {
+        const RenderContext ctx = context();
+        for (elements::QuvDiagNode& n : display_->form().QuvDiagNode) {
+            const auto it = glyphShown_.find(&n);
+            if (it != glyphShown_.end() && it->second != n.iIsError) invalidate(renderer_->bounds(n, ctx));
+        }
+    });
 }
 
 void QuvDiagWidget::elementGoing(const form::Element& e)
@@ -221,6 +243,7 @@ void QuvDiagWidget::elementGoing(const form::Element& e)
     if (std::find(gone.begin(), gone.end(), &e) == gone.end()) gone.push_back(&e);
     for (const form::Element* x : gone) {
         views_->forget(x);
+        glyphShown_.erase(x);
         if (grabbed_ == x) grabbed_ = nullptr;
         if (editingTree_ == x) editingTree_ = nullptr;
         if (lastFocus_ == x) lastFocus_ = nullptr;
@@ -369,6 +392,15 @@ void QuvDiagWidget::setZoom(double z)
     Q_EMIT zoomChanged(z);
 }
 
+void QuvDiagWidget::setGlyphs(bool on)
+{
+    if (on == glyphs_) return;
+    glyphs_ = on;
+    glyphShown_.clear();
+    update();
+    Q_EMIT glyphsChanged(on);
+}
+
 QSize QuvDiagWidget::sizeHint() const
 {
     const RenderContext ctx = context();
@@ -383,7 +415,11 @@ void QuvDiagWidget::paintEvent(QPaintEvent* e)
         QPainter p(this);
         p.fillRect(e->rect(), palette().window());
         const RenderContext ctx = context();
-        renderer_->paint(p, model(), ctx, e->rect(), [this](const form::Element& el, const QRect& r) { seen_[&el] = {r, el.parent()}; });
+        renderer_->paint(p, model(), ctx, e->rect(), [this](const form::Element& el, const QRect& r) {
+            seen_[&el] = {r, el.parent()};
+            if (glyphs_)
+                if (const auto* n = dynamic_cast<const elements::QuvDiagNode*>(&el)) glyphShown_[&el] = n->iIsError;
+        });
     });
 }
 

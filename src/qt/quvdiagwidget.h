@@ -54,6 +54,8 @@ class QuvDiagWidget : public QWidget {
     Q_PROPERTY(int iHScale READ iHScale WRITE setiHScale)
     Q_PROPERTY(int iViewType READ iViewType WRITE setiViewType)
     Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
+    // Shows every state by a glyph as well as by its colour (off: the picture as it always was).
+    Q_PROPERTY(bool glyphs READ glyphs WRITE setGlyphs NOTIFY glyphsChanged)
     // The class of the latest poll's outcome (quv::PollOutcomeClass as a number).
     Q_PROPERTY(int pollOutcome READ pollOutcome NOTIFY pollOutcomeChanged)
     // Whether the picture is live, and why not (in the control's language; empty while live).
@@ -90,6 +92,11 @@ public:
     // Pixels per 15 twips: 1, 1.5, 2 ... (values at or below 0 are refused).
     double zoom() const noexcept { return zoom_; }
     void setZoom(double z);
+
+    // The state glyphs: a glyph for each tile's display state, brackets round the marked tile,
+    // a bar under each active lamp and the same glyphs on the legend.
+    bool glyphs() const noexcept { return glyphs_; }
+    void setGlyphs(bool on);
 
     // The control's size, 7800 x 5850 twips, at the zoom.
     QSize sizeHint() const override;
@@ -138,6 +145,7 @@ Q_SIGNALS:
     // A host operation failed (it passes the failure on): which one, the number, the text.
     void operationFailed(const QString& operation, int number, const QString& description);
     void zoomChanged(double zoom);
+    void glyphsChanged(bool on);
     // The class of the poll's outcome changed; reason is its short English text.
     void pollOutcomeChanged(int outcome, const QString& reason);
     // The picture became live or stopped being live, or the reason why it is not changed. The
@@ -172,6 +180,9 @@ private:
     // Before e leaves the form: its place is repainted and nothing of it or below it is kept.
     void elementGoing(const form::Element& e);
     void invalidate(const QRect& r);
+    // With the glyphs on: repaints the tiles whose glyph changed, which a display state
+    // without a colour of its own does without any change of the form.
+    void repaintChangedGlyphs();
     void flush();
     void syncEditor();
     void commitEditor();
@@ -189,6 +200,9 @@ private:
     std::unique_ptr<IconCache> icons_;
     std::unique_ptr<ViewState> views_;
     double zoom_ = 1.0;
+    bool glyphs_ = false;
+    // The display state each tile's glyph was last painted for.
+    std::unordered_map<const form::Element*, int16_t> glyphShown_;
     bool live_ = false;
     QString notLiveReason_;
     QTimer* liveCheck_ = nullptr;

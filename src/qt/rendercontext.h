@@ -52,6 +52,8 @@ public:
     ViewState& views() const noexcept { return views_; }
 
     const form::Element* focused = nullptr;
+    // Whether every state is shown by a glyph as well as by its colour (see glyphpainter.h).
+    bool glyphs = false;
 
 private:
     double zoom_;
