@@ -3,8 +3,6 @@
 // commands.
 #include <charconv>
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -26,6 +24,7 @@
 #include "platform/logger.h"
 #include "platform/filereplace.h"
 #include "platform/platform.h"
+#include "history/historycsv.h"
 #include "shell/liveness.h"
 #include "platform/textfile.h"
 #include "shell/quvdiagdisplay_p.h"
@@ -44,18 +43,6 @@ using Words = std::vector<std::string>;
 
 void printLine(std::ostream& out, const JsonWriter& w) { out << w.str() << "\n" << std::flush; }
 
-// UTC with milliseconds, as ISO 8601 writes it: 2026-12-26T09:12:03.250Z.
-std::string isoTime(std::chrono::system_clock::time_point t)
-{
-    const auto ms = std::chrono::floor<std::chrono::milliseconds>(t).time_since_epoch().count();
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(((ms % 1000) + 1000) % 1000));
-    return text;
-}
 
 // The host's side: prints every event and, in its CloseView handler, writes iViewType as the
 // script asked.
@@ -523,7 +510,7 @@ void Script::writeLiveness(JsonWriter& w, bool withTimes)
     if (withTimes) {
         w.key("time");
         if (o.wallTime == std::chrono::system_clock::time_point{}) w.null();
-        else w.value(isoTime(o.wallTime));
+        else w.value(history::isoTime(o.wallTime));
     }
     w.endObject();
     const shell::LiveState live = display_.liveState();

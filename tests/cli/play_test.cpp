@@ -152,6 +152,28 @@ namespace {
 // simulation file at chosen moments as a cell would.
 class RecordTest : public CliTest {
 protected:
+    // Records from the simulation file for seconds while the cell changes it as changes says
+    // (after pause N the file holds the text); the scenario recorded.
+    std::string record(const std::string& first, std::map<int, std::string> changes, double seconds,
+                       const std::string& historyFile = {})
+    {
+        inst.writeFile(kSimFile, first);
+        CellClock clock;
+        clock.inst = &inst;
+        clock.changes = std::move(changes);
+        cli::EventRecorder recorder;
+        cli::ToolStart start;
+        EXPECT_TRUE(cli::startToolModel("record", true, recorder, start));
+        if (!start.circuit) return {};
+        std::ostringstream scenarioText, out;
+        cli::RecordOptions options;
+        options.sim = true;
+        options.seconds = seconds;
+        options.historyFile = historyFile;
+        cli::runRecord(options, *start.circuit, start.firstRead, start.firstResult, clock, [&] { return clock.t; }, scenarioText, out);
+        return scenarioText.str();
+    }
+
     struct CellClock : platform::Sleeper {
         double t = 0;
         std::map<int, std::string> changes;  // after pause N, the file holds this
@@ -171,21 +193,7 @@ TEST_F(RecordTest, EveryChangedImageBecomesAStepThatPlaysBackTheSame)
     const std::string ready = simulationText({"0,255,1,247,255,15", "1,255,1,247,255,6"});
     const std::string estop = simulationText({"0,253,1,245,253,15", "1,255,1,247,255,6"});
     const std::string timeout = simulationText({"0,253,1,245,253,15", "255,0,0,0,0,0"}, "2,1,0,0,0,0");
-    inst.writeFile(kSimFile, ready);
-    CellClock clock;
-    clock.inst = &inst;
-    clock.changes = {{3, estop}, {6, timeout}};
-
-    cli::EventRecorder recorder;
-    cli::ToolStart start;
-    ASSERT_TRUE(cli::startToolModel("record", true, recorder, start));
-    std::ostringstream scenarioText, out;
-    cli::RecordOptions options;
-    options.sim = true;
-    options.seconds = 2;
-    cli::runRecord(options, *start.circuit, start.firstRead, start.firstResult, clock, [&] { return clock.t; }, scenarioText, out);
-
-    const cli::Scenario s = cli::parseScenario(scenarioText.str());
+    const cli::Scenario s = cli::parseScenario(record(ready, {{3, estop}, {6, timeout}}, 2));
     // The first read, the two changes (0.6 s and 1.2 s), and the end.
     ASSERT_EQ(s.steps.size(), 4u);
     EXPECT_DOUBLE_EQ(s.steps[1].at, 0.6);
@@ -218,22 +226,10 @@ TEST_F(RecordTest, TheHistoryFileListsEveryDropOfABouncingInput)
     // The emergency stop of node 1 opens twice: for 200 ms and for 600 ms.
     const std::string ready = simulationText({"0,255,1,247,255,15", "1,255,1,247,255,6"});
     const std::string estop = simulationText({"0,253,1,245,253,15", "1,255,1,247,255,6"});
-    inst.writeFile(kSimFile, ready);
-    CellClock clock;
-    clock.inst = &inst;
-    clock.changes = {{3, estop}, {4, ready}, {6, estop}, {9, ready}};
+    const std::string historyFile = (inst.root() / "history.csv").string();
+    record(ready, {{3, estop}, {4, ready}, {6, estop}, {9, ready}}, 2.4, historyFile);
 
-    cli::EventRecorder recorder;
-    cli::ToolStart start;
-    ASSERT_TRUE(cli::startToolModel("record", true, recorder, start));
-    std::ostringstream scenarioText, out;
-    cli::RecordOptions options;
-    options.sim = true;
-    options.seconds = 2.4;
-    options.historyFile = (inst.root() / "history.csv").string();
-    cli::runRecord(options, *start.circuit, start.firstRead, start.firstResult, clock, [&] { return clock.t; }, scenarioText, out);
-
-    std::ifstream in(options.historyFile, std::ios::binary);
+    std::ifstream in(historyFile, std::ios::binary);
     const std::string csv((std::istreambuf_iterator<char>(in)), {});
     EXPECT_TRUE(csv.starts_with("time,node,input,old,new,state,input_no\r\n")) << csv;
     const auto events = history::parseCsv(csv);
