@@ -110,9 +110,10 @@ VncStart startVnc(const std::string& display, int port, const VncOptions& o)
         r.said = "no pipe";
         return r;
     }
+    // -noipv6 alone still leaves a listener on [::]:5900, every interface: -rfbportv6 -1 closes it.
     std::vector<std::string> argv = {"x11vnc", "-display", display, "-rfbport", std::to_string(port), "-listen", "127.0.0.1",
-                                     "-noipv6", "-rfbauth", o.passwordFile.string(), "-forever", "-shared", "-nocmds",
-                                     "-norc"};
+                                     "-noipv6", "-rfbportv6", "-1", "-rfbauth", o.passwordFile.string(), "-forever",
+                                     "-shared", "-nocmds", "-norc"};
     if (!o.acceptInput) argv.push_back("-viewonly");
     r.pid = spawn(argv, out[1]);
     ::close(out[1]);

@@ -4,6 +4,9 @@
 // client (rfb_client.py) that logs in and presses keys. Every wait is bounded.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+
 #include <QColor>
 #include <QImage>
 #include <arpa/inet.h>
@@ -56,18 +59,53 @@ std::string capture(const std::string& command)
 }
 
 // Whether anything listens on the port over IPv6 (any address), as /proc/net/tcp6 lists it.
-bool listensOnIPv6(int port)
+// The sockets of process pid and of the processes below it (the host's X server and VNC server).
+std::set<std::string> socketsBelow(pid_t pid)
 {
+    std::set<pid_t> family{pid};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            const std::string name = e.path().filename();
+            if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+            std::ifstream stat(e.path() / "stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            // pid (comm) state ppid ...: the name may hold blanks, so read after its ")".
+            const auto close = text.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(text.substr(close + 1));
+            char state = 0;
+            pid_t ppid = 0;
+            rest >> state >> ppid;
+            const pid_t child = std::atoi(name.c_str());
+            if (family.contains(ppid) && family.insert(child).second) grew = true;
+        }
+    }
+    std::set<std::string> sockets;
+    for (const pid_t p : family) {
+        std::error_code ec;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(p) + "/fd", ec)) {
+            const std::string target = fs::read_symlink(fd.path(), ec).string();
+            if (target.starts_with("socket:[")) sockets.insert(target.substr(8, target.size() - 9));
+        }
+    }
+    return sockets;
+}
+
+// Whether the host (pid) or a process it started listens on any port over IPv6 (x11vnc opens
+// a port of its own there unless told not to). Only its own sockets count: other programs and
+// other tests may listen on IPv6.
+bool listensOnIPv6(pid_t pid)
+{
+    const std::set<std::string> own = socketsBelow(pid);
     std::ifstream in("/proc/net/tcp6");
     std::string line;
-    char want[8];
-    std::snprintf(want, sizeof want, ":%04X", port);
     std::getline(in, line);
     while (std::getline(in, line)) {
         std::istringstream f(line);
-        std::string slot, local, remote, state;
-        f >> slot >> local >> remote >> state;
-        if (local.ends_with(want) && state == "0A") return true;
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        f >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (state == "0A" && own.contains(inode)) return true;
     }
     return false;
 }
@@ -171,6 +209,8 @@ public:
         return std::nullopt;
     }
 
+    pid_t pid() const noexcept { return pid_; }
+
 private:
     pid_t pid_ = -1;
     int out_ = -1;
@@ -235,7 +275,7 @@ TEST_F(VncService, ServesTheCircuitOnlyToThoseWithThePassword)
     EXPECT_NE(host.readUntil(" - connect").find("(view only)"), std::string::npos);
     EXPECT_TRUE(host::listensOnLoopback(port));
     // Nothing on IPv6: the one address is 127.0.0.1.
-    EXPECT_FALSE(listensOnIPv6(port));
+    EXPECT_FALSE(listensOnIPv6(host.pid()));
 
     // The one security type offered is VNC authentication, never "none".
     EXPECT_EQ(capture("timeout 20 python3 '" + kRfbClient.string() + "' " + std::to_string(port) + " types"), "2\n");
