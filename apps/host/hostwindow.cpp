@@ -298,6 +298,10 @@ void HostWindow::rememberRead()
 
 void HostWindow::rememberLive(bool live)
 {
+    // The widget tells a new reason too; the history keeps only the changes of liveness.
+    if (liveKnown_ && live == wasLive_) return;
+    liveKnown_ = true;
+    wasLive_ = live;
     history_->addLive(live, std::chrono::system_clock::now());
     historyPanel_->refresh();
 }

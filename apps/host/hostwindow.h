@@ -124,6 +124,8 @@ private:
     std::unique_ptr<history::ChangeHistory> history_;
     std::unique_ptr<history::HistoryFile> historyFile_;
     HistoryPanel* historyPanel_ = nullptr;
+    bool liveKnown_ = false;  // the history has heard of liveness
+    bool wasLive_ = false;
     int errorsShown_ = 0;
     QDateTime lastChangedRead_;
 };

@@ -167,6 +167,13 @@ TEST_F(HostWindowTest, TheBannerAndTheTitleSayWhenThePictureIsNotLive)
     display().setbIsRun(false);
     ASSERT_TRUE(spy.wait(5000));
     EXPECT_TRUE(banner().contains("polling halted")) << banner().toStdString();
+
+    // The change history keeps each change of liveness once, however often the reason changed.
+    std::vector<int> live;
+    for (const auto& e : window_->changeHistory().events())
+        if (e.input == history::kInputLive) live.push_back(e.newValue);
+    ASSERT_GE(live.size(), 4u);
+    for (std::size_t i = 1; i < live.size(); ++i) EXPECT_NE(live[i], live[i - 1]) << "event " << i;
 }
 
 // The change history while the cell plays: the emergency stop of node 4 opens twice; the panel
