@@ -158,6 +158,11 @@ TEST_F(HostWindowTest, TheBannerAndTheTitleSayWhenThePictureIsNotLive)
     EXPECT_TRUE(banner().contains("simulation file missing")) << banner().toStdString();
     EXPECT_TRUE(banner().contains("data.dat")) << banner().toStdString();
     EXPECT_TRUE(notLive());
+    // Halted meanwhile: another reason, still not live.
+    display().setbIsRun(false);
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_TRUE(banner().contains("polling halted")) << banner().toStdString();
+    display().setbIsRun(true);
     std::ofstream(sim, std::ios::binary) << image;
     ASSERT_TRUE(spy.wait(5000));
     EXPECT_TRUE(banner().isEmpty()) << banner().toStdString();
