@@ -63,7 +63,7 @@ HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* paren
     // The panel shares the window's width with the display: it asks for little of its own.
     for (QComboBox* box : {nodeFilter_, inputFilter_, span_}) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setMinimumContentsLength(6);
+        box->setMinimumContentsLength(12);
     }
     stats_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     list_ = new QTreeWidget(this);

@@ -92,6 +92,9 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     // Below the display, the error panel and the change history share one place.
     errorPanel_ = errors;
     history_ = std::make_unique<history::ChangeHistory>(options_.historySize);
+    // The circuit's own events in the display's language from the first (the inputs' names come
+    // with the model at the start).
+    history_->setInputNames({}, text("QuvDiagHistProtocol").toStdString(), text("QuvDiagHistLive").toStdString());
     historyPanel_ = new HistoryPanel(*history_, this);
     lowerTabs_ = new QTabWidget(this);
     lowerTabs_->setObjectName("lowerPanels");
