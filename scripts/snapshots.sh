@@ -53,23 +53,24 @@ shot errors "tick 2" "ShowErr"
 # The change history of a morning with a bouncing emergency stop at node 4: its events (made
 # relative to now, so that the timeline's last ten minutes hold them) read back from the file.
 fresh
-python3 - "$cell/history.csv" <<'PY'
+for lang in en de; do
+python3 - "$cell/history-$lang.csv" "$lang" <<'PY'
 import datetime, sys
+# The names as the display of that language writes them into the file.
+estop, live = {"en": ("External e-stop", "live"), "de": ("Externer Not-Halt", "aktuell")}[sys.argv[2]]
 now = datetime.datetime.now(datetime.timezone.utc)
 lines = ["time,node,input,old,new,state,input_no"]
 def at(seconds):
     return (now - datetime.timedelta(seconds=seconds)).strftime("%Y-%m-%dT%H:%M:%S.%f")[:-3] + "Z"
 drops = [(560, 0.04), (520, 0.3), (470, 0.12), (400, 0.05), (310, 0.26), (250, 0.09), (180, 0.3), (95, 0.07)]
 for start, length in drops:
-    lines.append(f"{at(start)},4,External e-stop,0,1,1,7")
-    lines.append(f"{at(start - length)},4,External e-stop,1,0,0,7")
-lines.append(f"{at(340)},0,live,1,0,0,-2")
-lines.append(f"{at(338.8)},0,live,0,1,0,-2")
+    lines.append(f"{at(start)},4,{estop},0,1,1,7")
+    lines.append(f"{at(start - length)},4,{estop},1,0,0,7")
+lines.append(f"{at(340)},0,{live},1,0,0,-2")
+lines.append(f"{at(338.8)},0,{live},0,1,0,-2")
 open(sys.argv[1], "w", newline="").write("\r\n".join(lines) + "\r\n")
 PY
-for lang in en de; do
   suffix=$([ "$lang" = en ] && echo "" || echo "-$lang")
-  cp "$cell/history.csv" "$cell/history-$lang.csv"
   picture "history$suffix.png" "" "--size 1100x1000 --lang $lang --history-file $cell/history-$lang.csv --panel history" "tick 2"
 done
 # A picture that is not live: the circuit reports an error protocol, so its node data are not
