@@ -32,7 +32,8 @@ struct CircuitState {
     std::vector<std::string> errors;     // the error list texts
 };
 
-// Whether two reads show the same: everything but the time of the read.
+// Whether two reads show the same: everything but the time of the read, and a changed read is
+// the same as an unchanged one (both read the source; what changed is in the nodes).
 bool sameReading(const CircuitState& a, const CircuitState& b);
 
 }  // namespace quv::mqtt

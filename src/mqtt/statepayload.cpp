@@ -8,7 +8,10 @@ namespace quv::mqtt {
 
 bool sameReading(const CircuitState& a, const CircuitState& b)
 {
-    return a.outcome == b.outcome && a.outcomeReason == b.outcomeReason && a.live == b.live &&
+    // A changed read followed by an unchanged one shows the same cell: both are good reads.
+    const bool sameOutcome = (wasRead(a.outcome) && wasRead(b.outcome)) ||
+                             (a.outcome == b.outcome && a.outcomeReason == b.outcomeReason);
+    return sameOutcome && a.live == b.live &&
            a.notLiveReason == b.notLiveReason && a.nodes == b.nodes && a.errorProtocol == b.errorProtocol &&
            a.errors == b.errors;
 }

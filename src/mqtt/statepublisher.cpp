@@ -32,6 +32,7 @@ struct StatePublisher::Private {
 
     mutable std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable changed;  // after each round of the thread
     bool stopping = false;
     // Under mutex: the newest read not yet sent, and the last read accepted for sending.
     std::optional<CircuitState> pending;
@@ -51,6 +52,14 @@ struct StatePublisher::Private {
     void run();
     void waitRetry(std::chrono::milliseconds wait);
     void sendState(const std::string& payload);
+    void noteSettled()
+    {
+        {
+            std::lock_guard lock(mutex);
+            status.settled = !pending && !stateInFlight;
+        }
+        changed.notify_all();
+    }
     void setConnected(bool up)
     {
         std::lock_guard lock(mutex);
@@ -124,6 +133,7 @@ void StatePublisher::Private::run()
             }
             if (!newerWaits && !lastPayload.empty()) sendState(lastPayload);
         }
+        noteSettled();
         if (!sessionUp || stateInFlight) continue;
         std::optional<CircuitState> next;
         {
@@ -200,11 +210,18 @@ void StatePublisher::publish(const CircuitState& state) noexcept
             return;
         if (d->pending) ++d->status.statesReplaced;
         d->pending = state;
+        d->status.settled = false;
         d->lastAccepted = state;
         d->lastAcceptedAt = now;
     } catch (...) {
         // Out of memory for a copy: this read is not published; the next one is tried again.
     }
+}
+
+bool StatePublisher::settle(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(d->mutex);
+    return d->changed.wait_for(lock, limit, [&] { return d->status.settled; });
 }
 
 PublisherStatus StatePublisher::status() const

@@ -27,6 +27,7 @@ struct PublisherStatus {
     uint64_t statesSent = 0;       // state messages handed to the broker connection
     uint64_t statesReplaced = 0;   // states dropped because a newer one came before they went
     uint64_t connectFailures = 0;
+    bool settled = true;           // no state waits to be sent or acknowledged
 };
 
 class StatePublisher {
@@ -42,6 +43,10 @@ public:
     void publish(const CircuitState& state) noexcept;
 
     PublisherStatus status() const;
+
+    // Waits up to limit until the newest state was acknowledged by the broker (for a tool that
+    // ends); true when it was. Not for the poll path.
+    bool settle(std::chrono::milliseconds limit);
 
 private:
     struct Private;

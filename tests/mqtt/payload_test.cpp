@@ -94,6 +94,16 @@ TEST(StatePayload, TheTimeOfTheReadAloneIsNoNewReading)
     b = a;
     b.live = true;
     EXPECT_FALSE(sameReading(a, b));
+    b = a;
+    b.outcome = PollOutcomeClass::SimFileUnreadable;
+    EXPECT_FALSE(sameReading(a, b));
+    // The read after a changed one is unchanged: the same cell, nothing new to send.
+    CircuitState changed = a, unchanged = a;
+    changed.outcome = PollOutcomeClass::ReadChanged;
+    changed.outcomeReason = "read, changed";
+    unchanged.outcome = PollOutcomeClass::ReadUnchanged;
+    unchanged.outcomeReason = "read, unchanged";
+    EXPECT_TRUE(sameReading(changed, unchanged));
 }
 
 TEST(StatePayload, Topics)
