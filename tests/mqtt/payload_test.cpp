@@ -1,5 +1,8 @@
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <set>
+
 #include "common/quvtest.h"
 #include "mqtt/statepayload.h"
 
@@ -104,6 +107,27 @@ TEST(StatePayload, TheTimeOfTheReadAloneIsNoNewReading)
     unchanged.outcome = PollOutcomeClass::ReadUnchanged;
     unchanged.outcomeReason = "read, unchanged";
     EXPECT_TRUE(sameReading(changed, unchanged));
+}
+
+// The schema file documents the payload: every field written is named and required there, and
+// every field it requires is written.
+TEST(StatePayload, TheSchemaFileNamesEveryField)
+{
+    std::ifstream file(std::string(QUVDIAG_SOURCE_DIR) + "/docs/mqtt-state.schema.json");
+    ASSERT_TRUE(file.good());
+    const json schema = json::parse(file);
+    const json payload = json::parse(statePayload("c", twoNodes()));
+    const auto keysOf = [](const json& object) {
+        std::set<std::string> keys;
+        for (const auto& [key, value] : object.items()) keys.insert(key);
+        return keys;
+    };
+    const auto requiredOf = [](const json& node) { return node["required"].get<std::set<std::string>>(); };
+    EXPECT_EQ(keysOf(payload), requiredOf(schema));
+    EXPECT_EQ(keysOf(payload), keysOf(schema["properties"]));
+    EXPECT_EQ(keysOf(payload["outcome"]), requiredOf(schema["properties"]["outcome"]));
+    EXPECT_EQ(keysOf(payload["nodes"][0]), requiredOf(schema["properties"]["nodes"]["items"]));
+    EXPECT_EQ(schema["properties"]["schema"]["const"], kStateSchema);
 }
 
 TEST(StatePayload, Topics)
