@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "mqtt/statepayload.h"
+#include "support/failure.h"
 
 namespace quv::mqtt {
 
@@ -167,13 +168,25 @@ StatePublisher::StatePublisher(MqttSettings settings, PublisherTiming timing) : 
     if (!d->mosq) throw std::bad_alloc();
     mosquitto_will_set(d->mosq, d->statusTopic.c_str(), static_cast<int>(std::char_traits<char>::length(kOffline)), kOffline,
                        kQos, true);
-    if (!d->settings.user.empty())
+    // A login or TLS that cannot be set up ends here: connecting without them would send the
+    // state in the clear, or to a broker that was not meant.
+    if (!d->settings.user.empty() &&
         mosquitto_username_pw_set(d->mosq, d->settings.user.c_str(),
-                                  d->settings.password.empty() ? nullptr : d->settings.password.c_str());
-    if (!d->settings.caFile.empty())
-        mosquitto_tls_set(d->mosq, d->settings.caFile.c_str(), nullptr,
-                          d->settings.certFile.empty() ? nullptr : d->settings.certFile.c_str(),
-                          d->settings.keyFile.empty() ? nullptr : d->settings.keyFile.c_str(), nullptr);
+                                  d->settings.password.empty() ? nullptr : d->settings.password.c_str()) != MOSQ_ERR_SUCCESS) {
+        mosquitto_destroy(d->mosq);
+        throw Failure(errInvalidProperty, "MQTT: the login of User=" + d->settings.user + " cannot be set up");
+    }
+    if (!d->settings.caFile.empty()) {
+        const int rc = mosquitto_tls_set(d->mosq, d->settings.caFile.c_str(), nullptr,
+                                         d->settings.certFile.empty() ? nullptr : d->settings.certFile.c_str(),
+                                         d->settings.keyFile.empty() ? nullptr : d->settings.keyFile.c_str(), nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            mosquitto_destroy(d->mosq);
+            throw Failure(errInvalidProperty, "MQTT: TLS cannot be set up with CAFile=" + d->settings.caFile.string() +
+                                                  (d->settings.certFile.empty() ? "" : " CertFile=" + d->settings.certFile.string()) +
+                                                  ": " + mosquitto_strerror(rc));
+        }
+    }
     mosquitto_connect_callback_set(d->mosq, [](mosquitto*, void* self, int rc) {
         if (rc == 0) static_cast<Private*>(self)->justConnected = true;
     });

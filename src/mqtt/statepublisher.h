@@ -32,6 +32,8 @@ struct PublisherStatus {
 
 class StatePublisher {
 public:
+    // Fails with 380 when the login or TLS of the settings cannot be set up (a CA file that
+    // cannot be read, say): the publisher never falls back to a plain or anonymous connection.
     explicit StatePublisher(MqttSettings settings, PublisherTiming timing = {});
     // Sends "offline" (retained) if connected, disconnects and ends the thread.
     ~StatePublisher();

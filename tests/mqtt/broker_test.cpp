@@ -171,5 +171,14 @@ TEST_F(BrokerTest, ABrokerThatIsDownAtStartGetsTheNewestStateWhenItComesUp)
     EXPECT_EQ(publisher.status().statesSent, 1u);
 }
 
+// A TLS setting that cannot be used must not turn into a connection in the clear.
+TEST(StatePublisherSetup, ACaFileThatCannotBeReadFailsInsteadOfConnectingPlain)
+{
+    quv::test::TempFolder folder;
+    MqttSettings s = settingsFor(1883, "cellT");
+    s.caFile = folder.path() / "missing-ca.pem";
+    EXPECT_TRUE(quv::test::failsWith([&] { StatePublisher publisher(s); }, errInvalidProperty, "missing-ca.pem"));
+}
+
 }  // namespace
 }  // namespace quv::mqtt
