@@ -107,7 +107,9 @@ void StatePublisher::Private::run()
             }
             socketUp = true;
         }
-        if (mosquitto_loop(mosq, kLoopMilliseconds, 1) != MOSQ_ERR_SUCCESS) {
+        // A connection the broker ended (a refused login, say) waits like a failed attempt, so
+        // that a broker that keeps refusing is not asked in a tight loop.
+        if (mosquitto_loop(mosq, kLoopMilliseconds, 1) != MOSQ_ERR_SUCCESS || !socketUp) {
             socketUp = false;
             setConnected(false);
             {
