@@ -144,7 +144,12 @@ void StatePublisher::Private::run()
             next.swap(pending);
         }
         if (next) {
-            lastPayload = statePayload(settings.cell, *next);
+            try {
+                lastPayload = statePayload(settings.cell, *next);
+            } catch (...) {
+                // Out of memory for the text: this state is lost, the next read is sent.
+                continue;
+            }
             sendState(lastPayload);
         }
     }

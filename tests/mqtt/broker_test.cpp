@@ -171,6 +171,29 @@ TEST_F(BrokerTest, ABrokerThatIsDownAtStartGetsTheNewestStateWhenItComesUp)
     EXPECT_EQ(publisher.status().statesSent, 1u);
 }
 
+// Without a broker every accepted read waits, so the replaced count tells what publish took:
+// an unchanged read is taken again only once unchangedEvery has passed.
+TEST(StatePublisherSetup, AnUnchangedReadIsTakenAgainOnlyAfterItsInterval)
+{
+    const struct {
+        std::chrono::milliseconds every;
+        uint64_t replaced;
+    } cases[] = {{std::chrono::milliseconds(60'000), 0}, {std::chrono::milliseconds(0), 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.every.count());
+        PublisherTiming timing = kQuickRetries;
+        timing.unchangedEvery = c.every;
+        // Port 9 on loopback: nobody answers, nothing leaves the machine.
+        StatePublisher publisher(settingsFor(9, "cellI"), timing);
+        CircuitState s = oneNode("same");
+        publisher.publish(s);
+        s.readAt += std::chrono::seconds(1);
+        publisher.publish(s);
+        EXPECT_EQ(publisher.status().statesReplaced, c.replaced);
+        EXPECT_FALSE(publisher.status().settled);
+    }
+}
+
 // A TLS setting that cannot be used must not turn into a connection in the clear.
 TEST(StatePublisherSetup, ACaFileThatCannotBeReadFailsInsteadOfConnectingPlain)
 {
