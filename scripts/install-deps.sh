@@ -18,6 +18,9 @@ packages=(
   # the tests of that service: a VNC viewer that writes a picture, and the DES of VNC's login
   # for the small RFB client of the tests
   vncsnapshot python3 python3-cryptography
+  # publishing the cell's state over MQTT: the C client, the JSON writer, and the broker the
+  # tests start on loopback
+  libmosquitto-dev nlohmann-json3-dev mosquitto
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,10 +1,8 @@
 // record [--sim] [--for SECONDS] [--history FILE] OUT: polls the circuit as the display does and writes every
 // changed image with its time into a scenario, so that a fault seen on site can be replayed
 // anywhere with play.
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -17,6 +15,7 @@
 #include "history/circuitimage.h"
 #include "history/historycsv.h"
 #include "platform/sleeper.h"
+#include "pollloop.h"
 #include "scenario.h"
 #include "support/failure.h"
 #include "support/json.h"
@@ -27,11 +26,6 @@ namespace quv::cli {
 namespace {
 
 constexpr int32_t kTimedOut = 255;
-constexpr std::chrono::milliseconds kPollPeriod{200};
-
-std::atomic<bool> interrupted{false};
-
-void onInterrupt(int) { interrupted = true; }
 
 }  // namespace
 
@@ -107,21 +101,14 @@ int runRecord(const RecordOptions& options, QuvCircuit& circuit, const Collectio
     };
     if (firstResult == DiagClass::kChanged) keep(0, firstRead);
     remember(0);
-    Collection<QuvNode> data = firstRead;
-    while (!interrupted) {
-        const double elapsed = now() - start;
-        if (options.seconds > 0 && elapsed >= options.seconds) break;
-        sleeper.pause(kPollPeriod);
-        const int16_t rc = circuit.DiagRead(data);
+    pollLoop(circuit, firstRead, options.seconds, start, sleeper, now, [&](int16_t rc, double at) {
         if (rc == DiagClass::kChanged) {
-            circuit.cNodes = data;
-            const double at = now() - start;
-            keep(at, data);
+            keep(at, circuit.cNodes);
             remember(at);
         } else if (rc == DiagClass::kUnpackFailed || rc == DiagClass::kFailed) {
-            scenario << "# at " << std::round((now() - start) * 1000) / 1000 << " the read failed (" << rc << ")\n" << std::flush;
+            scenario << "# at " << std::round(at * 1000) / 1000 << " the read failed (" << rc << ")\n" << std::flush;
         }
-    }
+    });
     const double end = std::max(last, std::round((now() - start) * 1000) / 1000);
     scenario << "at " << end << " end\n" << std::flush;
     return 0;
@@ -157,16 +144,12 @@ int cmdRecord(const Args& args, std::ostream& out)
     ToolStart start;
     if (!startToolModel("record", options.sim, recorder, start)) return 1;
     // Ctrl+C ends the recording with a complete scenario.
-    interrupted = false;
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    const InterruptScope interruptible;
     const auto clock = [] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };
     const int rc = runRecord(options, *start.circuit, start.firstRead, start.firstResult, platform::realSleeper(), clock,
                              scenario, out);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
     // The control shuts the driver down when it goes; in simulation none was started.
     if (!options.sim) start.circuit->DiagInit(-1);
     return rc;

@@ -27,6 +27,9 @@ int cmdDescribe(const Args& args, std::ostream& out);
 int cmdScript(const Args& args, std::ostream& out);
 int cmdPlay(const Args& args, std::ostream& out);
 int cmdRecord(const Args& args, std::ostream& out);
+#ifdef QUVDIAG_WITH_MQTT
+int cmdPublish(const Args& args, std::ostream& out);
+#endif
 
 // The script command over any stream of commands, on a headless control of its own.
 int runScript(std::istream& in, std::ostream& out);

@@ -26,7 +26,11 @@ const char* kUsage =
     "  play SCENARIO [--to FILE] [--loop | --cycles N] [--speed F]\n"
     "                                   replay a scenario into the simulation file\n"
     "  record [--sim] [--for SECONDS] OUT\n"
-    "                                   record every changed image of the circuit as a scenario\n";
+    "                                   record every changed image of the circuit as a scenario\n"
+#ifdef QUVDIAG_WITH_MQTT
+    "  publish [--sim] [--for SECONDS]  poll the circuit and publish every read over MQTT\n"
+#endif
+    ;
 
 using Command = int (*)(const quv::cli::Args&, std::ostream&);
 
@@ -59,13 +63,16 @@ int main(int argc, char** argv)
         std::cerr << kUsage;
         return 2;
     }
-    const std::map<std::string, Command> commands = {
+    std::map<std::string, Command> commands = {
         {"text", quv::cli::cmdText},       {"ini-get", quv::cli::cmdIniGet}, {"ini-set", quv::cli::cmdIniSet},
         {"platform", quv::cli::cmdPlatform}, {"poll", quv::cli::cmdPoll},    {"eval", quv::cli::cmdEval},
         {"describe", quv::cli::cmdDescribe},
         {"script", quv::cli::cmdScript},   {"play", quv::cli::cmdPlay},
         {"record", quv::cli::cmdRecord},
     };
+#ifdef QUVDIAG_WITH_MQTT
+    commands.emplace("publish", quv::cli::cmdPublish);
+#endif
     const auto it = commands.find(rest.front());
     if (it == commands.end()) {
         std::cerr << "quvdiag-cli: unknown command '" << rest.front() << "'\n" << kUsage;

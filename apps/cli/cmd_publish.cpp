@@ -1,0 +1,144 @@
+// publish [--sim] [--for SECONDS]: polls the circuit as record does and publishes every read to
+// the MQTT broker of the settings' [MQTT] section (docs/mqtt.md).
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+
+#include "circuit_json.h"
+#include "commands.h"
+#include "diagnosis/diagclass.h"
+#include "diagnosis/nodestates.h"
+#include "diagnosis/quvglobal.h"
+#include "graph/nodetypes.h"
+#include "mqtt/mqttsettings.h"
+#include "mqtt/statepublisher.h"
+#include "platform/platform.h"
+#include "pollloop.h"
+#include "shell/liveness.h"
+#include "support/basic.h"
+#include "support/json.h"
+#include "toolstartup.h"
+#include "views/errorrows.h"
+
+namespace quv::cli {
+
+namespace {
+
+// How long an ending publish waits for the broker to take the newest state.
+constexpr std::chrono::milliseconds kSettleLimit{2000};
+
+PollOutcome outcomeOfRead(const QuvCircuit& circuit, int16_t rc)
+{
+    PollOutcome o;
+    o.result = rc;
+    o.at = std::chrono::steady_clock::now();
+    o.wallTime = std::chrono::system_clock::now();
+    const uint8_t code = QuvGlobal().ErrProt[0];
+    switch (rc) {
+    case DiagClass::kChanged: o.outcome = PollOutcomeClass::ReadChanged; o.protocolCode = code; break;
+    case DiagClass::kUnchanged: o.outcome = PollOutcomeClass::ReadUnchanged; o.protocolCode = code; break;
+    case DiagClass::kUnpackFailed: o.outcome = PollOutcomeClass::ImageInvalid; o.protocolCode = code; break;
+    default: {
+        const ReadFailure& f = circuit.lastReadFailure();
+        o.outcome = f.outcome;
+        o.failureNumber = f.number;
+        o.subject = f.subject;
+        break;
+    }
+    }
+    o.reason = outcomeReason(o.outcome, o.failureNumber, o.subject);
+    return o;
+}
+
+// The read as published: every state counts (a tool has no node elements with hide lists).
+mqtt::CircuitState stateOfRead(const QuvCircuit& circuit, const PollOutcome& outcome, const shell::LiveState& live)
+{
+    mqtt::CircuitState s;
+    s.readAt = outcome.wallTime;
+    s.outcome = outcome.outcome;
+    s.outcomeReason = outcome.reason;
+    s.live = live.live;
+    s.notLiveReason = shell::notLiveReasonText(live);
+    std::array<int16_t, kInputStateCount> counting;
+    counting.fill(vbTrue);
+    for (int16_t nr = 1; nr <= circuit.cNodes.Count(); ++nr) {
+        mqtt::NodeState n;
+        n.number = nr;
+        n.typeName = graph::nodeTypeName(graph::typeCode(circuit.cNodes(nr)));
+        n.displayState = circuit.IsNodeState(nr, counting);
+        const Collection<bool> inputs = circuit.GetNodeStates(nr);
+        for (int i = 0; i < kInputStateCount && i < inputs.Count(); ++i) n.inputs[static_cast<std::size_t>(i)] = inputs(i + 1);
+        int16_t globNr = nr;
+        n.errorCount = circuit.GetGlobErr(globNr);
+        s.nodes.push_back(std::move(n));
+    }
+    const ErrProtRecord& p = QuvGlobal().ErrProt;
+    s.errorProtocol.assign(p.begin(), p.end());
+    for (const auto& e : views::ErrorRowTexts(circuit, "", {})) s.errors.push_back(e.value);
+    return s;
+}
+
+}  // namespace
+
+int cmdPublish(const Args& args, std::ostream& out)
+{
+    bool sim = false;
+    double seconds = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--sim") {
+            sim = true;
+        } else if (a == "--for" && i + 1 < args.size()) {
+            const std::string& s = args[++i];
+            char* end = nullptr;
+            seconds = std::strtod(s.c_str(), &end);
+            if (end != s.c_str() + s.size() || !(seconds > 0) || !std::isfinite(seconds))
+                throw UsageError{"--for takes a number of seconds above 0, not '" + s + "'"};
+        } else {
+            throw UsageError{"publish takes [--sim] [--for SECONDS], not '" + a + "'"};
+        }
+    }
+    const mqtt::MqttSettings settings = mqtt::loadMqttSettings(platform::current().settings().file);
+
+    EventRecorder recorder;
+    ToolStart start;
+    if (!startToolModel("publish", sim, recorder, start)) return 1;
+    QuvCircuit& circuit = *start.circuit;
+    const InterruptScope interruptible;
+    shell::LiveHistory history;
+    history.startedAt = std::chrono::steady_clock::now();
+    uint64_t reads = 0;
+    {
+        mqtt::StatePublisher publisher(settings);
+        const auto publishRead = [&](int16_t rc) {
+            const PollOutcome o = outcomeOfRead(circuit, rc);
+            if (wasRead(o.outcome)) history.lastGoodRead = o.at;
+            publisher.publish(stateOfRead(circuit, o, shell::judgeLiveness(o, history, o.at)));
+            ++reads;
+        };
+        publishRead(start.firstResult);
+        const auto clock = [] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
+        pollLoop(circuit, start.firstRead, seconds, clock(), platform::realSleeper(), clock,
+                 [&](int16_t rc, double) { publishRead(rc); });
+        const bool settled = publisher.settle(kSettleLimit);
+        const mqtt::PublisherStatus st = publisher.status();
+        JsonWriter w;
+        w.beginObject()
+            .key("reads").value(static_cast<int64_t>(reads))
+            .key("sent").value(static_cast<int64_t>(st.statesSent))
+            .key("connected").value(st.connected)
+            .key("settled").value(settled)
+            .endObject();
+        out << w.str() << "\n" << std::flush;
+        if (!settled)
+            std::cerr << "quvdiag-cli: publish: the broker " << settings.host << ":" << settings.port
+                      << " did not take the newest state\n";
+    }
+    if (!sim) circuit.DiagInit(-1);
+    return 0;
+}
+
+}  // namespace quv::cli

@@ -1,0 +1,58 @@
+#pragma once
+// Publishes a cell's state to an MQTT broker without ever holding up the caller: publish() only
+// hands the state over; a thread of the publisher's own connects, reconnects with back-off and
+// sends. Only the newest state waits while the broker cannot be reached.
+//
+//   quvdiag/CELL/state   the state payload (statepayload.h), retained, QoS 1
+//   quvdiag/CELL/status  "online" (retained) once connected; the broker's last will "offline"
+//                        (retained) when the connection ends without a goodbye; "offline" also
+//                        when the publisher is destroyed
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "mqtt/circuitstate.h"
+#include "mqtt/mqttsettings.h"
+
+namespace quv::mqtt {
+
+struct PublisherTiming {
+    std::chrono::milliseconds firstRetry{500};  // the wait after the first failed connection
+    std::chrono::milliseconds longestRetry{30'000};  // the wait doubles up to this
+    std::chrono::milliseconds unchangedEvery{60'000};  // an unchanged read is sent again after this
+};
+
+struct PublisherStatus {
+    bool connected = false;
+    uint64_t statesSent = 0;       // state messages handed to the broker connection
+    uint64_t statesReplaced = 0;   // states dropped because a newer one came before they went
+    uint64_t connectFailures = 0;
+    bool settled = true;           // no state waits to be sent or acknowledged
+};
+
+class StatePublisher {
+public:
+    // Fails with 380 when the login or TLS of the settings cannot be set up (a CA file that
+    // cannot be read, say): the publisher never falls back to a plain or anonymous connection.
+    explicit StatePublisher(MqttSettings settings, PublisherTiming timing = {});
+    // Sends "offline" (retained) if connected, disconnects and ends the thread.
+    ~StatePublisher();
+    StatePublisher(const StatePublisher&) = delete;
+    StatePublisher& operator=(const StatePublisher&) = delete;
+
+    // Hands a read over: sent when it differs from the last one handed over (the time aside) or
+    // when the last one is older than unchangedEvery. Returns at once; never throws.
+    void publish(const CircuitState& state) noexcept;
+
+    PublisherStatus status() const;
+
+    // Waits up to limit until the newest state was acknowledged by the broker (for a tool that
+    // ends); true when it was. Not for the poll path.
+    bool settle(std::chrono::milliseconds limit);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> const d;
+};
+
+}  // namespace quv::mqtt
