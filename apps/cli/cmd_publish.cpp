@@ -30,24 +30,9 @@ constexpr std::chrono::milliseconds kSettleLimit{2000};
 
 PollOutcome outcomeOfRead(const QuvCircuit& circuit, int16_t rc)
 {
-    PollOutcome o;
-    o.result = rc;
+    PollOutcome o = circuit.readOutcome(rc);
     o.at = std::chrono::steady_clock::now();
     o.wallTime = std::chrono::system_clock::now();
-    const uint8_t code = QuvGlobal().ErrProt[0];
-    switch (rc) {
-    case DiagClass::kChanged: o.outcome = PollOutcomeClass::ReadChanged; o.protocolCode = code; break;
-    case DiagClass::kUnchanged: o.outcome = PollOutcomeClass::ReadUnchanged; o.protocolCode = code; break;
-    case DiagClass::kUnpackFailed: o.outcome = PollOutcomeClass::ImageInvalid; o.protocolCode = code; break;
-    default: {
-        const ReadFailure& f = circuit.lastReadFailure();
-        o.outcome = f.outcome;
-        o.failureNumber = f.number;
-        o.subject = f.subject;
-        break;
-    }
-    }
-    o.reason = outcomeReason(o.outcome, o.failureNumber, o.subject);
     return o;
 }
 

@@ -285,6 +285,26 @@ int16_t QuvCircuit::DiagRead(Collection<QuvNode>& NewData)
     return DiagClass::kFailed;
 }
 
+PollOutcome QuvCircuit::readOutcome(int16_t rc) const
+{
+    PollOutcome o;
+    o.result = rc;
+    switch (rc) {
+    case DiagClass::kChanged: o.outcome = PollOutcomeClass::ReadChanged; break;
+    case DiagClass::kUnchanged: o.outcome = PollOutcomeClass::ReadUnchanged; break;
+    case DiagClass::kUnpackFailed: o.outcome = PollOutcomeClass::ImageInvalid; break;
+    default:
+        o.outcome = readFailure_.outcome;
+        o.failureNumber = readFailure_.number;
+        o.subject = readFailure_.subject;
+        break;
+    }
+    // Reads that delivered a protocol carry its code; a failed read delivered none.
+    if (rc != DiagClass::kFailed) o.protocolCode = QuvGlobal().ErrProt[0];
+    o.reason = outcomeReason(o.outcome, o.failureNumber, o.subject);
+    return o;
+}
+
 void QuvCircuit::SetDataType(bool bSimQuv) { wrapper().bSimulateQuv = bSimQuv; }
 
 std::string QuvCircuit::GetMyRobot(int16_t) const { return {}; }

@@ -87,6 +87,9 @@ public:
     // Why the last DiagRead gave kFailed: the wrapper's read failure, or the model's own (class
     // ReadFailed). Only meaningful after such a read.
     const ReadFailure& lastReadFailure() const noexcept { return readFailure_; }
+    // What the DiagRead that gave rc did with its source: its class, result, failure number and
+    // subject, and the protocol code it carried; the reason text filled in, the times not.
+    PollOutcome readOutcome(int16_t rc) const;
     void SetDataType(bool bSimQuv);
     // Robot names come from the configuration file; the model has none.
     std::string GetMyRobot(int16_t NodeNr) const;

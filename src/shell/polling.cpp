@@ -41,15 +41,8 @@ void QuvDiagDisplay::Timer1_Timer()
 
 void QuvDiagDisplay::recordRead(int16_t rc)
 {
-    const uint8_t code = QuvGlobal().ErrProt[0];
-    switch (rc) {
-    case DiagClass::kChanged: recordOutcome(PollOutcomeClass::ReadChanged, rc, 0, code); return;
-    case DiagClass::kUnchanged: recordOutcome(PollOutcomeClass::ReadUnchanged, rc, 0, code); return;
-    case DiagClass::kUnpackFailed: recordOutcome(PollOutcomeClass::ImageInvalid, rc, 0, code); return;
-    default: break;
-    }
-    const ReadFailure& f = d->ctx.circuit().lastReadFailure();
-    recordOutcome(f.outcome, rc, f.number, 0, f.subject);
+    PollOutcome o = d->ctx.circuit().readOutcome(rc);
+    recordOutcome(o.outcome, rc, o.failureNumber, o.protocolCode, std::move(o.subject));
 }
 
 void QuvDiagDisplay::recordOutcome(PollOutcomeClass outcome, int16_t result, int32_t failureNumber,
