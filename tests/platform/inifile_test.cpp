@@ -11,32 +11,16 @@
 #include <vector>
 
 #include "common/temp_installation.h"
+#include "file_bytes.h"
 #include "platform/inifile.h"
 
 namespace quv::platform {
 namespace {
 namespace fs = std::filesystem;
 
-void putBytes(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string bytesOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> entriesOf(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::bytesOf;
+using test::namesIn;
+using test::putBytes;
 
 unsigned modeOf(const fs::path& file)
 {
@@ -352,7 +336,7 @@ TEST_F(IniFile, ReadOnlyFileOrFolderRefusesTheWrite)
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "new", folder / "new.ini"));
     fs::permissions(folder, fs::perms(0755));
     EXPECT_EQ(bytesOf(file), before);
-    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"test.ini"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"test.ini"});
 }
 
 TEST_F(IniFile, InterruptedWriteLeavesTheOldFile)
@@ -368,7 +352,7 @@ TEST_F(IniFile, InterruptedWriteLeavesTheOldFile)
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "new", file));
     EXPECT_EQ(seen, "[S]\nK=new\n");  // the whole new file was on disk before the rename
     EXPECT_EQ(bytesOf(file), before);
-    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"test.ini"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"test.ini"});
 }
 
 TEST_F(IniFile, WriteKeepsTheModeBits)

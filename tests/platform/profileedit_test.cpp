@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/temp_installation.h"
+#include "file_bytes.h"
 #include "platform/inifile.h"
 #include "platform/profileedit.h"
 
@@ -20,26 +21,9 @@ namespace quv::platform {
 namespace {
 namespace fs = std::filesystem;
 
-void putBytes(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string bytesOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> namesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::bytesOf;
+using test::namesIn;
+using test::putBytes;
 
 ino_t inodeOf(const fs::path& file)
 {
