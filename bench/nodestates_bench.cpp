@@ -1,6 +1,8 @@
 // The display state of 32 nodes, as the refresh evaluates them after a changed read.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <array>
 
 #include "bench_installation.h"
@@ -11,14 +13,23 @@
 namespace quv::bench {
 namespace {
 
-void BM_IsNodeState32(benchmark::State& state)
+// A model built in simulation (no driver started), with node 1 marked and the operating-mode
+// selector on node type 10, for the evaluation alone.
+std::unique_ptr<QuvCircuit> evaluationCircuit()
 {
     (void)installation();
     QuvGlobal().bSimData = true;
-    QuvCircuit circuit;
+    auto circuit = std::make_unique<QuvCircuit>();
     QuvGlobal().bSimData = false;
-    circuit.iOpModeHDW = 10;
-    circuit.iMarkedNode = 1;
+    circuit->iOpModeHDW = 10;
+    circuit->iMarkedNode = 1;
+    return circuit;
+}
+
+void BM_IsNodeState32(benchmark::State& state)
+{
+    const auto owned = evaluationCircuit();
+    QuvCircuit& circuit = *owned;
     // A mix of ready, not-ready and faulty nodes, so that every branch is taken somewhere.
     for (int i = 0; i < 32; ++i) {
         const auto b = static_cast<uint8_t>(0xFF ^ (1u << (i % 8)));
@@ -41,12 +52,8 @@ BENCHMARK(BM_IsNodeState32);
 // Raw work beside it: the evaluation of node 3 of the 32-node circuit, which has no partner.
 void oneNode(benchmark::State& state, int16_t nodes, int16_t nr)
 {
-    (void)installation();
-    QuvGlobal().bSimData = true;
-    QuvCircuit circuit;
-    QuvGlobal().bSimData = false;
-    circuit.iOpModeHDW = 10;
-    circuit.iMarkedNode = 1;
+    const auto owned = evaluationCircuit();
+    QuvCircuit& circuit = *owned;
     for (int16_t i = 0; i < nodes; ++i)
         circuit.cNodes.Add(QuvNode{DiagData{static_cast<uint8_t>(i + 1), 0xFF, 0xFF, 0xFF, 0xFF, 0}, {}});
     std::array<int16_t, 12> flags;

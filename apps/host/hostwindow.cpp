@@ -445,7 +445,12 @@ void HostWindow::states() { display_->ShowState(); }
 void HostWindow::errors() { display_->ShowErr(); }
 void HostWindow::configuration() { display_->ShowConf(); }
 void HostWindow::save() { display_->SaveConf(); }
-void HostWindow::back() { display_->CloseView(); }
+void HostWindow::back()
+{
+    display_->CloseView();
+    // Back in the circuit view the control reads once more: a change that read shows is kept too.
+    rememberRead();
+}
 void HostWindow::editEntry() { display_->EditNode(); }
 void HostWindow::entryUp() { display_->ChangeNode(1); }
 void HostWindow::entryDown() { display_->ChangeNode(-1); }
