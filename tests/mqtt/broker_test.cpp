@@ -126,8 +126,8 @@ TEST_F(BrokerTest, OnlyChangedReadsAreSent)
 TEST_F(BrokerTest, APublisherThatIsKilledIsMarkedOfflineByItsLastWill)
 {
     ASSERT_TRUE(broker->start());
-    TestSubscriber live(port);
-    ASSERT_TRUE(live.connected());
+    // The child is forked while this process has no other thread yet: a fork beside the
+    // subscriber's network thread may copy a lock that thread holds, and the child then hangs.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -135,7 +135,9 @@ TEST_F(BrokerTest, APublisherThatIsKilledIsMarkedOfflineByItsLastWill)
         publisher.publish(oneNode("x"));
         for (;;) ::pause();
     }
-    const bool online = live.waitFor("quvdiag/cellK/status", "online");
+    // "online" is retained, so a subscriber that comes after the child's connection still hears it.
+    TestSubscriber live(port);
+    const bool online = live.connected() && live.waitFor("quvdiag/cellK/status", "online");
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
