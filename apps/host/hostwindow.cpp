@@ -34,6 +34,11 @@
 #include "shell/liveness.h"
 #include "shell/quvdiagdisplay.h"
 
+#ifdef QUVDIAG_WITH_MQTT
+#include "mqtt/circuitstateof.h"
+#include "mqtt/statepublisher.h"
+#endif
+
 namespace quv::host {
 
 namespace {
@@ -52,13 +57,20 @@ QSettings layoutSettings() { return QSettings(QSettings::IniFormat, QSettings::U
 
 QString withoutMnemonic(QString s) { return s.remove('&'); }
 
+shell::DisplayServices servicesOf(const HostOptions& o)
+{
+    shell::DisplayServices services;
+    if (o.driver) services.circuit.makeDriver = o.driver;
+    return services;
+}
+
 }  // namespace
 
 HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindow(parent), options_(options)
 {
-    display_ = new qt::QuvDiagWidget(this);
+    display_ = new qt::QuvDiagWidget(servicesOf(options_), this);
     display_->setGraphState(options_.lamps);
-    setWindowTitle(text("QuvHostTitle"));
+    setWindowTitle(title());
     // Key names in the same language as the rest, for as long as the window lives.
     keyNames_ = std::make_unique<KeyNameTranslator>(*display_);
     QCoreApplication::installTranslator(keyNames_.get());
@@ -134,7 +146,10 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     display_->display().form().Timer1.tick.connect([this] { onTick(); });
     // The widget judges after every poll and four times a second, and tells each change.
     connect(display_, &qt::QuvDiagWidget::liveChanged, this, &HostWindow::updateLiveState);
-    connect(display_, &qt::QuvDiagWidget::liveChanged, this, [this](bool live) { rememberLive(live); });
+    connect(display_, &qt::QuvDiagWidget::liveChanged, this, [this](bool live) {
+        rememberLive(live);
+        publishState();
+    });
 
     // The history file: what it kept is read back, and every new event goes into it. One that
     // cannot be written is told once in the error panel; the display goes on without it.
@@ -155,9 +170,47 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     updateLiveState();
 }
 
-HostWindow::~HostWindow() { QCoreApplication::removeTranslator(keyNames_.get()); }
+HostWindow::~HostWindow()
+{
+    QCoreApplication::removeTranslator(keyNames_.get());
+    // The publisher says goodbye before the display goes.
+    publisher_.reset();
+}
 
 QString HostWindow::text(const char* key) const { return display_->QuvGetDBString(QString::fromLatin1(key)); }
+
+QString HostWindow::title() const
+{
+    if (options_.cell.isEmpty()) return text("QuvHostTitle");
+    return display_->QuvGetDBString("QuvHostCellTitle|" + options_.cell);
+}
+
+void HostWindow::publishTo(std::unique_ptr<mqtt::StatePublisher> publisher)
+{
+    publisher_ = std::move(publisher);
+    publishState();
+}
+
+void HostWindow::publishState()
+{
+#ifdef QUVDIAG_WITH_MQTT
+    if (!publisher_) return;
+    const QuvCircuit* c = display_->display().circuit();
+    if (!c) return;
+    try {
+        const auto& nodes = display_->display().form().QuvDiagNode;
+        static constexpr std::array<int16_t, kInputStateCount> kEveryInput = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        // What the tiles show: their display state with the hidden inputs, and their labels.
+        const auto shown = [&](int16_t n) { return nodes.Exists(n) ? nodes(n).iIsError : c->IsNodeState(n, kEveryInput); };
+        const auto labels = [&](int16_t n) {
+            return nodes.Exists(n) ? std::array<std::string, 2>{nodes(n).SLABEL1(), nodes(n).SLABEL2()} : std::array<std::string, 2>{};
+        };
+        publisher_->publish(mqtt::circuitStateOf(*c, display_->display().pollOutcome(), display_->display().liveState(), shown, labels));
+    } catch (...) {
+        // A state that cannot be put together is not published; the display goes on.
+    }
+#endif
+}
 
 void HostWindow::placeOnScreen()
 {
@@ -249,8 +302,11 @@ void HostWindow::buildActions()
     connect(display_, &qt::QuvDiagWidget::glyphsChanged, glyphs, &QAction::setChecked);
     conf->addAction(operation("QuvHostEntryUp", QKeySequence(Qt::CTRL | Qt::Key_Up), &HostWindow::entryUp));
     conf->addAction(operation("QuvHostEntryDown", QKeySequence(Qt::CTRL | Qt::Key_Down), &HostWindow::entryDown));
-    conf->addAction(operation("QuvHostEditEntry", QKeySequence(Qt::CTRL | Qt::Key_E), &HostWindow::editEntry));
-    soft(conf, "QuvHostSave", QKeySequence(Qt::CTRL | Qt::Key_S), &HostWindow::save);
+    // A remote cell's configuration is not this computer's to change.
+    if (!options_.readOnly) {
+        conf->addAction(operation("QuvHostEditEntry", QKeySequence(Qt::CTRL | Qt::Key_E), &HostWindow::editEntry));
+        soft(conf, "QuvHostSave", QKeySequence(Qt::CTRL | Qt::Key_S), &HostWindow::save);
+    }
     control->addAction(operation("QuvHostRestart", QKeySequence(Qt::CTRL | Qt::Key_R), &HostWindow::restart));
     control->addAction(operation("QuvHostStop", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), &HostWindow::reset));
     control->addSeparator();
@@ -278,6 +334,7 @@ void HostWindow::start()
         rememberRead();
     }
     updateLiveState();
+    publishState();
 }
 
 void HostWindow::rememberRead()
@@ -369,10 +426,12 @@ void HostWindow::onQuvDiagError()
 
 void HostWindow::onTick()
 {
-    if (!display_->display().bNewData()) return;
-    lastChangedRead_ = QDateTime::currentDateTime();
-    rememberRead();
-    updateLiveState();
+    if (display_->display().bNewData()) {
+        lastChangedRead_ = QDateTime::currentDateTime();
+        rememberRead();
+        updateLiveState();
+    }
+    publishState();
 }
 
 QString HostWindow::notLiveReason() const
@@ -385,7 +444,7 @@ void HostWindow::updateLiveState()
 {
     const QString reason = notLiveReason();
     // "NOT LIVE" stands in the title exactly while the strip shows, in every language.
-    const QString title = text("QuvHostTitle");
+    const QString title = this->title();
     const QString word = QString::fromStdString(shell::notLiveWord());
     const QString marker = word.contains(kNotLiveMarker) ? word : word + " (" + kNotLiveMarker + ")";
     setWindowTitle(reason.isEmpty() ? title
@@ -444,14 +503,20 @@ void HostWindow::compact() { display_->UnZoom(); }
 void HostWindow::states() { display_->ShowState(); }
 void HostWindow::errors() { display_->ShowErr(); }
 void HostWindow::configuration() { display_->ShowConf(); }
-void HostWindow::save() { display_->SaveConf(); }
+void HostWindow::save()
+{
+    if (!options_.readOnly) display_->SaveConf();
+}
 void HostWindow::back()
 {
     display_->CloseView();
     // Back in the circuit view the control reads once more: a change that read shows is kept too.
     rememberRead();
 }
-void HostWindow::editEntry() { display_->EditNode(); }
+void HostWindow::editEntry()
+{
+    if (!options_.readOnly) display_->EditNode();
+}
 void HostWindow::entryUp() { display_->ChangeNode(1); }
 void HostWindow::entryDown() { display_->ChangeNode(-1); }
 void HostWindow::restart() { start(); }

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QSize>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -26,6 +27,14 @@ class HistoryFile;
 
 namespace quv::qt {
 class QuvDiagWidget;
+}
+
+namespace quv::platform {
+class Driver;
+}
+
+namespace quv::mqtt {
+class StatePublisher;
 }
 
 namespace quv::host {
@@ -49,6 +58,12 @@ struct HostOptions {
     QString historyFile;
     // The panel shown below the display at start: the error list, or the change history.
     bool showHistory = false;
+    // The driver the display reads; empty: the one the platform settings name.
+    std::function<std::unique_ptr<platform::Driver>()> driver;
+    // A remote cell's circuit: its name leads the title, and nothing of the configuration can be
+    // edited or saved here.
+    QString cell;
+    bool readOnly = false;
 };
 
 class HostWindow : public QMainWindow {
@@ -68,6 +83,10 @@ public:
     QString notLiveReason() const;
     // The text of a language key in the control's language.
     QString text(const char* key) const;
+    // Publishes the state of the circuit after every poll (the publisher decides what is sent);
+    // nullptr stops publishing.
+    void publishTo(std::unique_ptr<mqtt::StatePublisher> publisher);
+    const mqtt::StatePublisher* publisher() const noexcept { return publisher_.get(); }
     // The keys, gestures and version, as the Help shows them (HTML).
     QString helpText() const;
 
@@ -76,6 +95,7 @@ protected:
 
 private:
     void buildActions();
+    QString title() const;
     void placeOnScreen();
     void saveLayout();
     void onCloseView(qint16& viewType);
@@ -84,6 +104,7 @@ private:
     // Keeps what the poll of this tick changed, and the panel's view of it.
     void rememberRead();
     void rememberLive(bool live);
+    void publishState();
     void markNode(int node);
     void history();
     void roomForHistory();
@@ -124,6 +145,7 @@ private:
     std::unique_ptr<history::ChangeHistory> history_;
     std::unique_ptr<history::HistoryFile> historyFile_;
     HistoryPanel* historyPanel_ = nullptr;
+    std::unique_ptr<mqtt::StatePublisher> publisher_;
     bool liveKnown_ = false;  // the history has heard of liveness
     bool wasLive_ = false;
     int errorsShown_ = 0;

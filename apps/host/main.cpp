@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QSize>
 #include <filesystem>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -26,12 +28,19 @@
 #include "qt/quvdiagwidget.h"
 #include "support/failure.h"
 
+#ifdef QUVDIAG_WITH_MQTT
+#include "mqtt/mqttsettings.h"
+#include "mqtt/plantwatcher.h"
+#include "mqtt/statepublisher.h"
+#include "plantwindow.h"
+#endif
+
 namespace {
 
 const char* kUsage =
     "usage: quvdiag-host [--config FILE] [--sim] [--zoom F] [--size WxH] [--lang L] [--lamps] [--glyphs]\n"
     "                    [--script FILE] [--snapshot FILE.png] [--history-file FILE] [--panel errors|history]\n"
-    "                    [--vnc-password-file FILE] [--vnc-control] [-platform NAME]\n"
+    "                    [--vnc-password-file FILE] [--vnc-control] [--publish | --watch] [-platform NAME]\n"
     "  --config FILE      the platform settings file (else $QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf)\n"
     "  --sim              read the simulation file instead of the driver\n"
     "  --zoom F           show the display at F pixels per 15 twips (1, 1.5, 2 ...), scrolling when it does\n"
@@ -50,6 +59,9 @@ const char* kUsage =
     "                     without a display: the x11vnc password file viewers must know (make it with\n"
     "                     `x11vnc -storepasswd FILE`); else VncPasswordFile= in [Platform] of the settings\n"
     "  --vnc-control      without a display: viewers may use keys and mouse (else they only watch)\n"
+    "  --publish          publish the cell's state to the MQTT broker of [MQTT] in the settings (docs/mqtt.md)\n"
+    "  --watch            the plant view: every cell publishing to that broker, worst first; choosing one\n"
+    "                     opens its circuit, read-only\n"
     "Without a display it serves itself over VNC on 127.0.0.1 only (needs Xvfb and x11vnc), and only\n"
     "with a password file: without one it refuses to start.\n";
 
@@ -63,6 +75,8 @@ struct Options {
     bool vncControl = false;
     bool platformGiven = false;
     bool glyphs = false;
+    bool publish = false;
+    bool watch = false;
 };
 
 // Ctrl+C and SIGTERM end the event loop, so that the window and the virtual display (when the
@@ -83,6 +97,10 @@ void quitOnSignals(QApplication& app)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 }
+
+// How long a snapshot of the plant view waits for the broker's retained states.
+constexpr qint64 kSnapshotWaitMs = 5000;
+constexpr qint64 kSnapshotQuietMs = 500;
 
 int usage(const std::string& message)
 {
@@ -139,6 +157,10 @@ int main(int argc, char** argv)
             auto v = value();
             if (!v || (*v != "errors" && *v != "history")) return usage("--panel takes errors or history");
             o.host.showHistory = *v == "history";
+        } else if (a == "--publish") {
+            o.publish = true;
+        } else if (a == "--watch") {
+            o.watch = true;
         } else if (a == "--vnc-control") {
             o.vncControl = true;
         } else if (a == "--lang") {
@@ -168,7 +190,20 @@ int main(int argc, char** argv)
         }
     }
 
+    if (o.publish && o.watch) return usage("--publish and --watch exclude each other");
+    if (o.watch && (o.host.sim || o.host.historyFile.size() > 0 || o.script))
+        return usage("--watch shows remote cells: --sim, --history-file and --script do not apply");
+#ifndef QUVDIAG_WITH_MQTT
+    if (o.publish || o.watch) {
+        std::cerr << "quvdiag-host: built without MQTT (libmosquitto): --publish and --watch are not available\n";
+        return 1;
+    }
+#endif
+
     quv::platform::PlatformSettings settings;
+#ifdef QUVDIAG_WITH_MQTT
+    std::optional<quv::mqtt::MqttSettings> mqtt;
+#endif
     try {
         settings = quv::platform::loadPlatformSettings(o.config);
         for (const auto& w : settings.warnings) std::cerr << "quvdiag-host: warning: " << w << "\n";
@@ -176,6 +211,9 @@ int main(int argc, char** argv)
         o.host.historySize = settings.historySize;
         quv::platform::installLanguage(settings);
         quv::platform::install(std::make_unique<quv::platform::Platform>(settings));
+#ifdef QUVDIAG_WITH_MQTT
+        if (o.publish || o.watch) mqtt = quv::mqtt::loadMqttSettings(settings.file);
+#endif
     } catch (const quv::Failure& f) {
         std::cerr << "quvdiag-host: " << f.description() << " (" << f.number() << ")\n";
         return 1;
@@ -210,6 +248,46 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("quvdiag-host");
     quitOnSignals(app);
 
+#ifdef QUVDIAG_WITH_MQTT
+    std::shared_ptr<quv::mqtt::PlantWatcher> watcher;
+    std::unique_ptr<quv::host::PlantWindow> plant;
+    if (o.watch) {
+        try {
+            watcher = std::make_shared<quv::mqtt::PlantWatcher>(*mqtt);
+        } catch (const quv::Failure& f) {
+            std::cerr << "quvdiag-host: " << f.description() << " (" << f.number() << ")\n";
+            return 1;
+        }
+        plant = std::make_unique<quv::host::PlantWindow>(watcher, o.host);
+        if (o.host.size.isValid()) plant->resize(o.host.size);
+        plant->show();
+        if (o.snapshot) {
+            // The broker hands the retained states over right after the subscription, with no
+            // mark of their end: the picture is taken once they have stopped coming for a while.
+            QElapsedTimer waited, quiet;
+            waited.start();
+            quiet.start();
+            uint64_t seen = watcher->generation();
+            while (waited.elapsed() < kSnapshotWaitMs && !(watcher->status().connected && quiet.elapsed() > kSnapshotQuietMs)) {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+                if (watcher->generation() != seen) {
+                    seen = watcher->generation();
+                    quiet.restart();
+                }
+                QThread::msleep(10);
+            }
+            plant->refresh();
+            QApplication::processEvents();
+            if (!plant->grab().toImage().save(QString::fromStdString(*o.snapshot), "PNG")) {
+                std::cerr << "quvdiag-host: cannot write " << *o.snapshot << "\n";
+                return 1;
+            }
+            return 0;
+        }
+        return QApplication::exec();
+    }
+#endif
+
     quv::host::HostWindow window(o.host);
     window.display().setGlyphs(o.glyphs);
     window.show();
@@ -226,6 +304,16 @@ int main(int argc, char** argv)
         focus->start();
     }
     window.start();
+#ifdef QUVDIAG_WITH_MQTT
+    if (o.publish) {
+        try {
+            window.publishTo(std::make_unique<quv::mqtt::StatePublisher>(*mqtt));
+        } catch (const quv::Failure& f) {
+            std::cerr << "quvdiag-host: " << f.description() << " (" << f.number() << ")\n";
+            return 1;
+        }
+    }
+#endif
 
     if (o.script) {
         std::string error;

@@ -36,6 +36,7 @@
 #include "history/changehistory.h"
 #include "history/historycsv.h"
 #include "historypanel.h"
+#include "hostcell.h"
 #include "hostwindow.h"
 #include "platform/platform.h"
 #include "qt/quvdiagwidget.h"
@@ -49,27 +50,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A copy of the example cell, so that the tests may change it; the platform points at it.
-class Cell {
-public:
-    explicit Cell(const std::string& language = "en")
-    {
-        fs::copy(fs::path(QUVDIAG_SOURCE_DIR) / "examples" / "cell", root.path(), fs::copy_options::recursive);
-        // The window's remembered layout goes to a folder of the test, never to the user's.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(root.path().string()));
-        std::ofstream(conf(), std::ios::trunc) << "[Platform]\nRegistry=registry.reg\nDriveC=c\nLanguage=" << language
-                                               << "\nCatalogues="
-                                               << (fs::path(QUVDIAG_SOURCE_DIR) / "data" / "lang").string()
-                                               << "\nCodec=windows-1252\n";
-        auto settings = platform::loadPlatformSettings(conf());
-        platform::installLanguage(settings);
-        platform::install(std::make_unique<platform::Platform>(settings));
-    }
-    fs::path conf() const { return root.path() / "quvdiag.conf"; }
-    fs::path file(const std::string& relative) const { return root.path() / relative; }
-
-    TempFolder root{"quvdiag-host-test"};
-};
 
 class HostWindowTest : public ::testing::Test {
 protected:

@@ -1,0 +1,134 @@
+#include "plantwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "hostwindow.h"
+#include "mqtt/remotedriver.h"
+#include "plantview.h"
+#include "support/language.h"
+
+namespace quv::host {
+
+namespace {
+
+// How often the window looks for news; the age of a state and staleness are judged at least
+// once a second even when nothing arrives.
+constexpr int kLookEveryMs = 100;
+constexpr int kFullRefreshEvery = 10;
+
+std::string catalogueText(const std::string& key)
+{
+    try {
+        return GetDBString(key);
+    } catch (...) {
+        return key;
+    }
+}
+
+}  // namespace
+
+PlantWindow::PlantWindow(std::shared_ptr<mqtt::PlantWatcher> watcher, const HostOptions& cellOptions, QWidget* parent)
+    : QMainWindow(parent), watcher_(std::move(watcher)), cellOptions_(std::make_unique<HostOptions>(cellOptions))
+{
+    setObjectName("plantWindow");
+    setWindowTitle(text("QuvHostPlantTitle"));
+    view_ = new PlantView(this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(view_);
+    setCentralWidget(scroll_);
+    connect(view_, &PlantView::cellChosen, this, &PlantWindow::openCell);
+
+    QMenu* plant = menuBar()->addMenu(text("QuvHostMenuPlant"));
+    QAction* quit = plant->addAction(text("QuvHostQuit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutVisibleInContextMenu(true);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    brokerLabel_ = new QLabel(this);
+    countLabel_ = new QLabel(this);
+    statusBar()->addWidget(brokerLabel_);
+    statusBar()->addPermanentWidget(countLabel_);
+
+    timer_ = new QTimer(this);
+    timer_->setInterval(kLookEveryMs);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (watcher_->generation() != shownGeneration_ || ++sinceFullRefresh_ >= kFullRefreshEvery) refresh();
+    });
+    timer_->start();
+    resize(view_->sizeHint() + QSize(40, 80));
+    refresh();
+    view_->setFocus();
+}
+
+PlantWindow::~PlantWindow()
+{
+    // The cell's window uses the watcher through its driver: it goes first, without telling.
+    if (cell_) {
+        disconnect(cell_.data(), nullptr, this, nullptr);
+        delete cell_.data();
+    }
+}
+
+QString PlantWindow::text(const char* key) const { return QString::fromStdString(catalogueText(key)); }
+
+void PlantWindow::refresh()
+{
+    sinceFullRefresh_ = 0;
+    shownGeneration_ = watcher_->generation();
+    const std::vector<mqtt::CellSummary> cells = watcher_->cells();
+    view_->setTiles(plantBoard(cells, cell_ ? openCell_.toStdString() : std::string(), catalogueText));
+    const mqtt::WatcherStatus st = watcher_->status();
+    brokerLabel_->setText(text(st.connected ? "QuvHostPlantConnected" : "QuvHostPlantNotConnected"));
+    int trouble = 0;
+    for (const auto& c : cells)
+        if (c.presence == mqtt::CellPresence::Offline || c.presence == mqtt::CellPresence::Stale || !c.live || c.worstState != 0)
+            ++trouble;
+    countLabel_->setText(QString::fromStdString(catalogueText("QuvHostPlantCount|" + std::to_string(trouble) + "/" +
+                                                              std::to_string(cells.size()))));
+}
+
+void PlantWindow::openCell(const QString& cell)
+{
+    if (cell_ && openCell_ == cell) {
+        cell_->raise();
+        cell_->activateWindow();
+        return;
+    }
+    if (!watcher_->summaryOf(cell.toStdString())) return;
+    // One remote cell at a time: the one open before is closed first.
+    if (cell_) {
+        disconnect(cell_.data(), nullptr, this, nullptr);
+        delete cell_.data();
+    }
+    HostOptions o = *cellOptions_;
+    o.sim = false;
+    o.remember = false;
+    o.readOnly = true;
+    o.cell = cell;
+    // A restart in the cell's window reaches its model; the watcher outlives the window.
+    std::shared_ptr<const mqtt::PlantWatcher> watcher = watcher_;
+    o.driver = [watcher, name = cell.toStdString()] { return mqtt::remoteCellDriver(watcher, name); };
+    auto* w = new HostWindow(o);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    cell_ = w;
+    openCell_ = cell;
+    connect(w, &QObject::destroyed, this, [this] { refresh(); });
+    w->show();
+    w->start();
+    refresh();
+}
+
+void PlantWindow::closeEvent(QCloseEvent* e)
+{
+    if (cell_) cell_->close();
+    QMainWindow::closeEvent(e);
+}
+
+}  // namespace quv::host

@@ -1,0 +1,163 @@
+// The plant view against a real broker (skipped without mosquitto): two operator programs publish
+// their simulated cells, one plant window watches them; the open cell's circuit is fed from the
+// messages, and a publisher killed with SIGKILL is marked offline through its last will, in the
+// plant view and in the open circuit.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QProcess>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "common/quvtest.h"
+#include "diagnosis/quvcircuit.h"
+#include "diagnosis/quvglobal.h"
+#include "hostcell.h"
+#include "hostwindow.h"
+#include "mqtt/broker.h"
+#include "mqtt/plantwatcher.h"
+#include "plantview.h"
+#include "plantwindow.h"
+#include "qt/quvdiagwidget.h"
+#include "shell/quvdiagdisplay.h"
+
+namespace quv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 10'000;
+
+// A cell of its own that publishes: a copy of the example cell whose operator program runs with
+// --sim --publish on the offscreen platform.
+class PublishingCell {
+public:
+    PublishingCell(const std::string& name, int port) : name_(name)
+    {
+        fs::copy(fs::path(QUVDIAG_SOURCE_DIR) / "examples" / "cell", root_.path(), fs::copy_options::recursive);
+        std::ofstream(conf(), std::ios::trunc)
+            << "[Platform]\nRegistry=registry.reg\nDriveC=c\nLanguage=en\nCatalogues="
+            << (fs::path(QUVDIAG_SOURCE_DIR) / "data" / "lang").string() << "\nCodec=windows-1252\n"
+            << "[MQTT]\nHost=127.0.0.1\nPort=" << port << "\nCell=" << name << "\n";
+    }
+    ~PublishingCell()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000)) process_.kill();
+            process_.waitForFinished(2000);
+        }
+    }
+    void start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The window's remembered layout goes to the cell's folder.
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(root_.path().string()));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QUVDIAG_HOST_PATH, {"--config", QString::fromStdString(conf().string()), "--sim", "--publish"});
+        process_.waitForStarted(5000);
+    }
+    void kill()
+    {
+        process_.kill();  // SIGKILL: no goodbye, only the broker's last will tells
+        process_.waitForFinished(5000);
+    }
+    fs::path conf() const { return root_.path() / "quvdiag.conf"; }
+    fs::path simulationFile() const { return root_.path() / "c" / "DOV" / "util" / "data.dat"; }
+
+private:
+    std::string name_;
+    TempFolder root_{"quvdiag-plant-cell"};
+    QProcess process_;
+};
+
+class PlantTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetQuvGlobal();
+        if (brokerProgram().empty()) GTEST_SKIP() << "mosquitto is not installed";
+        port = freeLoopbackPort();
+        ASSERT_GT(port, 0);
+        broker = std::make_unique<TestBroker>(port);
+        ASSERT_TRUE(broker->start());
+    }
+    void TearDown() override { resetQuvGlobal(); }
+
+    std::shared_ptr<mqtt::PlantWatcher> watcher()
+    {
+        mqtt::MqttSettings s;
+        s.host = "127.0.0.1";
+        s.port = port;
+        s.cell = "office";
+        s.clientId = "quvdiag-test-watch-" + std::to_string(::getpid());
+        return std::make_shared<mqtt::PlantWatcher>(s);
+    }
+
+    Cell office;  // the watching computer's own configuration and catalogues
+    int port = 0;
+    std::unique_ptr<TestBroker> broker;
+};
+
+const host::PlantTile* tileOf(host::PlantWindow& w, const std::string& cell)
+{
+    for (const auto& t : w.view().tiles())
+        if (t.cell == cell) return &t;
+    return nullptr;
+}
+
+TEST_F(PlantTest, TwoCellsAreWatchedTheOpenOneIsFedFromItsMessagesAndTheKilledOneTurnsOffline)
+{
+    PublishingCell a("cellA", port), b("cellB", port);
+    a.start();
+    b.start();
+    host::PlantWindow plant(watcher(), host::HostOptions{});
+    plant.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileOf(plant, "cellA") && tileOf(plant, "cellB") &&
+                                             !tileOf(plant, "cellA")->lastState.starts_with("no state") &&
+                                             !tileOf(plant, "cellB")->lastState.starts_with("no state"); },
+                                kWaitMs));
+    // The example cell has a door open and robot 2's drives off: not ready, on both.
+    for (const char* c : {"cellA", "cellB"}) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(tileOf(plant, c)->tone, host::TileTone::NotReady);
+        EXPECT_EQ(tileOf(plant, c)->headline, "Not ready");
+    }
+
+    plant.openCell("cellA");
+    host::HostWindow* remote = plant.cellWindow();
+    ASSERT_NE(remote, nullptr);
+    EXPECT_NE(remote->windowTitle().indexOf("cellA"), -1) << remote->windowTitle().toStdString();
+    for (QAction* act : remote->actions()) EXPECT_NE(act->text(), remote->text("QuvHostSave")) << "a remote cell is read-only";
+    // The remote circuit shows what the cell's own display shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QuvCircuit* c = remote->display().display().circuit();
+        return c && c->cNodes.Count() == 10 && remote->display().isLive();
+    }, kWaitMs)) << remote->notLiveReason().toStdString();
+    const QuvCircuit& circuit = *remote->display().display().circuit();
+    const auto newest = plant.watcher().newestState("cellA");
+    ASSERT_TRUE(newest);
+    ASSERT_EQ(newest->state.nodes.size(), 10u);
+    for (int16_t n = 1; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        const Collection<bool> inputs = circuit.GetNodeStates(n);
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(inputs(i + 1), newest->state.nodes[static_cast<std::size_t>(n - 1)].inputs[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(remote->display().display().form().QuvDiagNode(n).iIsError, newest->state.nodes[static_cast<std::size_t>(n - 1)].displayState);
+    }
+
+    a.kill();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileOf(plant, "cellA") && tileOf(plant, "cellA")->headline == "OFFLINE"; }, kWaitMs));
+    EXPECT_EQ(tileOf(plant, "cellA")->tone, host::TileTone::Untrusted);
+    // Worst first: the dead cell leads.
+    EXPECT_EQ(plant.view().tiles().front().cell, "cellA");
+    EXPECT_EQ(tileOf(plant, "cellB")->headline, "Not ready");
+    // The open circuit of the dead cell is no longer shown as live, and says why.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !remote->display().isLive(); }, kWaitMs));
+    EXPECT_NE(remote->notLiveReason().indexOf("cellA"), -1) << remote->notLiveReason().toStdString();
+}
+
+}  // namespace
+}  // namespace quv::test
