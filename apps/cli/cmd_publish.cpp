@@ -1,25 +1,19 @@
 // publish [--sim] [--for SECONDS]: polls the circuit as record does and publishes every read to
 // the MQTT broker of the settings' [MQTT] section (docs/mqtt.md).
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <iostream>
 
 #include "circuit_json.h"
 #include "commands.h"
-#include "diagnosis/diagclass.h"
-#include "diagnosis/nodestates.h"
-#include "diagnosis/quvglobal.h"
-#include "graph/nodetypes.h"
+#include "mqtt/circuitstateof.h"
 #include "mqtt/mqttsettings.h"
 #include "mqtt/statepublisher.h"
 #include "platform/platform.h"
 #include "pollloop.h"
 #include "shell/liveness.h"
-#include "support/basic.h"
 #include "support/json.h"
 #include "toolstartup.h"
-#include "views/errorrows.h"
 
 namespace quv::cli {
 
@@ -34,34 +28,6 @@ PollOutcome outcomeOfRead(const QuvCircuit& circuit, int16_t rc)
     o.at = std::chrono::steady_clock::now();
     o.wallTime = std::chrono::system_clock::now();
     return o;
-}
-
-// The read as published: every state counts (a tool has no node elements with hide lists).
-mqtt::CircuitState stateOfRead(const QuvCircuit& circuit, const PollOutcome& outcome, const shell::LiveState& live)
-{
-    mqtt::CircuitState s;
-    s.readAt = outcome.wallTime;
-    s.outcome = outcome.outcome;
-    s.outcomeReason = outcome.reason;
-    s.live = live.live;
-    s.notLiveReason = shell::notLiveReasonText(live);
-    std::array<int16_t, kInputStateCount> counting;
-    counting.fill(vbTrue);
-    for (int16_t nr = 1; nr <= circuit.cNodes.Count(); ++nr) {
-        mqtt::NodeState n;
-        n.number = nr;
-        n.typeName = graph::nodeTypeName(graph::typeCode(circuit.cNodes(nr)));
-        n.displayState = circuit.IsNodeState(nr, counting);
-        const Collection<bool> inputs = circuit.GetNodeStates(nr);
-        for (int i = 0; i < kInputStateCount && i < inputs.Count(); ++i) n.inputs[static_cast<std::size_t>(i)] = inputs(i + 1);
-        int16_t globNr = nr;
-        n.errorCount = circuit.GetGlobErr(globNr);
-        s.nodes.push_back(std::move(n));
-    }
-    const ErrProtRecord& p = QuvGlobal().ErrProt;
-    s.errorProtocol.assign(p.begin(), p.end());
-    for (const auto& e : views::ErrorRowTexts(circuit, "", {})) s.errors.push_back(e.value);
-    return s;
 }
 
 }  // namespace
@@ -99,7 +65,8 @@ int cmdPublish(const Args& args, std::ostream& out)
         const auto publishRead = [&](int16_t rc) {
             const PollOutcome o = outcomeOfRead(circuit, rc);
             if (wasRead(o.outcome)) history.lastGoodRead = o.at;
-            publisher.publish(stateOfRead(circuit, o, shell::judgeLiveness(o, history, o.at)));
+            // A tool has no node elements with hide lists: every input counts.
+            publisher.publish(mqtt::circuitStateOf(circuit, o, shell::judgeLiveness(o, history, o.at)));
             ++reads;
         };
         publishRead(start.firstResult);

@@ -125,6 +125,12 @@ bool DiagClass::mQuvInit(int16_t quvVal)
     return false;
 }
 
+std::vector<int32_t> DiagClass::lastChangedImage() const
+{
+    const std::size_t reach = 4 + 6 * static_cast<std::size_t>(std::max(lastCount_, 0)) + 6;
+    return {cLastRaw.begin(), cLastRaw.begin() + static_cast<std::ptrdiff_t>(std::min(reach, cLastRaw.size()))};
+}
+
 bool DiagClass::QuvTerminat()
 {
     driver_.QuvDeInit();

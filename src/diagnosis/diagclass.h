@@ -71,6 +71,12 @@ public:
     // after such a read.
     const ReadFailure& lastReadFailure() const noexcept { return readFailure_; }
 
+    // The raw values of the last read that counted as changed, exactly as the driver or the
+    // simulation file delivered them, as far as that read's node count reaches: 4 header
+    // values, 6 per node, 6 of the error protocol. Empty before such a read and after the raw
+    // data were forgotten.
+    std::vector<int32_t> lastChangedImage() const;
+
     bool bSimulateQuv = false;
     int16_t bDataChanged = 0;  // kept for callers, not used here
 

@@ -111,6 +111,11 @@ void QuvCircuit::raiseQuvClassError(int16_t ErrNo, int16_t Index)
     if (listener_) listener_->QuvClassError(ErrNo, Index);
 }
 
+std::vector<int32_t> QuvCircuit::lastChangedImage() const
+{
+    return wrapper_ ? wrapper_->lastChangedImage() : std::vector<int32_t>{};
+}
+
 DiagClass& QuvCircuit::wrapper()
 {
     if (!wrapper_) {

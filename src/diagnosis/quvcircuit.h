@@ -90,6 +90,9 @@ public:
     // What the DiagRead that gave rc did with its source: its class, result, failure number and
     // subject, and the protocol code it carried; the reason text filled in, the times not.
     PollOutcome readOutcome(int16_t rc) const;
+    // The driver wrapper's raw values of the last changed read (DiagClass::lastChangedImage);
+    // empty before the wrapper exists.
+    std::vector<int32_t> lastChangedImage() const;
     void SetDataType(bool bSimQuv);
     // Robot names come from the configuration file; the model has none.
     std::string GetMyRobot(int16_t NodeNr) const;

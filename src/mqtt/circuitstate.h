@@ -17,6 +17,7 @@ struct NodeState {
     int16_t displayState = 0;   // 0 ready, 1 not ready, 2 error
     std::array<bool, 12> inputs{};  // the twelve input states in order (true = not ready; 10, 12: active)
     int16_t errorCount = 0;
+    std::array<std::string, 2> labels;  // the tile's two label texts as shown
 
     bool operator==(const NodeState&) const = default;
 };
@@ -30,6 +31,11 @@ struct CircuitState {
     std::vector<NodeState> nodes;
     std::vector<uint8_t> errorProtocol;  // the protocol bytes as the model keeps them
     std::vector<std::string> errors;     // the error list texts
+    // The raw values of the last read that counted as changed, as the driver or the simulation
+    // file delivered them: 4 header values, 6 per node, 6 of the error protocol.
+    std::vector<int32_t> image;
+
+    bool operator==(const CircuitState&) const = default;
 };
 
 // Whether two reads show the same: everything but the time of the read, and a changed read is

@@ -13,7 +13,7 @@ bool sameReading(const CircuitState& a, const CircuitState& b)
                              (a.outcome == b.outcome && a.outcomeReason == b.outcomeReason);
     return sameOutcome && a.live == b.live &&
            a.notLiveReason == b.notLiveReason && a.nodes == b.nodes && a.errorProtocol == b.errorProtocol &&
-           a.errors == b.errors;
+           a.errors == b.errors && a.image == b.image;
 }
 
 std::string statePayload(const std::string& cell, const CircuitState& state)
@@ -26,7 +26,8 @@ std::string statePayload(const std::string& cell, const CircuitState& state)
                          {"type", n.typeName},
                          {"state", n.displayState},
                          {"inputs", inputs},
-                         {"errors", n.errorCount}});
+                         {"errors", n.errorCount},
+                         {"labels", nlohmann::ordered_json::array({n.labels[0], n.labels[1]})}});
     }
     nlohmann::ordered_json protocol = nlohmann::ordered_json::array();
     for (uint8_t b : state.errorProtocol) protocol.push_back(b);
@@ -44,6 +45,7 @@ std::string statePayload(const std::string& cell, const CircuitState& state)
         {"nodes", nodes},
         {"errorProtocol", protocol},
         {"errors", state.errors},
+        {"image", state.image},
     };
     // Texts come from files of the installation: a byte that is no UTF-8 is replaced rather
     // than failing the publish.

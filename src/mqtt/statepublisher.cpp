@@ -8,22 +8,15 @@
 #include <optional>
 #include <thread>
 
+#include "mqtt/connection.h"
 #include "mqtt/statepayload.h"
-#include "support/failure.h"
 
 namespace quv::mqtt {
 
 namespace {
 
-constexpr int kQos = 1;
-constexpr int kKeepAliveSeconds = 30;
 // How long the thread waits in one network round; a handed-over state waits at most this.
 constexpr int kLoopMilliseconds = 50;
-constexpr const char* kOnline = "online";
-constexpr const char* kOffline = "offline";
-
-std::once_flag libraryStarted;
-
 }  // namespace
 
 struct StatePublisher::Private {
@@ -87,7 +80,7 @@ void StatePublisher::Private::sendState(const std::string& payload)
 
 void StatePublisher::Private::run()
 {
-    std::chrono::milliseconds retry = timing.firstRetry;
+    Backoff backoff(timing.firstRetry, timing.longestRetry);
     for (;;) {
         {
             std::lock_guard lock(mutex);
@@ -101,8 +94,7 @@ void StatePublisher::Private::run()
                     std::lock_guard lock(mutex);
                     ++status.connectFailures;
                 }
-                waitRetry(retry);
-                retry = std::min(retry * 2, timing.longestRetry);
+                waitRetry(backoff.failed());
                 continue;
             }
             socketUp = true;
@@ -116,14 +108,13 @@ void StatePublisher::Private::run()
                 std::lock_guard lock(mutex);
                 ++status.connectFailures;
             }
-            waitRetry(retry);
-            retry = std::min(retry * 2, timing.longestRetry);
+            waitRetry(backoff.failed());
             continue;
         }
         if (justConnected) {
             justConnected = false;
             sessionUp = true;
-            retry = timing.firstRetry;
+            backoff.succeeded();
             setConnected(true);
             mosquitto_publish(mosq, nullptr, statusTopic.c_str(), static_cast<int>(std::char_traits<char>::length(kOnline)),
                               kOnline, kQos, true);
@@ -166,7 +157,7 @@ void StatePublisher::Private::run()
 
 StatePublisher::StatePublisher(MqttSettings settings, PublisherTiming timing) : d(std::make_unique<Private>())
 {
-    std::call_once(libraryStarted, [] { mosquitto_lib_init(); });
+    startMosquittoLibrary();
     d->settings = std::move(settings);
     d->timing = timing;
     d->stateTopic = stateTopic(d->settings.cell);
@@ -175,24 +166,11 @@ StatePublisher::StatePublisher(MqttSettings settings, PublisherTiming timing) : 
     if (!d->mosq) throw std::bad_alloc();
     mosquitto_will_set(d->mosq, d->statusTopic.c_str(), static_cast<int>(std::char_traits<char>::length(kOffline)), kOffline,
                        kQos, true);
-    // A login or TLS that cannot be set up ends here: connecting without them would send the
-    // state in the clear, or to a broker that was not meant.
-    if (!d->settings.user.empty() &&
-        mosquitto_username_pw_set(d->mosq, d->settings.user.c_str(),
-                                  d->settings.password.empty() ? nullptr : d->settings.password.c_str()) != MOSQ_ERR_SUCCESS) {
+    try {
+        applyLoginAndTls(d->mosq, d->settings);
+    } catch (...) {
         mosquitto_destroy(d->mosq);
-        throw Failure(errInvalidProperty, "MQTT: the login of User=" + d->settings.user + " cannot be set up");
-    }
-    if (!d->settings.caFile.empty()) {
-        const int rc = mosquitto_tls_set(d->mosq, d->settings.caFile.c_str(), nullptr,
-                                         d->settings.certFile.empty() ? nullptr : d->settings.certFile.c_str(),
-                                         d->settings.keyFile.empty() ? nullptr : d->settings.keyFile.c_str(), nullptr);
-        if (rc != MOSQ_ERR_SUCCESS) {
-            mosquitto_destroy(d->mosq);
-            throw Failure(errInvalidProperty, "MQTT: TLS cannot be set up with CAFile=" + d->settings.caFile.string() +
-                                                  (d->settings.certFile.empty() ? "" : " CertFile=" + d->settings.certFile.string()) +
-                                                  ": " + mosquitto_strerror(rc));
-        }
+        throw;
     }
     mosquitto_connect_callback_set(d->mosq, [](mosquitto*, void* self, int rc) {
         if (rc == 0) static_cast<Private*>(self)->justConnected = true;

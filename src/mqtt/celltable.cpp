@@ -1,0 +1,161 @@
+#include "mqtt/celltable.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "mqtt/connection.h"
+
+namespace quv::mqtt {
+
+int stateRank(int16_t displayState) noexcept
+{
+    switch (displayState) {
+    case 2: return 4;
+    case 3: return 3;
+    case 1: return 2;
+    case 0: return 1;
+    default: return 0;
+    }
+}
+
+bool worseThan(const CellSummary& a, const CellSummary& b)
+{
+    const auto key = [](const CellSummary& s) {
+        return std::make_tuple(s.presence == CellPresence::Offline, s.presence == CellPresence::Stale, !s.live,
+                               stateRank(s.worstState), s.notReady);
+    };
+    const auto ka = key(a), kb = key(b);
+    if (ka != kb) return ka > kb;
+    return a.cell < b.cell;
+}
+
+std::optional<CellTopic> parseCellTopic(std::string_view topic)
+{
+    constexpr std::string_view kPrefix = "quvdiag/";
+    if (!topic.starts_with(kPrefix)) return std::nullopt;
+    topic.remove_prefix(kPrefix.size());
+    const std::size_t slash = topic.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    CellTopic t{std::string(topic.substr(0, slash)), false};
+    const std::string_view kind = topic.substr(slash + 1);
+    if (kind == "state") t.isState = true;
+    else if (kind != "status") return std::nullopt;
+    if (!validCell(t.cell)) return std::nullopt;
+    return t;
+}
+
+CellTable::Result CellTable::take(std::string_view topic, std::string_view payload, SteadyTime now)
+{
+    Result r;
+    const auto refused = [&](std::string why) {
+        r.taken = Taken::Rejected;
+        r.why = std::move(why);
+        return r;
+    };
+    const std::optional<CellTopic> t = parseCellTopic(topic);
+    if (!t) return refused("not a cell's state or status topic");
+
+    auto it = cells_.find(t->cell);
+    if (payload.empty()) {
+        // A deleted retained message: what it held is gone.
+        if (it == cells_.end()) return r;
+        Cell& c = it->second;
+        r.changed = t->isState ? c.state.has_value() : c.online.has_value();
+        if (t->isState) c.state.reset();
+        else c.online.reset();
+        if (!c.state && !c.online) cells_.erase(it);
+        return r;
+    }
+
+    std::optional<ReceivedState> state;
+    std::optional<bool> online;
+    if (t->isState) {
+        std::string why;
+        state = readStatePayload(payload, t->cell, why);
+        if (!state) return refused(why);
+    } else if (payload == kOnline || payload == kOffline) {
+        online = payload == kOnline;
+    } else {
+        return refused(payload.size() > kStatusPayloadLimit ? "the status is too long"
+                                                            : "the status is neither online nor offline");
+    }
+
+    if (it == cells_.end()) {
+        if (cells_.size() >= cellLimit_) {
+            r.taken = Taken::OverCellLimit;
+            r.why = "more than " + std::to_string(cellLimit_) + " cells: messages of further cells are ignored";
+            return r;
+        }
+        it = cells_.emplace(t->cell, Cell{}).first;
+    }
+    Cell& c = it->second;
+    r.changed = true;
+    if (state) {
+        c.state = std::move(*state);
+        c.stateHeard = now;
+    } else {
+        c.online = *online;
+        c.statusHeard = now;
+    }
+    return r;
+}
+
+CellSummary CellTable::summary(const std::string& name, const Cell& c, SteadyTime now,
+                               std::chrono::milliseconds staleAfter) const
+{
+    CellSummary s;
+    s.cell = name;
+    s.lastHeard = c.state ? c.stateHeard : c.statusHeard;
+    if (!c.online) s.presence = CellPresence::Unknown;
+    else if (!*c.online) s.presence = CellPresence::Offline;
+    else s.presence = now - s.lastHeard >= staleAfter ? CellPresence::Stale : CellPresence::Online;
+    if (c.state) {
+        const CircuitState& st = c.state->state;
+        s.live = st.live;
+        s.notLiveReason = st.notLiveReason;
+        s.nodeCount = static_cast<int>(st.nodes.size());
+        for (const NodeState& n : st.nodes) {
+            if (stateRank(n.displayState) > stateRank(s.worstState)) s.worstState = n.displayState;
+            if (n.displayState != 0) ++s.notReady;
+        }
+        s.lastStateAt = st.readAt;
+    }
+    return s;
+}
+
+std::vector<CellSummary> CellTable::cells(SteadyTime now, std::chrono::milliseconds staleAfter) const
+{
+    std::vector<CellSummary> all;
+    all.reserve(cells_.size());
+    for (const auto& [name, c] : cells_) all.push_back(summary(name, c, now, staleAfter));
+    std::sort(all.begin(), all.end(), worseThan);
+    return all;
+}
+
+std::optional<CellSummary> CellTable::summaryOf(const std::string& cell, SteadyTime now,
+                                                std::chrono::milliseconds staleAfter) const
+{
+    const auto it = cells_.find(cell);
+    if (it == cells_.end()) return std::nullopt;
+    return summary(it->first, it->second, now, staleAfter);
+}
+
+std::optional<ReceivedState> CellTable::newestState(const std::string& cell) const
+{
+    const auto it = cells_.find(cell);
+    if (it == cells_.end()) return std::nullopt;
+    return it->second.state;
+}
+
+bool CellTable::stalenessChanged(SteadyTime now, std::chrono::milliseconds staleAfter)
+{
+    bool changed = false;
+    for (auto& [name, c] : cells_) {
+        const bool stale = summary(name, c, now, staleAfter).presence == CellPresence::Stale;
+        changed = changed || stale != c.judgedStale;
+        c.judgedStale = stale;
+    }
+    return changed;
+}
+
+}  // namespace quv::mqtt

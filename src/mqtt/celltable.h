@@ -1,0 +1,68 @@
+#pragma once
+// The plant as heard from the broker: the newest state and the status of each cell, taken from
+// the messages on quvdiag/CELL/state and quvdiag/CELL/status. Plain bookkeeping without a clock
+// or a connection of its own (the watcher holds it under its lock and passes the times).
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mqtt/cellsummary.h"
+#include "mqtt/statereader.h"
+
+namespace quv::mqtt {
+
+// More cells than this are not kept: their messages are refused.
+inline constexpr std::size_t kCellLimit = 1000;
+// A status is "online" or "offline"; anything much longer is refused unread.
+inline constexpr std::size_t kStatusPayloadLimit = 64;
+
+class CellTable {
+public:
+    using SteadyTime = std::chrono::steady_clock::time_point;
+
+    explicit CellTable(std::size_t cellLimit = kCellLimit) : cellLimit_(cellLimit) {}
+
+    enum class Taken : int16_t { Accepted = 0, Rejected = 1, OverCellLimit = 2 };
+    struct Result {
+        Taken taken = Taken::Accepted;
+        bool changed = false;  // what a summary or newest state shows changed
+        std::string why;       // why it was refused
+    };
+    // One message as it arrived at now. A retained empty payload (a deleted retained message)
+    // removes the cell's state or status; a cell with neither is forgotten.
+    Result take(std::string_view topic, std::string_view payload, SteadyTime now);
+
+    // Staleness is judged at now.
+    std::vector<CellSummary> cells(SteadyTime now, std::chrono::milliseconds staleAfter) const;  // worst first
+    std::optional<CellSummary> summaryOf(const std::string& cell, SteadyTime now, std::chrono::milliseconds staleAfter) const;
+    std::optional<ReceivedState> newestState(const std::string& cell) const;
+
+    // Whether any cell's presence became or stopped being stale since the last call.
+    bool stalenessChanged(SteadyTime now, std::chrono::milliseconds staleAfter);
+
+private:
+    struct Cell {
+        std::optional<ReceivedState> state;
+        SteadyTime stateHeard{};
+        std::optional<bool> online;  // the status heard: true "online", false "offline"
+        SteadyTime statusHeard{};
+        bool judgedStale = false;    // as stalenessChanged last saw it
+    };
+    CellSummary summary(const std::string& name, const Cell& c, SteadyTime now, std::chrono::milliseconds staleAfter) const;
+
+    std::size_t cellLimit_;
+    std::map<std::string, Cell, std::less<>> cells_;
+};
+
+// The cell and kind of a topic: quvdiag/CELL/state or quvdiag/CELL/status; nullopt for any other.
+struct CellTopic {
+    std::string cell;
+    bool isState = false;
+};
+std::optional<CellTopic> parseCellTopic(std::string_view topic);
+
+}  // namespace quv::mqtt

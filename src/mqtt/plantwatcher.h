@@ -1,0 +1,61 @@
+#pragma once
+// Watches every cell of a plant on one broker: subscribes to quvdiag/+/state and
+// quvdiag/+/status (QoS 1) and keeps each cell's newest state and status (celltable.h). A thread
+// of the watcher's own connects, reconnects with back-off and receives; the calls below never
+// wait for the network.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mqtt/cellsummary.h"
+#include "mqtt/mqttsettings.h"
+#include "mqtt/statereader.h"
+
+namespace quv::platform {
+class Clock;
+}  // namespace quv::platform
+
+namespace quv::mqtt {
+
+struct WatcherStatus {
+    bool connected = false;
+    uint64_t accepted = 0;         // messages taken
+    uint64_t rejected = 0;         // messages refused (each logged), those of cells beyond the cap included
+    uint64_t connectFailures = 0;
+};
+
+class PlantWatcher {
+public:
+    // Connects to the broker of settings with their TLS and login, as a publisher does, under
+    // the client id ClientId-watch-PID (a publisher of the same settings keeps its own). Fails
+    // with 380 when the login or TLS cannot be set up. log gets one English line per refused
+    // message ("ignored message on TOPIC: why") and per connection change; by default standard
+    // error with the "quvdiag: " prefix. clock (tests) decides when a cell is stale; by default
+    // the system's.
+    explicit PlantWatcher(MqttSettings settings, WatcherTiming timing = {}, std::function<void(const std::string&)> log = {},
+                          const platform::Clock* clock = nullptr);
+    ~PlantWatcher();
+    PlantWatcher(const PlantWatcher&) = delete;
+    PlantWatcher& operator=(const PlantWatcher&) = delete;
+
+    // Called on the watcher's thread after every accepted message or presence change (a cell
+    // going stale, the connection coming or going); must not block.
+    void setChangedHandler(std::function<void()> handler);
+
+    std::vector<CellSummary> cells() const;  // worst first (worseThan)
+    std::optional<ReceivedState> newestState(const std::string& cell) const;
+    std::optional<CellSummary> summaryOf(const std::string& cell) const;
+    uint64_t generation() const;  // rises with every change
+    WatcherStatus status() const;
+    const WatcherTiming& timing() const noexcept;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> const d;
+};
+
+}  // namespace quv::mqtt
