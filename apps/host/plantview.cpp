@@ -141,7 +141,7 @@ void PlantView::keyPressEvent(QKeyEvent* e)
     case Qt::Key_End: moveFocus(static_cast<int>(tiles_.size()) - 1); break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!focusCell().isEmpty()) emit cellChosen(focusCell());
+        if (!focusCell().isEmpty()) Q_EMIT cellChosen(focusCell());
         break;
     default: QWidget::keyPressEvent(e); return;
     }
@@ -152,7 +152,7 @@ void PlantView::mousePressEvent(QMouseEvent* e)
     const int i = tileAt(e->position().toPoint());
     if (i < 0) return;
     moveFocus(i);
-    if (e->button() == Qt::LeftButton) emit cellChosen(focusCell());
+    if (e->button() == Qt::LeftButton) Q_EMIT cellChosen(focusCell());
 }
 
 void PlantView::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }

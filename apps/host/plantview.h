@@ -26,7 +26,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-signals:
+Q_SIGNALS:
     void cellChosen(const QString& cell);
 
 protected:
