@@ -21,6 +21,7 @@ namespace {
 // once a second even when nothing arrives.
 constexpr int kLookEveryMs = 100;
 constexpr int kFullRefreshEvery = 10;
+constexpr std::size_t kCellsInTitle = 3;
 
 std::string catalogueText(const std::string& key)
 {
@@ -83,7 +84,15 @@ void PlantWindow::refresh()
     sinceFullRefresh_ = 0;
     shownGeneration_ = watcher_->generation();
     const std::vector<mqtt::CellSummary> cells = watcher_->cells();
-    view_->setTiles(plantBoard(cells, cell_ ? openCell_.toStdString() : std::string(), catalogueText));
+    std::vector<PlantTile> tiles = plantBoard(cells, cell_ ? openCell_.toStdString() : std::string(), catalogueText);
+    // The title names the worst cells, so that a window list or a remote viewer tells them too.
+    QString title = text("QuvHostPlantTitle");
+    for (std::size_t i = 0; i < tiles.size() && i < kCellsInTitle; ++i)
+        title += (i == 0 ? QStringLiteral(" – ") : QStringLiteral(" · ")) + QString::fromStdString(tiles[i].cell) + ": " +
+                 QString::fromStdString(tiles[i].headline);
+    if (tiles.size() > kCellsInTitle) title += QStringLiteral(" · +") + QString::number(tiles.size() - kCellsInTitle);
+    setWindowTitle(title);
+    view_->setTiles(std::move(tiles));
     const mqtt::WatcherStatus st = watcher_->status();
     brokerLabel_->setText(text(st.connected ? "QuvHostPlantConnected" : "QuvHostPlantNotConnected"));
     int trouble = 0;
