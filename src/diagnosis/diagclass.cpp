@@ -198,7 +198,9 @@ int16_t DiagClass::read(UnpackedData& tmpQuvData, bool unpackUnchanged)
         // still answer later, and the host shows why the picture is not live.
         const auto outcome =
             f.number() == errDriverNotAnswering ? PollOutcomeClass::DriverNotAnswering : PollOutcomeClass::DriverCallFailed;
-        readFailure_ = {outcome, f.number(), {}};
+        // A cell watched from afar says which cell and why in its description: that is the
+        // subject the picture shows.
+        readFailure_ = {outcome, f.number(), f.number() == errRemoteCellNotLive ? description : std::string()};
     }
     log(" DiagClass.QuvReadData :" + description);
     tmpQuvData = {};

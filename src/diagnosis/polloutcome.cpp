@@ -34,7 +34,8 @@ std::string outcomeReason(PollOutcomeClass c, int32_t failureNumber, std::string
     case PollOutcomeClass::SimFileUnreadable: return "simulation file unreadable (" + number + "): " + path;
     case PollOutcomeClass::SimFileNotAFile: return "simulation file is not a file: " + path;
     case PollOutcomeClass::SimFileNotParseable: return "simulation file not parseable (" + number + "): " + path;
-    case PollOutcomeClass::DriverCallFailed: return "driver read failed (" + number + ")";
+    case PollOutcomeClass::DriverCallFailed:
+        return "driver read failed (" + number + ")" + (path.empty() ? "" : ": " + path);
     case PollOutcomeClass::DriverNotAnswering: return "driver not answering";
     case PollOutcomeClass::ImageInvalid: return "driver image invalid";
     case PollOutcomeClass::ReadFailed: return "read failed (" + number + ")";

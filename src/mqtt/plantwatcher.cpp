@@ -265,4 +265,6 @@ WatcherStatus PlantWatcher::status() const
 
 const WatcherTiming& PlantWatcher::timing() const noexcept { return d->timing; }
 
+const platform::Clock& PlantWatcher::clock() const noexcept { return *d->clock; }
+
 }  // namespace quv::mqtt

@@ -52,6 +52,8 @@ public:
     uint64_t generation() const;  // rises with every change
     WatcherStatus status() const;
     const WatcherTiming& timing() const noexcept;
+    // The clock staleness is judged on.
+    const platform::Clock& clock() const noexcept;
 
 private:
     struct Private;

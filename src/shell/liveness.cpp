@@ -62,7 +62,10 @@ std::string notLiveReasonText(const LiveState& state)
     case PollOutcomeClass::SimFileUnreadable: return text("QuvDiagLiveSimUnreadable", o.subject, o.reason);
     case PollOutcomeClass::SimFileNotAFile: return text("QuvDiagLiveSimNotAFile", o.subject, o.reason);
     case PollOutcomeClass::SimFileNotParseable: return text("QuvDiagLiveSimNotParseable", o.subject, o.reason);
-    case PollOutcomeClass::DriverCallFailed: return text("QuvDiagLiveDriverFailed", number, o.reason);
+    case PollOutcomeClass::DriverCallFailed:
+        // A failure that names its subject (a watched cell and why it is not live) is that reason.
+        if (!o.subject.empty()) return o.subject;
+        return text("QuvDiagLiveDriverFailed", number, o.reason);
     case PollOutcomeClass::DriverNotAnswering: return text("QuvDiagLiveDriverNotAnswering", {}, o.reason);
     case PollOutcomeClass::ImageInvalid: return text("QuvDiagLiveImageInvalid", {}, o.reason);
     case PollOutcomeClass::ReadFailed: return text("QuvDiagLiveReadFailed", number, o.reason);

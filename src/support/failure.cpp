@@ -23,6 +23,7 @@ std::string standardDescription(int32_t number)
     case errElementMissing: return "Control array element doesn't exist";
     case errAlreadyLoaded: return "Object already loaded";
     case errInvalidProperty: return "Invalid property value";
+    case errRemoteCellNotLive: return "The remote cell is not live";
     case errDriverNotAnswering: return "The driver did not answer in time";
     case errDriverHelperLost: return "The driver helper process is not running";
     case errEntryPointMissing: return "Can't find DLL entry point";

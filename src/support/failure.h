@@ -27,6 +27,7 @@ enum FailureNumber : int32_t {
     errElementMissing = 340,   // control array element does not exist
     errAlreadyLoaded = 360,
     errInvalidProperty = 380,
+    errRemoteCellNotLive = 389,   // a cell watched over MQTT is offline, silent or not live itself
     errDriverNotAnswering = 286,  // a driver call missed its deadline (the runtime's answer timeout)
     errDriverHelperLost = 287,    // the driver's helper process ended, could not start or broke the protocol
     errEntryPointMissing = 453,
