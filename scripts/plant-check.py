@@ -28,7 +28,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORDS = {"en": {"ready": "Ready", "notready": "Not ready", "offline": "OFFLINE"},
-         "de": {"ready": "Bereit", "notready": "Nicht bereit", "offline": "NICHT VERBUNDEN (OFFLINE)"}}
+         "de": {"ready": "Bereit", "notready": "Nicht bereit", "offline": "OFFLINE"}}
 
 
 def free_port():
@@ -81,7 +81,7 @@ def ready_image(image):
 
 
 def cell_state(title, cell):
-    for part in title.split(" – ", 1)[-1].split(" · "):
+    for part in title.rsplit(" – ", 1)[-1].split(" · "):
         if part.startswith(cell + ": "):
             return part[len(cell) + 2:]
     return None

@@ -451,7 +451,8 @@ void HostWindow::updateLiveState()
                                     : marker + QStringLiteral(" – ") + display_->notLiveReason() + QStringLiteral(" – ") + title);
     banner_->setText(reason);
     banner_->setVisible(!reason.isEmpty());
-    sourceLabel_->setText(text(options_.sim ? "QuvHostSourceSim" : "QuvHostSourceDriver"));
+    sourceLabel_->setText(!options_.cell.isEmpty() ? display_->QuvGetDBString("QuvHostSourceRemote|" + options_.cell)
+                                                   : text(options_.sim ? "QuvHostSourceSim" : "QuvHostSourceDriver"));
     pollingLabel_->setText(reason.isEmpty() ? text("QuvHostPolling") : text("QuvHostPollingNotLive"));
     lastReadLabel_->setText(lastChangedRead_.isNull()
                                 ? text("QuvHostNoChangedRead")

@@ -40,7 +40,8 @@ namespace {
 const char* kUsage =
     "usage: quvdiag-host [--config FILE] [--sim] [--zoom F] [--size WxH] [--lang L] [--lamps] [--glyphs]\n"
     "                    [--script FILE] [--snapshot FILE.png] [--history-file FILE] [--panel errors|history]\n"
-    "                    [--vnc-password-file FILE] [--vnc-control] [--publish | --watch] [-platform NAME]\n"
+    "                    [--vnc-password-file FILE] [--vnc-control] [--publish | --watch [--cell NAME]]\n"
+    "                    [-platform NAME]\n"
     "  --config FILE      the platform settings file (else $QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf)\n"
     "  --sim              read the simulation file instead of the driver\n"
     "  --zoom F           show the display at F pixels per 15 twips (1, 1.5, 2 ...), scrolling when it does\n"
@@ -61,7 +62,8 @@ const char* kUsage =
     "  --vnc-control      without a display: viewers may use keys and mouse (else they only watch)\n"
     "  --publish          publish the cell's state to the MQTT broker of [MQTT] in the settings (docs/mqtt.md)\n"
     "  --watch            the plant view: every cell publishing to that broker, worst first; choosing one\n"
-    "                     opens its circuit, read-only\n"
+    "                     opens its circuit, read-only (docs/plant-view.md)\n"
+    "  --cell NAME        with --watch: open that cell's circuit as soon as its state arrives\n"
     "Without a display it serves itself over VNC on 127.0.0.1 only (needs Xvfb and x11vnc), and only\n"
     "with a password file: without one it refuses to start.\n";
 
@@ -77,6 +79,7 @@ struct Options {
     bool glyphs = false;
     bool publish = false;
     bool watch = false;
+    std::optional<std::string> cell;
 };
 
 // Ctrl+C and SIGTERM end the event loop, so that the window and the virtual display (when the
@@ -161,6 +164,10 @@ int main(int argc, char** argv)
             o.publish = true;
         } else if (a == "--watch") {
             o.watch = true;
+        } else if (a == "--cell") {
+            auto v = value();
+            if (!v || v->empty()) return usage("--cell needs a NAME");
+            o.cell = *v;
         } else if (a == "--vnc-control") {
             o.vncControl = true;
         } else if (a == "--lang") {
@@ -191,6 +198,7 @@ int main(int argc, char** argv)
     }
 
     if (o.publish && o.watch) return usage("--publish and --watch exclude each other");
+    if (o.cell && !o.watch) return usage("--cell goes with --watch");
     if (o.watch && (o.host.sim || o.host.historyFile.size() > 0 || o.script))
         return usage("--watch shows remote cells: --sim, --history-file and --script do not apply");
 #ifndef QUVDIAG_WITH_MQTT
@@ -261,6 +269,7 @@ int main(int argc, char** argv)
         plant = std::make_unique<quv::host::PlantWindow>(watcher, o.host);
         if (o.host.size.isValid()) plant->resize(o.host.size);
         plant->show();
+        if (o.cell) plant->openWhenKnown(QString::fromStdString(*o.cell));
         if (o.snapshot) {
             // The broker hands the retained states over right after the subscription, with no
             // mark of their end: the picture is taken once they have stopped coming for a while.
@@ -278,7 +287,23 @@ int main(int argc, char** argv)
             }
             plant->refresh();
             QApplication::processEvents();
-            if (!plant->grab().toImage().save(QString::fromStdString(*o.snapshot), "PNG")) {
+            // With a cell asked for, the picture is of its circuit once the display has read it.
+            QWidget* shown = plant.get();
+            if (o.cell) {
+                quv::host::HostWindow* cellWindow = plant->cellWindow();
+                if (!cellWindow) {
+                    std::cerr << "quvdiag-host: no state of cell " << *o.cell << " arrived\n";
+                    return 1;
+                }
+                for (int i = 0; i < 10; ++i) {
+                    QApplication::processEvents(QEventLoop::AllEvents, 50);
+                    QThread::msleep(30);
+                }
+                cellWindow->updateLiveState();
+                QApplication::processEvents();
+                shown = cellWindow;
+            }
+            if (!shown->grab().toImage().save(QString::fromStdString(*o.snapshot), "PNG")) {
                 std::cerr << "quvdiag-host: cannot write " << *o.snapshot << "\n";
                 return 1;
             }

@@ -8,7 +8,7 @@ namespace quv::host {
 
 namespace {
 
-constexpr int kTileWidth = 230;
+constexpr int kTileWidth = 250;
 constexpr int kTileHeight = 104;
 constexpr int kGap = 8;
 

@@ -79,8 +79,20 @@ PlantWindow::~PlantWindow()
 
 QString PlantWindow::text(const char* key) const { return QString::fromStdString(catalogueText(key)); }
 
+void PlantWindow::openWhenKnown(const QString& cell)
+{
+    pendingCell_ = cell;
+    refresh();
+}
+
 void PlantWindow::refresh()
 {
+    if (!pendingCell_.isEmpty() && watcher_->newestState(pendingCell_.toStdString())) {
+        const QString cell = pendingCell_;
+        pendingCell_.clear();
+        openCell(cell);  // refreshes again
+        return;
+    }
     sinceFullRefresh_ = 0;
     shownGeneration_ = watcher_->generation();
     const std::vector<mqtt::CellSummary> cells = watcher_->cells();

@@ -35,6 +35,8 @@ public:
     HostWindow* cellWindow() const noexcept { return cell_.data(); }
     // Opens cell's circuit (closing the one open before); an unknown cell opens nothing.
     void openCell(const QString& cell);
+    // Opens cell's circuit as soon as a state of it has arrived.
+    void openWhenKnown(const QString& cell);
     // Reads the watcher now (a timer does it several times a second).
     void refresh();
 
@@ -53,6 +55,7 @@ private:
     QTimer* timer_ = nullptr;
     QPointer<HostWindow> cell_;
     QString openCell_;
+    QString pendingCell_;
     uint64_t shownGeneration_ = 0;
     int sinceFullRefresh_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "common/quvtest.h"
+#include "control/displayform.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
 #include "hostcell.h"

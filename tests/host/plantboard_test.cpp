@@ -77,7 +77,8 @@ TEST(PlantBoard, KeepsTheWatchersOrderAndMarksTheOpenCell)
     const auto tiles = host::plantBoard({a, b}, "b", text);
     ASSERT_EQ(tiles.size(), 2u);
     EXPECT_EQ(tiles[0].cell, "a");
-    EXPECT_EQ(tiles[0].headline, "NICHT VERBUNDEN (OFFLINE)");
+    EXPECT_EQ(tiles[0].headline, "OFFLINE");
+    EXPECT_EQ(tiles[0].detail, "Anzeige nicht verbunden");
     EXPECT_FALSE(tiles[0].chosen);
     EXPECT_EQ(tiles[1].headline, "Fehler");
     EXPECT_EQ(tiles[1].detail, "1/3 Knoten nicht bereit");
