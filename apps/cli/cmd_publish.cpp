@@ -12,6 +12,8 @@
 #include "platform/platform.h"
 #include "pollloop.h"
 #include "shell/liveness.h"
+#include "support/failure.h"
+#include "support/guarded.h"
 #include "support/json.h"
 #include "toolstartup.h"
 
@@ -56,6 +58,9 @@ int cmdPublish(const Args& args, std::ostream& out)
     ToolStart start;
     if (!startToolModel("publish", sim, recorder, start)) return 1;
     QuvCircuit& circuit = *start.circuit;
+    // The tiles' labels come from the configuration, read for the nodes of the start as the
+    // layout reads it; a configuration that is missing or incomplete leaves labels empty.
+    tryStep([&] { circuit.ReadConfDat(); }, [](const Failure&) {});
     const InterruptScope interruptible;
     shell::LiveHistory history;
     history.startedAt = std::chrono::steady_clock::now();
