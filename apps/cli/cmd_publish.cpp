@@ -1,7 +1,6 @@
 // publish [--sim] [--for SECONDS]: polls the circuit as record does and publishes every read to
 // the MQTT broker of the settings' [MQTT] section (docs/mqtt.md).
 #include <chrono>
-#include <cmath>
 #include <iostream>
 
 #include "circuit_json.h"
@@ -43,11 +42,7 @@ int cmdPublish(const Args& args, std::ostream& out)
         if (a == "--sim") {
             sim = true;
         } else if (a == "--for" && i + 1 < args.size()) {
-            const std::string& s = args[++i];
-            char* end = nullptr;
-            seconds = std::strtod(s.c_str(), &end);
-            if (end != s.c_str() + s.size() || !(seconds > 0) || !std::isfinite(seconds))
-                throw UsageError{"--for takes a number of seconds above 0, not '" + s + "'"};
+            seconds = forSeconds(args[++i]);
         } else {
             throw UsageError{"publish takes [--sim] [--for SECONDS], not '" + a + "'"};
         }
