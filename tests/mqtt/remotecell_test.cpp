@@ -205,8 +205,26 @@ TEST_F(RemoteCellTest, ACellThatIsNotLiveSilentOrOfflineFailsTheReadNamingTheCel
 
     // Silent: nothing for three minutes on the watcher's clock.
     clock.now += 180'000;
-    failedWith("cell remote2 has sent no state for 3 min");
+    failedWith("T(QuvDiagRemoteCell|remote2): T(QuvDiagRemoteSilent|3 min)");
     clock.now -= 180'000;
+
+    // Not live only for its error protocol: the cell read its circuit, and the image with the
+    // protocol is delivered, to be judged here by the same rule.
+    CircuitState protocol = s;
+    protocol.live = false;
+    protocol.notLiveReason = "error protocol 3, node data not read";
+    protocol.errorProtocol = {3, 0, 0, 0, 0, 0, 0};
+    protocol.image[10] = 3;
+    publisher->publish(protocol);
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto x = w->summaryOf("remote2");
+            return x && !x->live;
+        },
+        5000ms));
+    readOnce(*remote, rc);
+    EXPECT_EQ(rc, DiagClass::kChanged);
+    EXPECT_EQ(QuvGlobal().ErrProt[0], 3);
 
     CircuitState notLive = s;
     notLive.live = false;
@@ -216,14 +234,19 @@ TEST_F(RemoteCellTest, ACellThatIsNotLiveSilentOrOfflineFailsTheReadNamingTheCel
     ASSERT_TRUE(eventually(
         [&] {
             const auto x = w->summaryOf("remote2");
-            return x && !x->live;
+            return x && !x->live && x->notLiveReason == "driver not answering";
         },
         5000ms));
-    failedWith("cell remote2 is not live: driver not answering");
+    failedWith("T(QuvDiagRemoteCell|remote2): T(QuvDiagRemoteNotLive|driver not answering)");
 
     publisher.reset();  // its goodbye: offline
     ASSERT_TRUE(eventually([&] { return w->summaryOf("remote2")->presence == CellPresence::Offline; }, 5000ms));
-    failedWith("cell remote2 is offline");
+    failedWith("T(QuvDiagRemoteCell|remote2): T(QuvDiagRemoteOffline)");
+    // The count is still answered: a display opened on the cell now builds its circuit, and its
+    // reads say why it is not live.
+    const auto reopened = remoteModel(w, "remote2");
+    EXPECT_EQ(reopened->iInitOk, 0);
+    EXPECT_EQ(reopened->iExistNode, 1);
 }
 
 TEST(RemoteCell, SilenceIsToldInSecondsThenMinutes)
