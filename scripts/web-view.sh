@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One cell's live display in a web browser: noVNC, served by websockify over TLS, in front of
-# the VNC service of quvdiag-host (docs/web-view.md).
+# the VNC service of quvdiag-host (docs/operator-guide.md, "In a web browser").
 #
 #   scripts/web-view.sh [OPTIONS] [-- HOST-ARGUMENTS...]    start quvdiag-host headless
 #   scripts/web-view.sh --attach VNC-PORT [OPTIONS]          use a host that serves already
@@ -21,7 +21,9 @@ set -euo pipefail
 program=web-view
 say() { printf '%s: %s\n' "$program" "$*" >&2; }
 fail() { say "$*"; exit 1; }
-usage() { sed -n '2,13s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+# The lines of this script's head, without their "# ": to standard error and exit 2, or with
+# --help to standard output and exit 0.
+usage() { sed -n '2,13s/^# \{0,1\}//p' "$0" >&"${1:-2}"; exit "${2:-2}"; }
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 listen="${QUVDIAG_WEB_LISTEN:-127.0.0.1:6080}"
@@ -38,7 +40,7 @@ while [ $# -gt 0 ]; do
     --vnc-password-file) [ $# -ge 2 ] || usage; host_args+=(--vnc-password-file "$2"); shift 2 ;;
     --vnc-control) host_args+=(--vnc-control); shift ;;
     --) shift; host_args+=("$@"); break ;;
-    -h|--help) usage ;;
+    -h|--help) usage 1 0 ;;
     *) say "unexpected argument '$1'"; usage ;;
   esac
 done

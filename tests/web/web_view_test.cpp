@@ -275,5 +275,28 @@ TEST_F(WebView, RefusesWhatWouldServeWithoutPasswordOrTls)
     }
 }
 
+// A VNC server that lets every viewer in without a password is not put on the web.
+TEST_F(WebView, AttachesOnlyToAServerThatAsksForAPassword)
+{
+    const int vncPort = freePort();
+    // The server's greeting and one security type offered: 1, none.
+    ChildProcess open({"python3", "-c",
+                       "import socket, sys\n"
+                       "s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                       "s.bind(('127.0.0.1', int(sys.argv[1]))); s.listen(4); print('ready', flush=True)\n"
+                       "while True:\n"
+                       "    c, _ = s.accept(); c.sendall(b'RFB 003.008\\n'); c.recv(12); c.sendall(b'\\x01\\x01'); c.close()\n",
+                       std::to_string(vncPort)});
+    ASSERT_EQ(open.nextLine(20s).value_or(""), "ready");
+    ChildProcess script({kScript.string(), "--listen", "127.0.0.1:" + std::to_string(webPort), "--attach", std::to_string(vncPort)},
+                        {{}, {"QUVDIAG_WEB_DIR=" + certFolder().string()}});
+    const auto status = script.exitStatus();
+    const std::string said = script.readUntil("never", 5s);
+    ASSERT_TRUE(status.has_value()) << said;
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(said.find("does not ask every viewer for a password"), std::string::npos) << said;
+    EXPECT_FALSE(host::listensOnLoopback(webPort));
+}
+
 }  // namespace
 }  // namespace quv::test
