@@ -6,8 +6,8 @@ WebDriver protocol (HTTP and JSON from the standard library only).
 
 then one command a line on standard input, each answered by one line, "ok" or "error WHY":
 
-    open URL         load the noVNC page and wait until it is connected (30 s); an error
-                     as soon as it gives up
+    open URL         load the noVNC page and wait until it is connected (30 s): "ok" and the
+                     page's status line; an error as soon as it gives up
     shot FILE.png    a screenshot of the page
     key NAME         press and release a key in the remote screen (Right, Left, Up, Down, F6)
     quit
@@ -97,14 +97,17 @@ class Driver:
         while time.monotonic() < deadline:
             now = self.script(state)
             if now == "connected":
-                return
+                return self.status()
             if now == "connecting":
                 tried = True
             elif tried:
                 break
             time.sleep(0.1)
-        status = self.script("var s = document.getElementById('noVNC_status'); return s ? s.textContent : ''")
-        raise RuntimeError("noVNC did not connect: " + (status.strip() or "no status within 30 s"))
+        raise RuntimeError("noVNC did not connect: " + (self.status() or "no status within 30 s"))
+
+    def status(self):
+        """The page's status line, e.g. "Connected (encrypted) to: ..."."""
+        return self.script("var s = document.getElementById('noVNC_status'); return s ? s.textContent : ''").strip()
 
     def shot(self, path):
         png = base64.b64decode(self.call("GET", self.prefix + "/screenshot"))
@@ -168,8 +171,8 @@ def main():
                 if command == "quit":
                     print("ok", flush=True)
                     break
-                {"open": driver.open, "shot": driver.shot, "key": driver.key}[command](argument)
-                print("ok", flush=True)
+                said = {"open": driver.open, "shot": driver.shot, "key": driver.key}[command](argument)
+                print("ok" if not said else "ok " + said, flush=True)
             except (OSError, RuntimeError, ValueError, KeyError) as e:
                 print("error", command, e, flush=True)
     finally:

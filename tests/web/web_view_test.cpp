@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
@@ -68,17 +69,18 @@ struct Circuit {
 
 Circuit probe(const QImage& img)
 {
-    // Green with green 4 pixels away in all four directions: inside a fill, not on a frame
-    // (about 5 pixels wide at the page's scale) nor on noVNC's logo.
-    constexpr int d = 4;
+    // Green with green 12 pixels to either side and 3 above and below: inside the marked
+    // tile's fill (about 40 pixels wide at the page's scale), not on a green frame (about 5
+    // wide), a square of the legend (about 12) or noVNC's logo.
+    constexpr int dx = 12, dy = 3;
     Circuit c;
     double sumX = 0;
-    for (int y = d; y < img.height() - d; ++y)
-        for (int x = d; x < img.width() - d; ++x) {
+    for (int y = dy; y < img.height() - dy; ++y)
+        for (int x = dx; x < img.width() - dx; ++x) {
             const QColor p = img.pixelColor(x, y);
             if (isCyan(p)) ++c.cyan;
-            if (isGreen(p) && isGreen(img.pixelColor(x - d, y)) && isGreen(img.pixelColor(x + d, y)) &&
-                isGreen(img.pixelColor(x, y - d)) && isGreen(img.pixelColor(x, y + d))) {
+            if (isGreen(p) && isGreen(img.pixelColor(x - dx, y)) && isGreen(img.pixelColor(x + dx, y)) &&
+                isGreen(img.pixelColor(x, y - dy)) && isGreen(img.pixelColor(x, y + dy))) {
                 ++c.marked;
                 sumX += x;
             }
@@ -88,7 +90,7 @@ Circuit probe(const QImage& img)
 }
 
 // The circuit is up: its ready tiles and the marked one are on the page.
-bool shown(const Circuit& c) { return c.cyan > 1000 && c.marked > 100; }
+bool shown(const Circuit& c) { return c.cyan > 1000 && c.marked > 50; }
 
 class WebView : public ::testing::Test {
 protected:
@@ -200,15 +202,19 @@ TEST_F(WebView, ShowsTheCircuitOverTlsToABrowserWithThePasswordAndOnlyWatches)
 
     startBrowser();
     if (IsSkipped() || HasFatalFailure()) return;
-    // A fragment, not a query: the password stays out of every request and log.
-    ASSERT_EQ(command("open " + url + "#password=s3cret"), "ok");
+    // A fragment, not a query: the password stays out of every request and log. The page
+    // itself tells that its connection is under TLS.
+    const std::string opened = command("open " + url + "#password=s3cret");
+    ASSERT_TRUE(opened.starts_with("ok")) << opened;
+    EXPECT_NE(opened.find("Connected (encrypted)"), std::string::npos) << opened;
     const Circuit before = shownCircuit();
     ASSERT_TRUE(shown(before)) << "cyan " << before.cyan << ", marked " << before.marked;
 
     // View only: the key reaches nothing. Nothing is to happen, so there is nothing to wait
-    // for but the time in which it would have happened (the other test sees it within 1 s).
+    // for but the time in which it would have happened: with --vnc-control the first key
+    // shows on the page within about 3 s.
     ASSERT_EQ(command("key Right"), "ok");
-    for (const auto until = Clock::now() + 3s; Clock::now() < until;) {
+    for (const auto until = Clock::now() + 8s; Clock::now() < until;) {
         const Circuit now = probe(shot());
         ASSERT_TRUE(shown(now));
         ASSERT_NEAR(now.markedX, before.markedX, 3) << "the mark moved in a view-only page";
@@ -231,16 +237,20 @@ TEST_F(WebView, WithVncControlAKeyInThePageMovesTheMark)
     EXPECT_NE(script->readUntil("never", 0s).find("(viewers may use keys and mouse)"), std::string::npos);
     startBrowser();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(command("open " + url + "#password=s3cret"), "ok");
+    const std::string opened = command("open " + url + "#password=s3cret");
+    ASSERT_TRUE(opened.starts_with("ok")) << opened;
     const Circuit before = shownCircuit();
     ASSERT_TRUE(shown(before)) << "cyan " << before.cyan << ", marked " << before.marked;
 
-    // Node 1 is marked at start; Right marks its right-hand neighbour, a tile further right.
+    // Node 1 is marked at start; Right marks its right-hand neighbour, the next tile to the
+    // right (about 80 pixels at the page's scale).
     ASSERT_EQ(command("key Right"), "ok");
+    const auto sent = Clock::now();
     Circuit after = before;
-    for (const auto until = Clock::now() + 20s; Clock::now() < until && !(after.markedX > before.markedX + 20);)
-        after = probe(shot());
-    EXPECT_GT(after.markedX, before.markedX + 20) << "the mark did not move right";
+    while (Clock::now() < sent + 20s && !(after.markedX > before.markedX + 40)) after = probe(shot());
+    EXPECT_GT(after.markedX, before.markedX + 40) << "the mark did not move right";
+    std::cout << "the mark moved from x " << before.markedX << " to " << after.markedX << " in "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count() << " ms\n";
     EXPECT_TRUE(shown(after));
 
     // Ended while a viewer is connected, it still takes websockify down.
