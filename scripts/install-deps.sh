@@ -18,6 +18,10 @@ packages=(
   # the tests of that service: a VNC viewer that writes a picture, and the DES of VNC's login
   # for the small RFB client of the tests
   vncsnapshot python3 python3-cryptography
+  # the display in a web browser: noVNC behind websockify with TLS (openssl makes a
+  # self-signed certificate when none is given), and headless Chromium with its WebDriver for
+  # the test of that page
+  novnc websockify openssl chromium chromium-driver
   # publishing the cell's state over MQTT: the C client, the JSON writer, and the broker the
   # tests start on loopback
   libmosquitto-dev nlohmann-json3-dev mosquitto

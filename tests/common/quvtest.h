@@ -10,9 +10,12 @@
 //                         (common/complete_configuration.h)
 //   FaultFile, eventually the misbehaving driver's fault line; waiting for another thread
 //                         (common/fault_file.h)
+//   ChildProcess          a program run as a child process, its output read, bounded waits
+//                         (common/child_process.h)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/child_process.h"
 #include "common/complete_configuration.h"
 #include "common/failure_of.h"
 #include "common/fault_file.h"

@@ -13,14 +13,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
 #include <optional>
 #include <sstream>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -28,10 +25,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/child_process.h"
 #include "common/temp_folder.h"
 #include "headless.h"
 
-extern char** environ;
 
 namespace quv::test {
 namespace {
@@ -134,58 +131,12 @@ public:
 
 // The program as a child process without a display; its first line of output says where it
 // serves. Taken down (SIGTERM, as Ctrl+C) at the end.
-class HostProcess {
+class HostProcess : public ChildProcess {
 public:
     HostProcess(const VncCell& cell, const std::vector<std::string>& args)
+        : ChildProcess(argvOf(cell, args), {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+                                            {"XDG_CONFIG_HOME=" + (cell.root.path() / "config").string()}})
     {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string v = *e;
-            if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("QT_QPA_PLATFORM=") ||
-                v.starts_with("XDG_CONFIG_HOME="))
-                continue;
-            env.push_back(v);
-        }
-        env.push_back("XDG_CONFIG_HOME=" + (cell.root.path() / "config").string());
-        std::vector<std::string> argv = {QUVDIAG_HOST_PATH, "--config", cell.conf.string(), "--sim"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> a, e;
-        for (auto& s : argv) a.push_back(s.data());
-        a.push_back(nullptr);
-        for (auto& s : env) e.push_back(s.data());
-        e.push_back(nullptr);
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&files, out[1], STDERR_FILENO);
-        if (posix_spawn(&pid_, a[0], &files, nullptr, a.data(), e.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&files);
-        ::close(out[1]);
-        out_ = out[0];
-    }
-    ~HostProcess()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) ::close(out_);
-    }
-    // What the program printed until a line holding text, the end of its output, or 30 s.
-    std::string readUntil(const std::string& text)
-    {
-        const auto until = Clock::now() + 30s;
-        while (Clock::now() < until && said_.find(text) == std::string::npos) {
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, 200) <= 0) continue;
-            char chunk[512];
-            const ssize_t n = ::read(out_, chunk, sizeof chunk);
-            if (n <= 0) break;
-            said_.append(chunk, static_cast<std::size_t>(n));
-        }
-        return said_;
     }
     // The port of "serving over VNC on 127.0.0.1:PORT", 0 when it does not serve.
     int port()
@@ -195,26 +146,14 @@ public:
         const auto at = s.find(marker);
         return at == std::string::npos ? 0 : std::atoi(s.c_str() + at + marker.size());
     }
-    // The exit status once it ended by itself (within 30 s), nullopt while it still runs.
-    std::optional<int> exitStatus()
-    {
-        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WEXITSTATUS(status);
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return std::nullopt;
-    }
-
-    pid_t pid() const noexcept { return pid_; }
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string said_;
+    static std::vector<std::string> argvOf(const VncCell& cell, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {QUVDIAG_HOST_PATH, "--config", cell.conf.string(), "--sim"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
 };
 
 class VncService : public ::testing::Test {
