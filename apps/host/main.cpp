@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QImage>
-#include <QScreen>
 #include <QSize>
 #include <filesystem>
 #include <QElapsedTimer>
@@ -316,10 +315,6 @@ int main(int argc, char** argv)
 
     quv::host::HostWindow window(o.host);
     window.display().setGlyphs(o.glyphs);
-    // The virtual display has no window manager and shows nothing else: the window fills it,
-    // so that a viewer sees no black around it.
-    if (headless && !o.host.size.isValid())
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->geometry());
     window.show();
     // The virtual display has no window manager to give the window the keyboard: it takes it
     // itself once the server shows it, so that a viewer allowed to type reaches it.
