@@ -18,9 +18,11 @@ packages=(
   # the tests of that service: a VNC viewer that writes a picture, and the DES of VNC's login
   # for the small RFB client of the tests
   vncsnapshot python3 python3-cryptography
-  # publishing the cell's state over MQTT: the C client, the JSON writer, and the broker the
-  # tests start on loopback
-  libmosquitto-dev nlohmann-json3-dev mosquitto
+  # the JSON library of the core and the tools (header-only: needed to build, not to run)
+  nlohmann-json3-dev
+  # publishing the cell's state over MQTT: the C client and the broker the tests start on
+  # loopback
+  libmosquitto-dev mosquitto
 )
 missing=()
 for p in "${packages[@]}"; do
