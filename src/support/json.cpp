@@ -11,10 +11,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Texts that are not UTF-8 (a name or path typed into a script, bytes of a file read as they
-// are) are written with their bytes as they are, as readers of this output have always received
-// them: the library refuses them, so the text between those bytes is escaped piece by piece.
-// Only bytes below 0x80 are ever escaped, which is why a byte from 0x80 up can be copied alone.
+// A text that is not UTF-8 (a name or path typed into a script) keeps its bytes: readers get
+// what was typed, neither replaced nor dropped. The library refuses such a text, so it escapes
+// the runs of bytes below 0x80 between them; a byte from 0x80 up is never escaped and is copied.
 void appendNotUtf8(std::string& out, std::string_view s)
 {
     out += '"';
@@ -36,9 +35,8 @@ void appendNotUtf8(std::string& out, std::string_view s)
 
 void appendString(std::string& out, std::string_view s)
 {
-    // The library's escapes: the two-letter ones for quote, backslash, \b \f \n \r \t, \u00xx
-    // (lower case) for the other control characters, everything else (DEL, '/', U+2028, all of
-    // UTF-8) as it is.
+    // The library's escapes: \" \\ \b \f \n \r \t, \u00xx (lower case) for the other control
+    // characters, everything else (DEL, '/', U+2028, all of UTF-8) as it is.
     try {
         out += Json(std::string(s)).dump();
     } catch (const Json::type_error&) {
@@ -83,11 +81,10 @@ JsonWriter& JsonWriter::raw(std::string_view json) { separate(); out_ += json; r
 
 JsonWriter& JsonWriter::value(double d)
 {
-    // Non-finite numbers have no JSON form: null. Whole numbers below 10^15 are written as
-    // integers (geometry in twips, "Left":120, never 120.0); other numbers with 15 significant
-    // digits, the precision a double holds for every decimal of that length, so that 1/3 twip is
-    // 0.333333333333333 and not the round-trip form with its binary noise, which the library
-    // writes and which is no choice it offers.
+    // Non-finite numbers have no JSON form: null. Whole numbers below 10^15 are integers
+    // ("Left":120, where the library writes 120.0); others have 15 significant digits (1/3 is
+    // 0.333333333333333), where the library writes its 17-digit round-trip form and offers no
+    // other.
     if (!std::isfinite(d)) return null();
     if (d == std::floor(d) && std::fabs(d) < 1e15) return value(static_cast<int64_t>(d));
     separate();
