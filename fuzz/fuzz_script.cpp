@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "commands.h"
 #include "diagnosis/quvglobal.h"
 #include "fuzz_support.h"
@@ -29,6 +31,15 @@ std::string withFewTicks(std::string_view text)
     return kept;
 }
 
+// Bytes from 0x80 up stand only inside strings (a text that is no UTF-8 keeps its bytes), which
+// the library would refuse: each becomes a letter, so that the library reads the line's shape.
+bool isOneObject(std::string line)
+{
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) >= 0x80) c = 'x';
+    return nlohmann::json::parse(line, nullptr, false).is_object();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -51,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     std::istringstream printed(out.str());
     for (std::string line; std::getline(printed, line);)
-        FUZZ_CHECK_MSG(line.size() >= 2 && line.front() == '{' && line.back() == '}', line);
+        FUZZ_CHECK_MSG(isOneObject(line), line);
     return 0;
 }

@@ -22,9 +22,11 @@ packages=(
   # self-signed certificate when none is given), and headless Chromium with its WebDriver for
   # the test of that page
   novnc websockify openssl chromium chromium-driver
-  # publishing the cell's state over MQTT: the C client, the JSON writer, and the broker the
-  # tests start on loopback
-  libmosquitto-dev nlohmann-json3-dev mosquitto
+  # the JSON library of the core and the tools (header-only: needed to build, not to run)
+  nlohmann-json3-dev
+  # publishing the cell's state over MQTT: the C client and the broker the tests start on
+  # loopback
+  libmosquitto-dev mosquitto
 )
 missing=()
 for p in "${packages[@]}"; do

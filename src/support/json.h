@@ -1,5 +1,8 @@
 #pragma once
-// A small JSON writer for the one-object-per-line output of quvdiag-cli and the form dump.
+// A small JSON writer for the one-object-per-line output of quvdiag-cli and the form dump: members
+// in the order written, no blanks; its bytes are fixed (docs/cli.md, "JSON output"). Strings and
+// literals are written by nlohmann-json, which this header leaves out so that users of the
+// installed headers need not have it.
 #include <cstdint>
 #include <string>
 #include <string_view>

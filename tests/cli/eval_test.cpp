@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <iterator>
 #include <string>
 
 #include "cli_fixture.h"
@@ -14,14 +17,6 @@ protected:
     std::string image()
     {
         return nativeFile("image.dat", simulationText({"0,255,255,255,255,1", "1,253,255,253,253,1"}));
-    }
-
-    static std::string field(const std::string& line, const std::string& name, std::size_t from = 0)
-    {
-        const auto p = line.find("\"" + name + "\":", from);
-        if (p == std::string::npos) return "(missing)";
-        const auto start = p + name.size() + 3;
-        return line.substr(start, line.find_first_of(",}", start) - start);
     }
 };
 
@@ -44,27 +39,26 @@ TEST_F(Eval, HideListsAreReadAsANodeElementReadsThem)
     struct Case {
         const char* list;
         const char* flags;
-        const char* node2;  // IsNodeState of node 2
+        int node2;  // IsNodeState of node 2
     };
     const Case cases[] = {
-        {"7,8", "[-1,-1,-1,-1,-1,-1,0,0,-1,-1,-1,-1]", "0"},
-        {"\"1,7\"", "[0,-1,-1,-1,-1,-1,0,-1,-1,-1,-1,-1]", "0"},
+        {"7,8", "[-1,-1,-1,-1,-1,-1,0,0,-1,-1,-1,-1]", 0},
+        {"\"1,7\"", "[0,-1,-1,-1,-1,-1,0,-1,-1,-1,-1,-1]", 0},
         // At most two characters hide nothing.
-        {"7", "[-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]", "1"},
-        {"1,2", "[0,0,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]", "1"},
+        {"7", "[-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]", 1},
+        {"1,2", "[0,0,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]", 1},
         // A number outside 1 to 12 hides everything.
-        {"3,13", "[0,0,0,0,0,0,0,0,0,0,0,0]", "0"},
+        {"3,13", "[0,0,0,0,0,0,0,0,0,0,0,0]", 0},
     };
     const std::string file = image();
     for (const auto& c : cases) {
         const auto r = run(cli::cmdEval, {file, "--hide", c.list});
         ASSERT_EQ(r.lines.size(), 1u) << c.list;
-        const std::string& line = r.lines[0];
-        const auto flags = line.find("\"iNodeEntry\":");
-        ASSERT_NE(flags, std::string::npos) << line;
-        EXPECT_EQ(line.substr(flags + 13, line.find(']', flags) - flags - 12), c.flags) << c.list;
-        const auto node2 = line.find("\"NodeNo\":2");
-        EXPECT_EQ(field(line, "IsNodeState", node2), c.node2) << c.list;
+        const auto j = nlohmann::json::parse(r.lines[0]);
+        EXPECT_EQ(j["iNodeEntry"], nlohmann::json::parse(c.flags)) << c.list;
+        ASSERT_EQ(j["nodes"].size(), 2u) << r.lines[0];
+        EXPECT_EQ(j["nodes"][1]["NodeNo"], 2);
+        EXPECT_EQ(j["nodes"][1]["IsNodeState"], c.node2) << c.list;
     }
 }
 
@@ -104,8 +98,9 @@ TEST_F(EvalErrorRows, TheErrorViewsRowsFollowTheNodesAndTheProtocol)
         const std::string& line = r.lines[0];
         EXPECT_NE(line.find(c.rows), std::string::npos) << line;
         // Appended after everything eval printed before.
-        EXPECT_EQ(line.rfind("]}"), line.size() - 2) << line;
-        EXPECT_LT(line.find("\"nodes\":"), line.find("\"errorRows\":")) << line;
+        const auto j = nlohmann::ordered_json::parse(line);
+        ASSERT_FALSE(j.empty());
+        EXPECT_EQ(std::prev(j.end()).key(), "errorRows") << line;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -60,11 +62,12 @@ TEST_F(Script, OutcomeTellsWhatThePollDidWithTheSource)
     EXPECT_TRUE(contains(outcomes[0], R"j("time":null},"live":false,"notLive":1,)j")) << outcomes[0];
     EXPECT_TRUE(outcomes[1].starts_with(R"j({"pollOutcome":{"class":1,"name":"read-unchanged","result":5,)j")) << outcomes[1];
     EXPECT_TRUE(contains(outcomes[1], R"j("live":true,"notLive":0,"notLiveText":"","sinceGoodReadMs":)j")) << outcomes[1];
-    // ISO 8601 in UTC with milliseconds.
-    const auto t = outcomes[1].find(R"j("time":")j");
-    ASSERT_NE(t, std::string::npos);
-    EXPECT_EQ(outcomes[1].substr(t + 8 + 10, 1), "T");
-    EXPECT_EQ(outcomes[1].substr(t + 8 + 23, 2), "Z\"");
+    // ISO 8601 in UTC with milliseconds: 2026-12-26T09:12:03.250Z.
+    const auto time = nlohmann::json::parse(outcomes[1])["pollOutcome"]["time"].get<std::string>();
+    ASSERT_EQ(time.size(), 24u) << time;
+    EXPECT_EQ(time[10], 'T') << time;
+    EXPECT_EQ(time[19], '.') << time;
+    EXPECT_EQ(time.back(), 'Z') << time;
     EXPECT_TRUE(outcomes[2].starts_with(R"j({"pollOutcome":{"class":6,"name":"sim-file-not-parseable","result":0,)j"))
         << outcomes[2];
     EXPECT_TRUE(contains(outcomes[2], "simulation file not parseable")) << outcomes[2];

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "form/controlarray.h"
 #include "form/dump.h"
@@ -66,14 +69,10 @@ TEST(Dump, GraphicalKindsLieBeneathWindowedOnesInPaintOrderAndDump)
     grid.lower();
     square.lower();
     EXPECT_EQ(names(), "square caption LineH grid tile ");
-    const std::string d = dumpForm(form);
-    std::size_t last = d.find("\"picture1\"");
-    for (const char* n : {"square", "caption", "LineH", "grid", "tile"}) {
-        const std::size_t at = d.find(std::string("\"") + n + "\":{");
-        ASSERT_NE(at, std::string::npos) << n;
-        EXPECT_GT(at, last) << n << " is dumped in paint order";
-        last = at;
-    }
+    const auto d = nlohmann::ordered_json::parse(dumpForm(form));
+    std::vector<std::string> dumped;
+    for (const auto& [name, properties] : d["dump"].items()) dumped.push_back(name);
+    EXPECT_EQ(dumped, (std::vector<std::string>{"QuvDiagDisplay", "picture1", "square", "caption", "LineH", "grid", "tile"}));
 }
 
 TEST(Dump, GridsGiveMatricesTreesGiveEntriesColoursAreUnsigned)
