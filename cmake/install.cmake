@@ -94,6 +94,13 @@ if(TARGET quvdiag_widgets_shared)
 endif()
 install(TARGETS quvdiag-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 install(TARGETS quvfunc-emu LIBRARY DESTINATION ${QUVDIAG_INSTALL_PRIVLIBDIR} COMPONENT tools NAMELINK_SKIP)
+# The publisher as a service of its own, where the tool can publish.
+if(TARGET quvdiag_mqtt)
+  configure_file(${PROJECT_SOURCE_DIR}/data/systemd/quvdiag-publish.service.in
+                 ${PROJECT_BINARY_DIR}/systemd/quvdiag-publish.service @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/systemd/quvdiag-publish.service
+          DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/system COMPONENT tools)
+endif()
 if(TARGET quvdiag-host)
   install(TARGETS quvdiag-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
   install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/quvdiag-host.desktop
