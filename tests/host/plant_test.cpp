@@ -18,6 +18,7 @@
 #include "hostwindow.h"
 #include "mqtt/broker.h"
 #include "mqtt/plantwatcher.h"
+#include "mqtt/statepublisher.h"
 #include "plantview.h"
 #include "plantwindow.h"
 #include "qt/quvdiagwidget.h"
@@ -88,14 +89,21 @@ protected:
     }
     void TearDown() override { resetQuvGlobal(); }
 
-    std::shared_ptr<mqtt::PlantWatcher> watcher()
+    mqtt::MqttSettings settings(const std::string& cell) const
     {
         mqtt::MqttSettings s;
         s.host = "127.0.0.1";
         s.port = port;
-        s.cell = "office";
-        s.clientId = "quvdiag-test-watch-" + std::to_string(::getpid());
-        return std::make_shared<mqtt::PlantWatcher>(s);
+        s.cell = cell;
+        s.clientId = "quvdiag-test-" + cell + "-" + std::to_string(::getpid());
+        return s;
+    }
+    // Quick retries, so that a broker that comes back is found within the test's seconds.
+    std::shared_ptr<mqtt::PlantWatcher> watcher()
+    {
+        return std::make_shared<mqtt::PlantWatcher>(settings("office"), mqtt::WatcherTiming{std::chrono::milliseconds(50),
+                                                                                           std::chrono::milliseconds(200),
+                                                                                           std::chrono::milliseconds(150'000)});
     }
 
     Cell office;  // the watching computer's own configuration and catalogues
@@ -158,6 +166,59 @@ TEST_F(PlantTest, TwoCellsAreWatchedTheOpenOneIsFedFromItsMessagesAndTheKilledOn
     // The open circuit of the dead cell is no longer shown as live, and says why.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !remote->display().isLive(); }, kWaitMs));
     EXPECT_NE(remote->notLiveReason().indexOf("cellA"), -1) << remote->notLiveReason().toStdString();
+}
+
+// A broker that is away at the start and one that restarts hold up neither the plant view nor
+// the display of a cell that publishes: the cell polls on and stays live, the plant view answers
+// at once, and both find the broker again by themselves.
+TEST_F(PlantTest, ABrokerAwayAtStartAndRestartedHoldsUpNoWindow)
+{
+    broker->stop();
+    host::HostOptions options;
+    options.sim = true;
+    options.remember = false;
+    host::HostWindow cell(options);
+    cell.show();
+    cell.start();
+    cell.publishTo(std::make_unique<mqtt::StatePublisher>(
+        settings("local"), mqtt::PublisherTiming{std::chrono::milliseconds(50), std::chrono::milliseconds(200),
+                                                 std::chrono::milliseconds(60'000)}));
+    host::PlantWindow plant(watcher(), host::HostOptions{});
+    plant.show();
+
+    const auto polls = [&] { return cell.display().display().pollOutcome().at; };
+    const auto pollsGoOn = [&] {
+        const auto before = polls();
+        return QTest::qWaitFor([&] { return polls() > before && cell.display().isLive(); }, kWaitMs);
+    };
+    EXPECT_TRUE(returnsPromptly([&] { plant.refresh(); }));
+    EXPECT_TRUE(pollsGoOn()) << "no broker: the cell polls on";
+    EXPECT_TRUE(plant.view().tiles().empty());
+    EXPECT_FALSE(plant.watcher().status().connected);
+
+    ASSERT_TRUE(broker->start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileOf(plant, "local") && tileOf(plant, "local")->headline == "Not ready"; }, kWaitMs));
+
+    broker->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !plant.watcher().status().connected; }, kWaitMs));
+    EXPECT_TRUE(returnsPromptly([&] { plant.refresh(); }));
+    EXPECT_TRUE(pollsGoOn()) << "broker gone: the cell polls on";
+    EXPECT_NE(tileOf(plant, "local"), nullptr) << "what was heard stays shown";
+
+    // Back: without persistence the broker lost every retained state; the publisher sends its
+    // newest again after reconnecting.
+    const auto heard = plant.watcher().summaryOf("local")->lastHeard;
+    ASSERT_TRUE(broker->start());
+    TestSubscriber spy(port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plant.watcher().status().connected && cell.publisher()->status().connected; }, kWaitMs));
+    const bool fresh = QTest::qWaitFor([&] {
+        const auto s = plant.watcher().summaryOf("local");
+        return s->lastHeard > heard && s->presence == mqtt::CellPresence::Online;
+    }, kWaitMs);
+    for (const auto& m : spy.heard())
+        if (!fresh) std::cerr << "heard " << m.topic << " " << m.payload.substr(0, 40) << (m.retained ? " (retained)\n" : "\n");
+    ASSERT_TRUE(fresh) << "no fresh state after the restart";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileOf(plant, "local")->headline == "Not ready"; }, kWaitMs));
 }
 
 }  // namespace
