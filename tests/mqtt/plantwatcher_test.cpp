@@ -188,10 +188,10 @@ TEST_F(PlantWatcherTest, AfterABrokerRestartPublishersAndWatcherReconnectWithFre
     ASSERT_TRUE(eventually([&] { return !w->status().connected; }, 5s));
     ASSERT_TRUE(broker->start());
     ASSERT_TRUE(eventually([&] { return w->status().connected; }, kReconnectLimit)) << log.all();
-    for (const auto& [cell, before] : {std::pair{"hall2-1", *sa}, std::pair{"hall2-2", *sb}}) {
-        SCOPED_TRACE(cell);
+    for (const CellSummary& before : {*sa, *sb}) {
+        SCOPED_TRACE(before.cell);
         const auto after = once(
-            *w, cell, [&](const CellSummary& s) { return onlineWithState(s) && s.lastHeard > before.lastHeard; },
+            *w, before.cell, [&](const CellSummary& s) { return onlineWithState(s) && s.lastHeard > before.lastHeard; },
             kReconnectLimit);
         ASSERT_TRUE(after) << log.all();
         EXPECT_EQ(after->worstState, before.worstState);
