@@ -3,31 +3,13 @@
 // publisher points at a loopback port where nobody listens, so nothing leaves the machine.
 #include <benchmark/benchmark.h>
 
+#include "full_state.h"
 #include "mqtt/statepayload.h"
 #include "mqtt/statepublisher.h"
 
 namespace {
 
 using namespace quv::mqtt;
-
-CircuitState fullCircuit()
-{
-    CircuitState s;
-    s.readAt = std::chrono::system_clock::now();
-    s.outcome = quv::PollOutcomeClass::ReadChanged;
-    s.outcomeReason = "read, changed";
-    s.live = true;
-    for (int16_t nr = 1; nr <= 32; ++nr) {
-        NodeState n;
-        n.number = nr;
-        n.typeName = "DOOR1";
-        n.inputs[static_cast<std::size_t>(nr % 12)] = true;
-        s.nodes.push_back(n);
-    }
-    s.errorProtocol = {0, 0, 0, 0, 0, 0, 0};
-    s.errors = {"Communication error 3", "Global error 12"};
-    return s;
-}
 
 MqttSettings nowhere()
 {
@@ -42,7 +24,7 @@ MqttSettings nowhere()
 void BM_PublishChangedRead(benchmark::State& state)
 {
     StatePublisher publisher(nowhere());
-    CircuitState s = fullCircuit();
+    CircuitState s = quv::bench::fullCircuitState();
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
@@ -55,7 +37,7 @@ BENCHMARK(BM_PublishChangedRead);
 void BM_PublishUnchangedRead(benchmark::State& state)
 {
     StatePublisher publisher(nowhere());
-    const CircuitState s = fullCircuit();
+    const CircuitState s = quv::bench::fullCircuitState();
     publisher.publish(s);
     for (auto _ : state) publisher.publish(s);
 }
@@ -63,7 +45,7 @@ BENCHMARK(BM_PublishUnchangedRead);
 
 void BM_StatePayload32Nodes(benchmark::State& state)
 {
-    const CircuitState s = fullCircuit();
+    const CircuitState s = quv::bench::fullCircuitState();
     for (auto _ : state) benchmark::DoNotOptimize(statePayload("bench", s));
 }
 BENCHMARK(BM_StatePayload32Nodes);
