@@ -1,15 +1,17 @@
 // The plant view over MQTT, through a mosquitto broker of the program's own on loopback:
 //   - what one published state costs the publishing process, sent and acknowledged;
 //   - the CPU a connected publisher adds to a cell polled every 200 ms;
-//   - how long a change of a simulated cell takes from its poll to a watcher's newest state;
-//   - 100 cells publishing at once into one watcher, and what the plant view's look at the
-//     cells costs while that flood arrives.
+//   - how long a change of a simulated cell takes from its poll to a watcher's newest state,
+//     beside the same path with a plain client of the library that sends at once (raw);
+//   - 100 cells publishing at once into one watcher (and raw), and what the plant view's look
+//     at the cells costs while that flood arrives.
 // Without mosquitto nothing is registered. Percentiles are nearest-rank over the samples of one
 // run and appear as counters in microseconds.
 //
 // The figures need many samples; a run asked to be short (--benchmark_min_time below Google
 // Benchmark's default of 0.5 s, as CI asks) takes few, so that it stays a check that nothing broke.
 #include <benchmark/benchmark.h>
+#include <mosquitto.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +26,10 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "common/fault_file.h"
@@ -34,6 +38,7 @@
 #include "mqtt/broker.h"
 #include "mqtt/circuitstate.h"
 #include "mqtt/plantwatcher.h"
+#include "mqtt/statepayload.h"
 #include "mqtt/statepublisher.h"
 #include "simulated_cell.h"
 
@@ -100,12 +105,14 @@ double microsecondsSince(SteadyClock::time_point start)
     return std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count();
 }
 
-double processCpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    ::clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+double threadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 // Wakes the benchmark at each change the watcher takes, and at least every millisecond, so that
 // a wait is neither a sleep nor a busy loop. The state is shared with the handler, which may
@@ -191,25 +198,18 @@ struct CpuSegment {
     int changedReads = 0;
 };
 
-// One second of polls every 200 ms of the example cell, its file changed before the first; with
-// a publisher, each read filled into a state and handed over. The publisher connects and sends
-// its first state before the second starts, and says goodbye after it ends: neither is counted.
-bool cpuSegment(SimulatedCell& cell, bool publishing, int& variant, CpuSegment& out)
+// One second of polls every 200 ms of the example cell, its file changed before the first. With
+// a publisher to hand them to, each read is filled into a state and handed over; a publisher
+// that is only there is connected, but not handed anything.
+bool cpuSegment(SimulatedCell& cell, mqtt::StatePublisher* handTo, int& variant, CpuSegment& out)
 {
-    std::unique_ptr<mqtt::StatePublisher> publisher;
-    if (publishing) {
-        publisher = std::make_unique<mqtt::StatePublisher>(settingsFor("cpu"));
-        if (!test::eventually([&] { return connected(*publisher); }, kConnectLimit)) return false;
-        publisher->publish(cell.poll());
-        if (!publisher->settle(2s)) return false;
-    }
     constexpr int kPolls = 5;
     const double cpuStart = processCpuSeconds();
     const auto start = SteadyClock::now();
     for (int tick = 0; tick < kPolls; ++tick) {
         std::this_thread::sleep_until(start + tick * 200ms);
         if (tick == 0) cell.writeVariant(variant ^= 1);
-        if (publisher) publisher->publish(cell.poll());
+        if (handTo) handTo->publish(cell.poll());
         else cell.readOnly();
         if (cell.lastResult() == DiagClass::kChanged) ++out.changedReads;
     }
@@ -219,55 +219,117 @@ bool cpuSegment(SimulatedCell& cell, bool publishing, int& variant, CpuSegment& 
     return true;
 }
 
-// Seconds without and with a publisher in turn, so that a drift of the shared machine falls on
-// both alike. CPU milliseconds per second of wall time.
+double msPerSecond(const CpuSegment& s) { return 1000 * s.cpuSeconds / s.wallSeconds; }
+
+// Seconds without a publisher, with one that is handed every read, and with one that is only
+// connected, in turn, so that a drift of the shared machine falls on all alike: CPU milliseconds
+// per second of wall time. The publisher connects and sends its first state before its seconds
+// start and says goodbye after they end: neither is counted.
 void BM_PublisherAddedCpu(benchmark::State& state)
 {
     SimulatedCell cell;
     int variant = 0;
-    CpuSegment without, with;
+    CpuSegment without, publishing, idle;
     for (auto _ : state) {
         for (int round = 0; round < cpuRounds(); ++round) {
-            if (!cpuSegment(cell, false, variant, without) || !cpuSegment(cell, true, variant, with)) {
-                state.SkipWithError("the publisher did not connect or its first state was not acknowledged");
+            cpuSegment(cell, nullptr, variant, without);
+            mqtt::StatePublisher publisher(settingsFor("cpu"));
+            if (!test::eventually([&] { return connected(publisher); }, kConnectLimit)) {
+                state.SkipWithError("the publisher did not connect");
+                return;
+            }
+            publisher.publish(cell.poll());
+            if (!publisher.settle(2s)) {
+                state.SkipWithError("the publisher's first state was not acknowledged");
+                return;
+            }
+            cpuSegment(cell, &publisher, variant, publishing);
+            cpuSegment(cell, nullptr, variant, idle);
+            // The first state and the changed read; the unchanged reads after it are the same state.
+            if (publisher.status().statesSent != 2) {
+                state.SkipWithError("not one state sent for the changed read");
                 return;
             }
         }
     }
-    if (without.changedReads != cpuRounds() || with.changedReads != cpuRounds()) {
-        state.SkipWithError("not one changed read a second");
-        return;
+    for (const CpuSegment* s : {&without, &publishing, &idle}) {
+        if (s->changedReads != cpuRounds()) {
+            state.SkipWithError("not one changed read a second");
+            return;
+        }
     }
-    const double msWithout = 1000 * without.cpuSeconds / without.wallSeconds;
-    const double msWith = 1000 * with.cpuSeconds / with.wallSeconds;
     state.counters["nodes"] = cell.nodeCount();
-    state.counters["cpu_ms_per_s_without"] = msWithout;
-    state.counters["cpu_ms_per_s_with"] = msWith;
-    state.counters["added_cpu_ms_per_s"] = msWith - msWithout;
+    state.counters["cpu_ms_per_s_without"] = msPerSecond(without);
+    state.counters["cpu_ms_per_s_with"] = msPerSecond(publishing);
+    state.counters["added_cpu_ms_per_s"] = msPerSecond(publishing) - msPerSecond(without);
+    state.counters["idle_publisher_added_cpu_ms_per_s"] = msPerSecond(idle) - msPerSecond(without);
 }
 
 // --- From a cell's poll to the watcher ------------------------------------------------------
 
+// A plain client of the library that sends a state the moment it is handed one (the library's
+// own network thread, woken by the publish): the path without the publisher's network round.
+class RawSender {
+public:
+    explicit RawSender(const mqtt::MqttSettings& settings) : topic_(mqtt::stateTopic(settings.cell)), cell_(settings.cell)
+    {
+        mosquitto_lib_init();
+        mosq_ = mosquitto_new(settings.clientId.c_str(), true, this);
+        if (!mosq_) return;
+        mosquitto_connect_callback_set(mosq_, [](mosquitto*, void* self, int rc) {
+            if (rc == 0) static_cast<RawSender*>(self)->connected_ = true;
+        });
+        if (mosquitto_connect(mosq_, settings.host.c_str(), settings.port, 30) == MOSQ_ERR_SUCCESS) mosquitto_loop_start(mosq_);
+    }
+    ~RawSender()
+    {
+        if (!mosq_) return;
+        mosquitto_disconnect(mosq_);
+        mosquitto_loop_stop(mosq_, true);
+        mosquitto_destroy(mosq_);
+    }
+    RawSender(const RawSender&) = delete;
+    RawSender& operator=(const RawSender&) = delete;
+
+    bool connected() const noexcept { return connected_; }
+    void publish(const mqtt::CircuitState& state) { send(payloadOf(state)); }
+    std::string payloadOf(const mqtt::CircuitState& state) const { return mqtt::statePayload(cell_, state); }
+    void send(const std::string& payload)
+    {
+        mosquitto_publish(mosq_, nullptr, topic_.c_str(), static_cast<int>(payload.size()), payload.data(), 1, true);
+    }
+
+private:
+    std::string topic_, cell_;
+    mosquitto* mosq_ = nullptr;
+    std::atomic<bool> connected_{false};
+};
+
+bool connected(const RawSender& r) { return r.connected(); }
+bool settled(const mqtt::StatePublisher& p) { return p.status().settled; }
+bool settled(const RawSender&) { return true; }
+
 // Each iteration: the example cell's file changed, polled and filled as the display does,
-// handed to the publisher, and waited for until the watcher's newest state of the cell carries
-// the changed byte. The time runs from the poll to that moment.
-void BM_ChangeToWatcher(benchmark::State& state)
+// handed to the sender, and waited for until the watcher's newest state of the cell carries the
+// changed byte. The time runs from the poll to that moment.
+template <class Sender>
+void changeToWatcher(benchmark::State& state, const std::string& cellName)
 {
     SimulatedCell cell;
     const auto watcher = quietWatcher();
-    mqtt::StatePublisher publisher(settingsFor("e2e"));
-    if (!test::eventually([&] { return connected(*watcher) && connected(publisher); }, kConnectLimit)) {
-        state.SkipWithError("the publisher or the watcher did not connect");
+    Sender sender(settingsFor(cellName));
+    if (!test::eventually([&] { return connected(*watcher) && connected(sender); }, kConnectLimit)) {
+        state.SkipWithError("the sender or the watcher did not connect");
         return;
     }
     ChangeWaiter waiter(*watcher);
     const auto shows = [&](int variant) {
-        const auto r = watcher->newestState("e2e");
+        const auto r = watcher->newestState(cellName);
         return r && r->state.image.size() > SimulatedCell::kChangedImageValue &&
                r->state.image[SimulatedCell::kChangedImageValue] == SimulatedCell::imageValueOf(variant);
     };
     int variant = 0;
-    publisher.publish(cell.poll());
+    sender.publish(cell.poll());
     if (!waiter.waitUntil([&] { return shows(variant); }, kArrivalLimit)) {
         state.SkipWithError("the watcher did not get the first state");
         return;
@@ -281,7 +343,7 @@ void BM_ChangeToWatcher(benchmark::State& state)
             state.SkipWithError("the read did not count as changed");
             break;
         }
-        publisher.publish(s);
+        sender.publish(s);
         if (!waiter.waitUntil([&] { return shows(variant); }, kArrivalLimit)) {
             state.SkipWithError("the watcher did not get the change in time");
             break;
@@ -294,28 +356,34 @@ void BM_ChangeToWatcher(benchmark::State& state)
     state.counters["latency_max_us"] = us.empty() ? 0 : *std::max_element(us.begin(), us.end());
 }
 
+void BM_ChangeToWatcher(benchmark::State& state) { changeToWatcher<mqtt::StatePublisher>(state, "e2e"); }
+void BM_RawChangeToWatcher(benchmark::State& state) { changeToWatcher<RawSender>(state, "raw"); }
+
 // --- A plant of 100 cells into one watcher --------------------------------------------------
 
-std::string plantCell(int i)
+std::string plantCell(char prefix, int i)
 {
     char name[8];
-    std::snprintf(name, sizeof name, "c%03d", i);
+    std::snprintf(name, sizeof name, "%c%03d", prefix, i);
     return name;
 }
 
 // Looks at the watcher's cells as the plant view does, every 250 µs while asked to, and keeps
-// how long each look took.
+// how long each look took, in wall and in the thread's CPU time.
 class CellsSampler {
 public:
     explicit CellsSampler(const mqtt::PlantWatcher& watcher)
         : thread_([this, &watcher] {
               while (!stop_) {
                   if (sampling_) {
+                      const double cpuStart = threadCpuSeconds();
                       const auto start = SteadyClock::now();
                       benchmark::DoNotOptimize(watcher.cells());
                       const double took = microsecondsSince(start);
+                      const double cpu = (threadCpuSeconds() - cpuStart) * 1e6;
                       std::lock_guard lock(mutex_);
                       samples_.push_back(took);
+                      cpuSamples_.push_back(cpu);
                   }
                   std::this_thread::sleep_for(250us);
               }
@@ -336,65 +404,80 @@ public:
         std::lock_guard lock(mutex_);
         return samples_;
     }
+    // The sampling thread's CPU time in each look: what the look itself costs, without the waits
+    // for the watcher's lock and for a processor.
+    std::vector<double> cpuSamples() const
+    {
+        std::lock_guard lock(mutex_);
+        return cpuSamples_;
+    }
 
 private:
     std::atomic<bool> stop_{false}, sampling_{false};
     mutable std::mutex mutex_;
-    std::vector<double> samples_;
+    std::vector<double> samples_, cpuSamples_;
     std::thread thread_;
 };
 
-// The plant's publishers. Each one's goodbye waits for the broker for up to 200 ms, so they are
+// The plant's senders. A publisher's goodbye waits for the broker for up to 200 ms, so they are
 // ended side by side, not one after the other.
-class PlantPublishers {
+template <class Sender>
+class PlantSenders {
 public:
-    PlantPublishers()
+    explicit PlantSenders(char prefix)
     {
-        for (int i = 0; i < kPlantCells; ++i) all.push_back(std::make_unique<mqtt::StatePublisher>(settingsFor(plantCell(i))));
+        for (int i = 0; i < kPlantCells; ++i) all.push_back(std::make_unique<Sender>(settingsFor(plantCell(prefix, i))));
     }
-    ~PlantPublishers()
+    ~PlantSenders()
     {
         std::vector<std::thread> enders;
         for (auto& p : all) enders.emplace_back([&p] { p.reset(); });
         for (auto& t : enders) t.join();
     }
-    PlantPublishers(const PlantPublishers&) = delete;
-    PlantPublishers& operator=(const PlantPublishers&) = delete;
+    PlantSenders(const PlantSenders&) = delete;
+    PlantSenders& operator=(const PlantSenders&) = delete;
 
-    std::vector<std::unique_ptr<mqtt::StatePublisher>> all;
+    std::vector<std::unique_ptr<Sender>> all;
 };
 
-// Each repetition: every one of 100 publishers (cells c000 to c099, 32 nodes each) is handed a
-// changed state at once; the time runs until the watcher holds each cell's newest one. Meanwhile
-// a thread looks at the watcher's cells as the plant view does; afterwards the same look is
-// timed at rest.
-void BM_PlantOf100Cells(benchmark::State& state)
+// Each repetition: every one of 100 senders (cells c000 to c099 with publishers, r000 to r099
+// raw; 32 nodes each) is handed a changed state at once; the time runs until the watcher holds
+// each cell's newest one. A raw sender's payloads are built before the time starts, so that its
+// figure is the broker's and the watcher's part of a flood. Meanwhile a thread looks at the
+// watcher's cells as the plant view does; afterwards the same look is timed at rest.
+template <class Sender>
+void plantOf100Cells(benchmark::State& state, char prefix)
 {
+    constexpr bool kRaw = std::is_same_v<Sender, RawSender>;
     const auto watcher = quietWatcher();
-    PlantPublishers plant;
-    auto& publishers = plant.all;
+    PlantSenders<Sender> plant(prefix);
+    auto& senders = plant.all;
     std::vector<mqtt::CircuitState> states(kPlantCells, fullCircuitState());
+    std::vector<std::string> payloads(kPlantCells);
     const auto allConnected = [&] {
-        return connected(*watcher) && std::all_of(publishers.begin(), publishers.end(), [](const auto& p) { return connected(*p); });
+        return connected(*watcher) && std::all_of(senders.begin(), senders.end(), [](const auto& p) { return connected(*p); });
     };
-    const auto allSettled = [&] {
-        return std::all_of(publishers.begin(), publishers.end(), [](const auto& p) { return p->status().settled; });
-    };
+    const auto allSettled = [&] { return std::all_of(senders.begin(), senders.end(), [](const auto& p) { return settled(*p); }); };
     if (!test::eventually(allConnected, kConnectLimit)) {
-        state.SkipWithError("not every publisher connected");
+        state.SkipWithError("not every sender connected");
         return;
     }
     ChangeWaiter waiter(*watcher);
     std::chrono::system_clock::time_point stamp;
     // Each flood's states carry a read time of their own (to the millisecond, as the payload
     // keeps it); a cell shows the flood when its newest state has that time.
-    const auto flood = [&] {
+    const auto prepare = [&] {
         stamp = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
-        for (int i = 0; i < kPlantCells; ++i) {
-            auto& s = states[static_cast<std::size_t>(i)];
-            s.readAt = stamp;
-            s.nodes[0].inputs[0] = !s.nodes[0].inputs[0];
-            publishers[static_cast<std::size_t>(i)]->publish(s);
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            states[i].readAt = stamp;
+            states[i].nodes[0].inputs[0] = !states[i].nodes[0].inputs[0];
+            if constexpr (kRaw) payloads[i] = senders[i]->payloadOf(states[i]);
+        }
+    };
+    const auto flood = [&] {
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            if constexpr (kRaw) senders[i]->send(payloads[i]);
+            else senders[i]->publish(states[i]);
         }
     };
     const auto everyCellShows = [&] {
@@ -402,6 +485,7 @@ void BM_PlantOf100Cells(benchmark::State& state)
         return std::count_if(cells.begin(), cells.end(), [&](const mqtt::CellSummary& c) { return c.lastStateAt == stamp; }) ==
                kPlantCells;
     };
+    prepare();
     flood();
     if (!waiter.waitUntil(everyCellShows, kArrivalLimit) || !test::eventually(allSettled, kArrivalLimit)) {
         state.SkipWithError("the watcher did not get every cell's first state");
@@ -411,6 +495,7 @@ void BM_PlantOf100Cells(benchmark::State& state)
     CellsSampler sampler(*watcher);
     for (auto _ : state) {
         for (int rep = 0; rep < floodRepetitions(); ++rep) {
+            prepare();
             const uint64_t before = watcher->status().accepted;
             sampler.sample(true);
             const auto start = SteadyClock::now();
@@ -443,8 +528,12 @@ void BM_PlantOf100Cells(benchmark::State& state)
     reportMicroseconds(state, "cells_during_flood", duringUs);
     state.counters["cells_during_flood_max_us"] = duringUs.empty() ? 0 : *std::max_element(duringUs.begin(), duringUs.end());
     state.counters["cells_during_flood_samples"] = static_cast<double>(duringUs.size());
+    reportMicroseconds(state, "cells_during_flood_cpu", sampler.cpuSamples());
     reportMicroseconds(state, "cells_at_rest", restUs);
 }
+
+void BM_PlantOf100Cells(benchmark::State& state) { plantOf100Cells<mqtt::StatePublisher>(state, 'c'); }
+void BM_RawPlantOf100Cells(benchmark::State& state) { plantOf100Cells<RawSender>(state, 'r'); }
 
 // Google Benchmark's default minimal time; a run asked for less is a short one.
 bool shortRunAsked(int argc, char** argv)
@@ -463,7 +552,9 @@ void registerBenchmarks()
     benchmark::RegisterBenchmark("BM_PublishThroughBroker32", BM_PublishThroughBroker32)->MeasureProcessCPUTime()->UseRealTime();
     benchmark::RegisterBenchmark("BM_PublisherAddedCpu", BM_PublisherAddedCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ChangeToWatcher", BM_ChangeToWatcher)->Iterations(latencyChanges())->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_RawChangeToWatcher", BM_RawChangeToWatcher)->Iterations(latencyChanges())->UseManualTime()->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_PlantOf100Cells", BM_PlantOf100Cells)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RawPlantOf100Cells", BM_RawPlantOf100Cells)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

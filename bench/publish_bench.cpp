@@ -1,11 +1,13 @@
 // What the poll path pays to hand a read of 32 nodes to the MQTT publisher (a changed read and
-// an unchanged one), and what building the payload costs on the publisher's thread. The
+// an unchanged one) and to fill the state of a read of the example cell, and what building the
+// payload costs on the publisher's thread. The
 // publisher points at a loopback port where nobody listens, so nothing leaves the machine.
 #include <benchmark/benchmark.h>
 
 #include "full_state.h"
 #include "mqtt/statepayload.h"
 #include "mqtt/statepublisher.h"
+#include "simulated_cell.h"
 
 namespace {
 
@@ -49,5 +51,14 @@ void BM_StatePayload32Nodes(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(statePayload("bench", s));
 }
 BENCHMARK(BM_StatePayload32Nodes);
+
+// The state of a read of the example cell (ten nodes), filled from the model after the read: the
+// nodes' states, inputs, error counts and labels, the error list, the liveness.
+void BM_FillStateExampleCell(benchmark::State& state)
+{
+    quv::bench::SimulatedCell cell;
+    for (auto _ : state) benchmark::DoNotOptimize(cell.fillLast());
+}
+BENCHMARK(BM_FillStateExampleCell);
 
 }  // namespace

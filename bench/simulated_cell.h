@@ -55,7 +55,11 @@ public:
 
     // One poll as the display makes it: the read, a changed image taken over as the model's
     // records, the outcome judged for liveness; then the state a publisher is handed.
-    mqtt::CircuitState poll() { return fill(readOnly()); }
+    mqtt::CircuitState poll()
+    {
+        readOnly();
+        return fillLast();
+    }
     // The read alone, without filling a state: what a display without a publisher does.
     int16_t readOnly()
     {
@@ -63,20 +67,20 @@ public:
         if (lastResult_ == DiagClass::kChanged) circuit_->cNodes = data_;
         return lastResult_;
     }
-    int16_t lastResult() const noexcept { return lastResult_; }
-    int nodeCount() const { return circuit_->cNodes.Count(); }
-
-private:
-    static constexpr const char* kNode1 = "\n0,255,";
-
-    mqtt::CircuitState fill(int16_t rc)
+    // The state of the last read, filled again.
+    mqtt::CircuitState fillLast()
     {
-        PollOutcome o = circuit_->readOutcome(rc);
+        PollOutcome o = circuit_->readOutcome(lastResult_);
         o.at = std::chrono::steady_clock::now();
         o.wallTime = std::chrono::system_clock::now();
         if (wasRead(o.outcome)) history_.lastGoodRead = o.at;
         return mqtt::circuitStateOf(*circuit_, o, shell::judgeLiveness(o, history_, o.at));
     }
+    int16_t lastResult() const noexcept { return lastResult_; }
+    int nodeCount() const { return circuit_->cNodes.Count(); }
+
+private:
+    static constexpr const char* kNode1 = "\n0,255,";
 
     std::string example_;
     std::unique_ptr<QuvCircuit> circuit_;
