@@ -21,13 +21,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -201,7 +201,7 @@ struct CpuSegment {
 // One second of polls every 200 ms of the example cell, its file changed before the first. With
 // a publisher to hand them to, each read is filled into a state and handed over; a publisher
 // that is only there is connected, but not handed anything.
-bool cpuSegment(SimulatedCell& cell, mqtt::StatePublisher* handTo, int& variant, CpuSegment& out)
+void cpuSegment(SimulatedCell& cell, mqtt::StatePublisher* handTo, int& variant, CpuSegment& out)
 {
     constexpr int kPolls = 5;
     const double cpuStart = processCpuSeconds();
@@ -216,7 +216,6 @@ bool cpuSegment(SimulatedCell& cell, mqtt::StatePublisher* handTo, int& variant,
     std::this_thread::sleep_until(start + kPolls * 200ms);
     out.cpuSeconds += processCpuSeconds() - cpuStart;
     out.wallSeconds += std::chrono::duration<double>(SteadyClock::now() - start).count();
-    return true;
 }
 
 double msPerSecond(const CpuSegment& s) { return 1000 * s.cpuSeconds / s.wallSeconds; }
