@@ -1,7 +1,6 @@
 // publish [--sim] [--for SECONDS]: polls the circuit as record does and publishes every read to
 // the MQTT broker of the settings' [MQTT] section (docs/mqtt.md).
 #include <chrono>
-#include <cmath>
 #include <iostream>
 
 #include "circuit_json.h"
@@ -12,6 +11,8 @@
 #include "platform/platform.h"
 #include "pollloop.h"
 #include "shell/liveness.h"
+#include "support/failure.h"
+#include "support/guarded.h"
 #include "support/json.h"
 #include "toolstartup.h"
 
@@ -41,11 +42,7 @@ int cmdPublish(const Args& args, std::ostream& out)
         if (a == "--sim") {
             sim = true;
         } else if (a == "--for" && i + 1 < args.size()) {
-            const std::string& s = args[++i];
-            char* end = nullptr;
-            seconds = std::strtod(s.c_str(), &end);
-            if (end != s.c_str() + s.size() || !(seconds > 0) || !std::isfinite(seconds))
-                throw UsageError{"--for takes a number of seconds above 0, not '" + s + "'"};
+            seconds = forSeconds(args[++i]);
         } else {
             throw UsageError{"publish takes [--sim] [--for SECONDS], not '" + a + "'"};
         }
@@ -56,6 +53,9 @@ int cmdPublish(const Args& args, std::ostream& out)
     ToolStart start;
     if (!startToolModel("publish", sim, recorder, start)) return 1;
     QuvCircuit& circuit = *start.circuit;
+    // The tiles' labels come from the configuration, read for the nodes of the start as the
+    // layout reads it; a configuration that is missing or incomplete leaves labels empty.
+    tryStep([&] { circuit.ReadConfDat(); }, [](const Failure&) {});
     const InterruptScope interruptible;
     shell::LiveHistory history;
     history.startedAt = std::chrono::steady_clock::now();

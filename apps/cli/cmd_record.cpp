@@ -125,11 +125,7 @@ int cmdRecord(const Args& args, std::ostream& out)
         } else if (a == "--history" && i + 1 < args.size()) {
             options.historyFile = args[++i];
         } else if (a == "--for" && i + 1 < args.size()) {
-            const std::string& s = args[++i];
-            char* end = nullptr;
-            options.seconds = std::strtod(s.c_str(), &end);
-            if (end != s.c_str() + s.size() || !(options.seconds > 0) || !std::isfinite(options.seconds))
-                throw UsageError{"--for takes a number of seconds above 0, not '" + s + "'"};
+            options.seconds = forSeconds(args[++i]);
         } else if (file.empty() && !a.starts_with("--")) {
             file = a;
         } else {

@@ -29,6 +29,7 @@ int cmdPlay(const Args& args, std::ostream& out);
 int cmdRecord(const Args& args, std::ostream& out);
 #ifdef QUVDIAG_WITH_MQTT
 int cmdPublish(const Args& args, std::ostream& out);
+int cmdWatch(const Args& args, std::ostream& out);
 #endif
 
 // The script command over any stream of commands, on a headless control of its own.

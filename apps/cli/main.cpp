@@ -29,6 +29,7 @@ const char* kUsage =
     "                                   record every changed image of the circuit as a scenario\n"
 #ifdef QUVDIAG_WITH_MQTT
     "  publish [--sim] [--for SECONDS]  poll the circuit and publish every read over MQTT\n"
+    "  watch [--for SECONDS]            one JSON line per change of the plant's cells over MQTT\n"
 #endif
     ;
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     };
 #ifdef QUVDIAG_WITH_MQTT
     commands.emplace("publish", quv::cli::cmdPublish);
+    commands.emplace("watch", quv::cli::cmdWatch);
 #endif
     const auto it = commands.find(rest.front());
     if (it == commands.end()) {

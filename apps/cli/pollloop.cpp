@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 
+#include "commands.h"
 #include "diagnosis/diagclass.h"
 
 namespace quv::cli {
@@ -17,6 +20,17 @@ std::atomic<bool> interrupted{false};
 void onInterrupt(int) { interrupted = true; }
 
 }  // namespace
+
+double forSeconds(const std::string& text)
+{
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !(seconds > 0) || !std::isfinite(seconds))
+        throw UsageError{"--for takes a number of seconds above 0, not '" + text + "'"};
+    return seconds;
+}
+
+bool interruptRequested() noexcept { return interrupted; }
 
 InterruptScope::InterruptScope()
 {

@@ -4,6 +4,7 @@
 // number of seconds has passed or Ctrl+C / SIGTERM asks to stop.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "diagnosis/quvcircuit.h"
 #include "platform/sleeper.h"
@@ -15,6 +16,12 @@ namespace quv::cli {
 // changed image became circuit.cNodes.
 void pollLoop(QuvCircuit& circuit, Collection<QuvNode> data, double seconds, double start, platform::Sleeper& sleeper,
               const std::function<double()>& now, const std::function<void(int16_t rc, double at)>& onRead);
+
+// The value of --for: a number of seconds above 0, else wrong usage (UsageError).
+double forSeconds(const std::string& text);
+
+// Whether SIGINT or SIGTERM asked to stop since the innermost InterruptScope began.
+bool interruptRequested() noexcept;
 
 // While one lives, SIGINT and SIGTERM end the loop (the next time it looks) instead of the process.
 class InterruptScope {

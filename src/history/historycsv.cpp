@@ -86,7 +86,12 @@ std::optional<std::chrono::system_clock::time_point> parseIsoTime(std::string_vi
     using namespace std::chrono;
     const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!date.ok() || h > 23 || mi > 59 || s > 60) return std::nullopt;
-    return sys_days{date} + hours{h} + minutes{mi} + seconds{s} + milliseconds{ms};
+    // The clock counts nanoseconds in 64 bits (about 1678 to 2262): a day outside it is no time
+    // it can hold, and converting it would overflow.
+    using Time = std::chrono::system_clock::time_point;
+    const sys_days day{date};
+    if (day <= floor<days>(Time::min()) || day >= floor<days>(Time::max())) return std::nullopt;
+    return day + hours{h} + minutes{mi} + seconds{s} + milliseconds{ms};
 }
 
 std::string csvLine(const HistoryEvent& e)

@@ -50,6 +50,7 @@ struct PlantWatcher::Private {
     bool socketUp = false;
     bool justConnected = false;
     bool reportedDown = false;  // the broker's absence was logged since the last connection
+    std::string refusal;        // why the broker refused the last connection, if it did
     std::thread thread;
 
     void run();
@@ -145,13 +146,26 @@ void PlantWatcher::Private::run()
         const int rc = mosquitto_loop(mosq, kLoopMilliseconds, 1);
         if (rc != MOSQ_ERR_SUCCESS || !socketUp) {
             socketUp = false;
-            const std::string why = rc == MOSQ_ERR_SUCCESS ? "the broker ended the connection" : mosquitto_strerror(rc);
+            std::string why = !refusal.empty()          ? refusal
+                              : rc == MOSQ_ERR_SUCCESS ? std::string("the broker ended the connection")
+                                                       : std::string(mosquitto_strerror(rc));
+            refusal.clear();
+            bool wasConnected = false;
             {
                 std::lock_guard lock(mutex);
-                ++status.connectFailures;
+                wasConnected = status.connected;
             }
-            setConnected(false, why);
-            reportedDown = true;
+            // A connection the broker refused (a login it does not take, say) is no connection
+            // lost: it is told like an attempt that failed.
+            if (wasConnected) {
+                {
+                    std::lock_guard lock(mutex);
+                    ++status.connectFailures;
+                }
+                setConnected(false, why);
+            } else {
+                connectFailed(why);
+            }
             waitRetry(backoff.failed());
             continue;
         }
@@ -200,7 +214,9 @@ PlantWatcher::PlantWatcher(MqttSettings settings, WatcherTiming timing, std::fun
         throw;
     }
     mosquitto_connect_callback_set(d->mosq, [](mosquitto*, void* self, int rc) {
-        if (rc == 0) static_cast<Private*>(self)->justConnected = true;
+        auto* p = static_cast<Private*>(self);
+        if (rc == 0) p->justConnected = true;
+        else p->refusal = std::string("refused: ") + mosquitto_connack_string(rc);
     });
     mosquitto_disconnect_callback_set(d->mosq, [](mosquitto*, void* self, int) { static_cast<Private*>(self)->socketUp = false; });
     mosquitto_message_callback_set(d->mosq, [](mosquitto*, void* self, const mosquitto_message* m) {

@@ -303,6 +303,37 @@ TEST_F(DiagClassTest, ChangeDetectionIgnoresTheFirstHeaderByte)
     }
 }
 
+// What a watcher of the cell gets as the image: the raw values of the last changed read, as far
+// as that read's node count reaches; unchanged and failed reads leave it, a forgetting count
+// request clears it.
+TEST_F(DiagClassTest, TheLastChangedImageIsTheChangedReadsValuesAsFarAsItsNodesReach)
+{
+    Values first = driverImage({{0, 1, 2, 3, 4, 5}, {1, 11, 12, 13, 14, 15}}, {7, 8, 9, 10, 11, 12}, {200, 201, 202, 203});
+    const Values delivered = first;
+    first.resize(256);
+    first[255] = 3;  // beyond the nodes: not part of the image
+    driver.setNodeCounts({2});
+    driver.image = first;
+    DiagClass w(driver, sleeper);
+    EXPECT_TRUE(w.lastChangedImage().empty());
+    UnpackedData d;
+    ASSERT_EQ(w.QuvReadData(d), 6);
+    EXPECT_EQ(w.lastChangedImage(), delivered);
+
+    // Only the first header value differs: unchanged, the image stays that of the changed read.
+    driver.image[0] = 99;
+    ASSERT_EQ(w.QuvReadData(d), 5);
+    EXPECT_EQ(w.lastChangedImage(), delivered);
+    // An image that cannot be unpacked is no changed read.
+    driver.image[5] = 300;
+    ASSERT_EQ(w.QuvReadData(d), 8);
+    EXPECT_EQ(w.lastChangedImage(), delivered);
+
+    int16_t forget = -1;
+    w.mQuvGetNodes(forget);
+    EXPECT_TRUE(w.lastChangedImage().empty());
+}
+
 TEST_F(DiagClassTest, UnpackFailureTakesSixRawValuesAsTheProtocol)
 {
     Values full(256);

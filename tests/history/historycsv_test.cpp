@@ -51,7 +51,11 @@ TEST(HistoryCsv, TimesAreIsoUtcWithMilliseconds)
     EXPECT_EQ(isoTime(t0), "2026-12-26T09:12:03.250Z");
     EXPECT_EQ(isoTime(Time{} - 1ms), "1969-12-31T23:59:59.999Z");
     EXPECT_EQ(parseIsoTime("2026-12-26T09:12:03.250Z"), t0);
-    for (const char* bad : {"2026-12-26T09:12:03Z", "2026-02-30T00:00:00.000Z", "2026-12-26 09:12:03.250Z", "x"})
+    EXPECT_TRUE(parseIsoTime("1700-01-01T00:00:00.000Z"));
+    EXPECT_TRUE(parseIsoTime("2200-12-31T23:59:59.999Z"));
+    // A year beyond what the clock holds is refused, not overflowed into another time.
+    for (const char* bad : {"2026-12-26T09:12:03Z", "2026-02-30T00:00:00.000Z", "2026-12-26 09:12:03.250Z", "x",
+                            "1013-12-26T09:12:03.250Z", "9999-12-31T23:59:59.999Z", "0000-01-01T00:00:00.000Z"})
         EXPECT_FALSE(parseIsoTime(bad)) << bad;
 }
 

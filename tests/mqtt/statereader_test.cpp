@@ -109,6 +109,7 @@ TEST(StateReader, RefusesWhatItWouldHaveToGuess)
         {"time local", [](json& j) { j["time"] = "2026-12-26T01:02:03.045+01"; }, "time is not"},
         {"time signed", [](json& j) { j["time"] = "2026-12-26T+1:02:03.045Z"; }, "time is not"},
         {"time no date", [](json& j) { j["time"] = "2026-02-30T01:02:03.045Z"; }, "time is not"},
+        {"time beyond the clock", [](json& j) { j["time"] = "1013-12-26T09:12:03.250Z"; }, "time is not"},
         {"outcome class", [](json& j) { j["outcome"]["class"] = 13; }, "outcome.class is out of range"},
         {"outcome name", [](json& j) { j["outcome"]["name"] = "read-unchanged"; }, "outcome.name"},
         {"outcome text", [](json& j) { j["outcome"] = "read"; }, "outcome is not an object"},

@@ -127,6 +127,23 @@ TEST_F(PollOutcomeTest, ADriverCallThatFailsNamesItsNumber)
     EXPECT_EQ(shell::notLiveReasonText(live()), "T(QuvDiagLiveDriverFailed|48)");
 }
 
+// A cell watched from afar names itself and why in its failure: that is the picture's reason.
+TEST_F(PollOutcomeTest, ARemoteCellsFailureIsTheReasonItself)
+{
+    healthyDriver(test::readyNodes(2));
+    start(false);
+    tick();
+    driver.readFailure = Failure(errRemoteCellNotLive, "cell hall2-5 is offline");
+    tick();
+    EXPECT_EQ(outcome().outcome, PollOutcomeClass::DriverCallFailed);
+    EXPECT_EQ(outcome().failureNumber, errRemoteCellNotLive);
+    EXPECT_EQ(outcome().subject, "cell hall2-5 is offline");
+    EXPECT_EQ(outcome().reason, "driver read failed (389): cell hall2-5 is offline");
+    for (int i = 0; i < 4; ++i) tick();
+    EXPECT_FALSE(live().live);
+    EXPECT_EQ(shell::notLiveReasonText(live()), "cell hall2-5 is offline");
+}
+
 TEST_F(PollOutcomeTest, AQuietCellStaysLiveAndTheHostHearsOnlyChangesOfClass)
 {
     simulationFile(3);

@@ -1,0 +1,272 @@
+// The plant watcher against a real broker on 127.0.0.1 (skipped without mosquitto), watching
+// simulated cells that publish as processes of their own (quvdiag-cli publish --sim): both cells
+// appear, a killed one goes offline by its last will, a restarted broker brings everything
+// back, and junk on a state topic is logged and ignored.
+#include <mosquitto.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "common/quvtest.h"
+#include "mqtt/broker.h"
+#include "mqtt/cell_process.h"
+#include "mqtt/plantwatcher.h"
+#include "mqtt/statereader.h"
+
+namespace quv::mqtt {
+namespace {
+
+using namespace std::chrono_literals;
+using quv::test::CellProcess;
+using quv::test::eventually;
+using quv::test::simulatedCell;
+using quv::test::TestBroker;
+using ::testing::HasSubstr;
+
+constexpr WatcherTiming kQuickRetries{50ms, 200ms, 150s};
+// A publisher process retries after 0.5 s, doubling: a broker back within a second or two is
+// found again within a few seconds.
+constexpr auto kReconnectLimit = 15s;
+
+// The example cell's image with both doors closed and robot 2's drives on: every node ready.
+const std::string kAllReady =
+    "\"Example cell, all ready\"\r\nNodes=10\r\n0,0,0,0\r\n0,255,1,247,255,15\r\n1,255,1,247,255,10\r\n"
+    "2,255,1,247,255,14\r\n3,255,1,247,255,6\r\n4,255,1,247,255,5\r\n5,255,1,247,255,8\r\n6,255,1,247,255,10\r\n"
+    "7,255,1,247,255,9\r\n8,255,1,247,255,7\r\n9,255,1,247,255,11\r\n0,0,0,0,0,0\r\n";
+
+MqttSettings watcherSettings(int port)
+{
+    MqttSettings s;
+    s.port = port;
+    s.clientId = "quvdiag-test-plant";
+    return s;
+}
+
+class Lines {
+public:
+    void add(const std::string& line)
+    {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(line);
+    }
+    bool contains(const std::string& text) const
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& l : lines_)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string all() const
+    {
+        std::lock_guard lock(mutex_);
+        std::string s;
+        for (const auto& l : lines_) s += l + "\n";
+        return s;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// Sends one message and waits until it left; for junk a cell would never send.
+bool publishRaw(int port, const std::string& topic, const std::string& payload)
+{
+    mosquitto* m = mosquitto_new(nullptr, true, nullptr);
+    if (!m) return false;
+    bool sent = false;
+    if (mosquitto_connect(m, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS) {
+        int mid = 0;
+        sent = mosquitto_publish(m, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, false) ==
+               MOSQ_ERR_SUCCESS;
+        for (int i = 0; sent && i < 40 && mosquitto_want_write(m); ++i) mosquitto_loop(m, 25, 1);
+        for (int i = 0; i < 4; ++i) mosquitto_loop(m, 25, 1);
+        mosquitto_disconnect(m);
+    }
+    mosquitto_destroy(m);
+    return sent;
+}
+
+class PlantWatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (quv::test::brokerProgram().empty()) GTEST_SKIP() << "mosquitto is not installed";
+        port = quv::test::freeLoopbackPort();
+        ASSERT_GT(port, 0);
+        broker = std::make_unique<TestBroker>(port);
+        ASSERT_TRUE(broker->start());
+        mosquitto_lib_init();
+    }
+
+    std::unique_ptr<PlantWatcher> watcher()
+    {
+        return std::make_unique<PlantWatcher>(watcherSettings(port), kQuickRetries, [this](const std::string& l) { log.add(l); });
+    }
+    // The cell's summary once pred holds for it, within limit.
+    std::optional<CellSummary> once(const PlantWatcher& w, const std::string& cell,
+                                    const std::function<bool(const CellSummary&)>& pred,
+                                    std::chrono::milliseconds limit = std::chrono::milliseconds(8000))
+    {
+        std::optional<CellSummary> s;
+        eventually(
+            [&] {
+                s = w.summaryOf(cell);
+                return s && pred(*s);
+            },
+            limit);
+        return s && pred(*s) ? s : std::nullopt;
+    }
+    static bool onlineWithState(const CellSummary& s) { return s.presence == CellPresence::Online && s.nodeCount > 0; }
+
+    int port = 0;
+    std::unique_ptr<TestBroker> broker;
+    quv::test::TempFolder folder{"quvdiag-plant"};
+    Lines log;
+};
+
+TEST_F(PlantWatcherTest, TwoCellsAppearWithTheirWorstStateAndAKilledOneGoesOffline)
+{
+    auto w = watcher();
+    uint64_t changes = 0;
+    std::mutex changesMutex;
+    w->setChangedHandler([&] {
+        std::lock_guard lock(changesMutex);
+        ++changes;
+    });
+    CellProcess a(simulatedCell(folder.path(), "hall1-1", port));
+    CellProcess b(simulatedCell(folder.path(), "hall1-2", port, kAllReady));
+    ASSERT_TRUE(a.running() && b.running());
+
+    const auto sa = once(*w, "hall1-1", onlineWithState);
+    const auto sb = once(*w, "hall1-2", onlineWithState);
+    ASSERT_TRUE(sa) << log.all();
+    ASSERT_TRUE(sb) << log.all();
+    // The example: door 2 open and robot 2's drives off leave nodes not ready.
+    EXPECT_EQ(sa->nodeCount, 10);
+    EXPECT_EQ(sa->worstState, 1);
+    EXPECT_GT(sa->notReady, 0);
+    EXPECT_TRUE(sa->live);
+    EXPECT_EQ(sb->worstState, 0);
+    EXPECT_EQ(sb->notReady, 0);
+    EXPECT_TRUE(sa->lastStateAt);
+    const auto all = w->cells();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].cell, "hall1-1");  // the worse one first
+    const auto state = w->newestState("hall1-1");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->state.image.size(), 4u + 6 * 10 + 6);
+    EXPECT_EQ(state->state.nodes[0].labels[0].empty(), false);
+    EXPECT_TRUE(w->status().connected);
+    EXPECT_EQ(w->status().rejected, 0u);
+    {
+        std::lock_guard lock(changesMutex);
+        EXPECT_GE(changes, 4u);  // the connection, two statuses, two states
+    }
+    EXPECT_GE(w->generation(), 4u);
+
+    a.kill9();
+    const auto gone = once(*w, "hall1-1", [](const CellSummary& s) { return s.presence == CellPresence::Offline; });
+    ASSERT_TRUE(gone) << log.all();
+    EXPECT_EQ(gone->nodeCount, 10);  // the newest state stays known
+    EXPECT_EQ(w->summaryOf("hall1-2")->presence, CellPresence::Online);
+    EXPECT_EQ(w->cells()[0].cell, "hall1-1");
+}
+
+TEST_F(PlantWatcherTest, AfterABrokerRestartPublishersAndWatcherReconnectWithFreshStates)
+{
+    auto w = watcher();
+    CellProcess a(simulatedCell(folder.path(), "hall2-1", port));
+    CellProcess b(simulatedCell(folder.path(), "hall2-2", port, kAllReady));
+    const auto sa = once(*w, "hall2-1", onlineWithState);
+    const auto sb = once(*w, "hall2-2", onlineWithState);
+    ASSERT_TRUE(sa && sb) << log.all();
+
+    // Without persistence the restarted broker knows nothing: what the watcher sees afterwards
+    // was sent anew.
+    broker->stop();
+    ASSERT_TRUE(eventually([&] { return !w->status().connected; }, 5s));
+    ASSERT_TRUE(broker->start());
+    ASSERT_TRUE(eventually([&] { return w->status().connected; }, kReconnectLimit)) << log.all();
+    for (const CellSummary& before : {*sa, *sb}) {
+        SCOPED_TRACE(before.cell);
+        const auto after = once(
+            *w, before.cell, [&](const CellSummary& s) { return onlineWithState(s) && s.lastHeard > before.lastHeard; },
+            kReconnectLimit);
+        ASSERT_TRUE(after) << log.all();
+        EXPECT_EQ(after->worstState, before.worstState);
+    }
+    EXPECT_TRUE(log.contains("lost the MQTT broker 127.0.0.1:" + std::to_string(port))) << log.all();
+    EXPECT_GE(w->status().connectFailures, 1u);
+}
+
+TEST_F(PlantWatcherTest, MalformedAndOversizedMessagesAreLoggedAndIgnored)
+{
+    auto w = watcher();
+    CellProcess a(simulatedCell(folder.path(), "hall3-1", port));
+    const auto before = once(*w, "hall3-1", onlineWithState);
+    ASSERT_TRUE(before) << log.all();
+    const uint64_t accepted = w->status().accepted;
+
+    ASSERT_TRUE(publishRaw(port, "quvdiag/x/state", "{\"schema\":1,"));
+    ASSERT_TRUE(publishRaw(port, "quvdiag/x/state", std::string(kStatePayloadLimit + 1, ' ')));
+    ASSERT_TRUE(publishRaw(port, "quvdiag/x/status", "maybe"));
+    ASSERT_TRUE(eventually([&] { return w->status().rejected == 3; }, 5s)) << log.all();
+    EXPECT_TRUE(log.contains("ignored message on quvdiag/x/state: the payload is not JSON")) << log.all();
+    EXPECT_TRUE(log.contains("ignored message on quvdiag/x/state: the payload has 65537 bytes, more than 65536")) << log.all();
+    EXPECT_TRUE(log.contains("ignored message on quvdiag/x/status: the status is neither online nor offline")) << log.all();
+    EXPECT_FALSE(w->summaryOf("x"));
+    EXPECT_EQ(w->status().accepted, accepted);
+    const auto after = w->summaryOf("hall3-1");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->presence, CellPresence::Online);
+    EXPECT_EQ(after->worstState, before->worstState);
+    EXPECT_EQ(w->cells().size(), 1u);
+}
+
+// A deleted retained state (an empty retained message) removes the cell's state.
+TEST_F(PlantWatcherTest, ADeletedRetainedStateRemovesTheCellsState)
+{
+    auto w = watcher();
+    {
+        CellProcess a(simulatedCell(folder.path(), "hall4-1", port));
+        ASSERT_TRUE(once(*w, "hall4-1", onlineWithState)) << log.all();
+    }
+    ASSERT_TRUE(once(*w, "hall4-1", [](const CellSummary& s) { return s.presence == CellPresence::Offline; }));
+    mosquitto* m = mosquitto_new(nullptr, true, nullptr);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(mosquitto_connect(m, "127.0.0.1", port, 30), MOSQ_ERR_SUCCESS);
+    mosquitto_publish(m, nullptr, "quvdiag/hall4-1/state", 0, nullptr, 1, true);
+    for (int i = 0; i < 10; ++i) mosquitto_loop(m, 20, 1);
+    mosquitto_disconnect(m);
+    mosquitto_destroy(m);
+    EXPECT_TRUE(eventually([&] { return !w->newestState("hall4-1"); }, 5s));
+    const auto s = w->summaryOf("hall4-1");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->nodeCount, 0);
+    EXPECT_EQ(s->presence, CellPresence::Offline);
+}
+
+TEST(PlantWatcherSetup, NoBrokerNeitherBlocksNorThrowsAndTlsThatCannotBeSetUpFails)
+{
+    // Port 9 on loopback: nobody answers.
+    Lines log;
+    {
+        PlantWatcher w(watcherSettings(9), kQuickRetries, [&](const std::string& l) { log.add(l); });
+        EXPECT_TRUE(quv::test::returnsPromptly([&] {
+            EXPECT_TRUE(w.cells().empty());
+            EXPECT_FALSE(w.newestState("a"));
+        }));
+        EXPECT_TRUE(eventually([&] { return w.status().connectFailures >= 2; }));
+        EXPECT_FALSE(w.status().connected);
+    }
+    EXPECT_TRUE(log.contains("cannot reach the MQTT broker 127.0.0.1:9")) << log.all();
+
+    quv::test::TempFolder folder;
+    MqttSettings s = watcherSettings(1883);
+    s.caFile = folder.path() / "missing-ca.pem";
+    EXPECT_TRUE(quv::test::failsWith([&] { PlantWatcher w(s); }, errInvalidProperty, "missing-ca.pem"));
+}
+
+}  // namespace
+}  // namespace quv::mqtt
