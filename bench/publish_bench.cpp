@@ -1,33 +1,18 @@
 // What the poll path pays to hand a read of 32 nodes to the MQTT publisher (a changed read and
-// an unchanged one), and what building the payload costs on the publisher's thread. The
+// an unchanged one) and to fill the state of a read of the example cell, what building the
+// payload costs on the publisher's thread, and reading it back on a watcher's. The
 // publisher points at a loopback port where nobody listens, so nothing leaves the machine.
 #include <benchmark/benchmark.h>
 
+#include "full_state.h"
 #include "mqtt/statepayload.h"
 #include "mqtt/statepublisher.h"
+#include "mqtt/statereader.h"
+#include "simulated_cell.h"
 
 namespace {
 
 using namespace quv::mqtt;
-
-CircuitState fullCircuit()
-{
-    CircuitState s;
-    s.readAt = std::chrono::system_clock::now();
-    s.outcome = quv::PollOutcomeClass::ReadChanged;
-    s.outcomeReason = "read, changed";
-    s.live = true;
-    for (int16_t nr = 1; nr <= 32; ++nr) {
-        NodeState n;
-        n.number = nr;
-        n.typeName = "DOOR1";
-        n.inputs[static_cast<std::size_t>(nr % 12)] = true;
-        s.nodes.push_back(n);
-    }
-    s.errorProtocol = {0, 0, 0, 0, 0, 0, 0};
-    s.errors = {"Communication error 3", "Global error 12"};
-    return s;
-}
 
 MqttSettings nowhere()
 {
@@ -42,7 +27,7 @@ MqttSettings nowhere()
 void BM_PublishChangedRead(benchmark::State& state)
 {
     StatePublisher publisher(nowhere());
-    CircuitState s = fullCircuit();
+    CircuitState s = quv::bench::fullCircuitState();
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
@@ -55,7 +40,7 @@ BENCHMARK(BM_PublishChangedRead);
 void BM_PublishUnchangedRead(benchmark::State& state)
 {
     StatePublisher publisher(nowhere());
-    const CircuitState s = fullCircuit();
+    const CircuitState s = quv::bench::fullCircuitState();
     publisher.publish(s);
     for (auto _ : state) publisher.publish(s);
 }
@@ -63,9 +48,32 @@ BENCHMARK(BM_PublishUnchangedRead);
 
 void BM_StatePayload32Nodes(benchmark::State& state)
 {
-    const CircuitState s = fullCircuit();
+    const CircuitState s = quv::bench::fullCircuitState();
     for (auto _ : state) benchmark::DoNotOptimize(statePayload("bench", s));
 }
 BENCHMARK(BM_StatePayload32Nodes);
+
+// The watcher's side of one message: the payload of 32 nodes read back (under the watcher's
+// lock, so a look at the cells may wait for one such read).
+void BM_ReadStatePayload32Nodes(benchmark::State& state)
+{
+    const std::string payload = statePayload("bench", quv::bench::fullCircuitState());
+    std::string why;
+    for (auto _ : state) {
+        auto read = readStatePayload(payload, "bench", why);
+        if (!read) state.SkipWithError("the payload was refused");
+        benchmark::DoNotOptimize(read);
+    }
+}
+BENCHMARK(BM_ReadStatePayload32Nodes);
+
+// The state of a read of the example cell (ten nodes), filled from the model after the read: the
+// nodes' states, inputs, error counts and labels, the error list, the liveness.
+void BM_FillStateExampleCell(benchmark::State& state)
+{
+    quv::bench::SimulatedCell cell;
+    for (auto _ : state) benchmark::DoNotOptimize(cell.fillLast());
+}
+BENCHMARK(BM_FillStateExampleCell);
 
 }  // namespace
