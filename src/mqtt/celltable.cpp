@@ -44,57 +44,59 @@ std::optional<CellTopic> parseCellTopic(std::string_view topic)
     return t;
 }
 
-CellTable::Result CellTable::take(std::string_view topic, std::string_view payload, SteadyTime now)
+CellTable::Message CellTable::read(std::string_view topic, std::string_view payload)
+{
+    Message m;
+    m.topic = parseCellTopic(topic);
+    if (!m.topic) {
+        m.why = "not a cell's state or status topic";
+    } else if (payload.empty()) {
+        m.deletion = true;
+    } else if (m.topic->isState) {
+        m.state = readStatePayload(payload, m.topic->cell, m.why);
+    } else if (payload == kOnline || payload == kOffline) {
+        m.online = payload == kOnline;
+    } else {
+        m.why = payload.size() > kStatusPayloadLimit ? "the status is too long" : "the status is neither online nor offline";
+    }
+    return m;
+}
+
+CellTable::Result CellTable::take(Message m, SteadyTime now)
 {
     Result r;
-    const auto refused = [&](std::string why) {
+    if (!m.topic || (!m.deletion && !m.state && !m.online)) {
         r.taken = Taken::Rejected;
-        r.why = std::move(why);
+        r.why = std::move(m.why);
         return r;
-    };
-    const std::optional<CellTopic> t = parseCellTopic(topic);
-    if (!t) return refused("not a cell's state or status topic");
-
-    auto it = cells_.find(t->cell);
-    if (payload.empty()) {
+    }
+    const CellTopic& t = *m.topic;
+    auto it = cells_.find(t.cell);
+    if (m.deletion) {
         // A deleted retained message: what it held is gone.
         if (it == cells_.end()) return r;
         Cell& c = it->second;
-        r.changed = t->isState ? c.state.has_value() : c.online.has_value();
-        if (t->isState) c.state.reset();
+        r.changed = t.isState ? c.state.has_value() : c.online.has_value();
+        if (t.isState) c.state.reset();
         else c.online.reset();
         if (!c.state && !c.online) cells_.erase(it);
         return r;
     }
-
-    std::optional<ReceivedState> state;
-    std::optional<bool> online;
-    if (t->isState) {
-        std::string why;
-        state = readStatePayload(payload, t->cell, why);
-        if (!state) return refused(why);
-    } else if (payload == kOnline || payload == kOffline) {
-        online = payload == kOnline;
-    } else {
-        return refused(payload.size() > kStatusPayloadLimit ? "the status is too long"
-                                                            : "the status is neither online nor offline");
-    }
-
     if (it == cells_.end()) {
         if (cells_.size() >= cellLimit_) {
             r.taken = Taken::OverCellLimit;
             r.why = "more than " + std::to_string(cellLimit_) + " cells: messages of further cells are ignored";
             return r;
         }
-        it = cells_.emplace(t->cell, Cell{}).first;
+        it = cells_.emplace(t.cell, Cell{}).first;
     }
     Cell& c = it->second;
     r.changed = true;
-    if (state) {
-        c.state = std::move(*state);
+    if (m.state) {
+        c.state = std::move(*m.state);
         c.stateHeard = now;
     } else {
-        c.online = *online;
+        c.online = *m.online;
         c.statusHeard = now;
     }
     return r;

@@ -20,6 +20,13 @@ inline constexpr std::size_t kCellLimit = 1000;
 // A status is "online" or "offline"; anything much longer is refused unread.
 inline constexpr std::size_t kStatusPayloadLimit = 64;
 
+// The cell and kind of a topic: quvdiag/CELL/state or quvdiag/CELL/status; nullopt for any other.
+struct CellTopic {
+    std::string cell;
+    bool isState = false;
+};
+std::optional<CellTopic> parseCellTopic(std::string_view topic);
+
 class CellTable {
 public:
     using SteadyTime = std::chrono::steady_clock::time_point;
@@ -32,9 +39,20 @@ public:
         bool changed = false;  // what a summary or newest state shows changed
         std::string why;       // why it was refused
     };
-    // One message as it arrived at now. A retained empty payload (a deleted retained message)
-    // removes the cell's state or status; a cell with neither is forgotten.
-    Result take(std::string_view topic, std::string_view payload, SteadyTime now);
+    // One message read, not yet taken: what it says, or why it is refused. Needs no table, so
+    // that a watcher reads a payload before it takes the lock the table is under.
+    struct Message {
+        std::optional<CellTopic> topic;
+        bool deletion = false;              // a retained empty payload
+        std::optional<ReceivedState> state;
+        std::optional<bool> online;
+        std::string why;                    // refused when neither state, online nor deletion
+    };
+    static Message read(std::string_view topic, std::string_view payload);
+    // A message read, as it arrived at now. A retained empty payload (a deleted retained
+    // message) removes the cell's state or status; a cell with neither is forgotten.
+    Result take(Message message, SteadyTime now);
+    Result take(std::string_view topic, std::string_view payload, SteadyTime now) { return take(read(topic, payload), now); }
 
     // Staleness is judged at now.
     std::vector<CellSummary> cells(SteadyTime now, std::chrono::milliseconds staleAfter) const;  // worst first
@@ -58,11 +76,5 @@ private:
     std::map<std::string, Cell, std::less<>> cells_;
 };
 
-// The cell and kind of a topic: quvdiag/CELL/state or quvdiag/CELL/status; nullopt for any other.
-struct CellTopic {
-    std::string cell;
-    bool isState = false;
-};
-std::optional<CellTopic> parseCellTopic(std::string_view topic);
 
 }  // namespace quv::mqtt

@@ -105,9 +105,11 @@ void PlantWatcher::Private::heard(const mosquitto_message& m)
         r.why = "the payload has " + std::to_string(length) + " bytes, more than " + std::to_string(kStatePayloadLimit);
     } else {
         const std::string_view payload(static_cast<const char*>(m.payload), length);
+        // Read before the lock: a plant view asking for the cells meanwhile does not wait for it.
+        CellTable::Message message = CellTable::read(topic, payload);
         const auto now = clock->steadyNow();
         std::lock_guard lock(mutex);
-        r = table.take(topic, payload, now);
+        r = table.take(std::move(message), now);
     }
     {
         std::lock_guard lock(mutex);
