@@ -57,6 +57,17 @@ QSettings layoutSettings() { return QSettings(QSettings::IniFormat, QSettings::U
 
 QString withoutMnemonic(QString s) { return s.remove('&'); }
 
+// The state each tile shows, with its node type's hidden inputs; a node without a tile counts
+// every input.
+std::function<int16_t(int16_t)> tileStates(const shell::QuvDiagDisplay& display, const QuvCircuit& c)
+{
+    return [&display, &c](int16_t n) {
+        static constexpr std::array<int16_t, kInputStateCount> kEveryInput = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        const auto& nodes = display.form().QuvDiagNode;
+        return nodes.Exists(n) ? nodes(n).iIsError : c.IsNodeState(n, kEveryInput);
+    };
+}
+
 shell::DisplayServices servicesOf(const HostOptions& o)
 {
     shell::DisplayServices services;
@@ -199,9 +210,8 @@ void HostWindow::publishState()
     if (!c) return;
     try {
         const auto& nodes = display_->display().form().QuvDiagNode;
-        static constexpr std::array<int16_t, kInputStateCount> kEveryInput = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
         // What the tiles show: their display state with the hidden inputs, and their labels.
-        const auto shown = [&](int16_t n) { return nodes.Exists(n) ? nodes(n).iIsError : c->IsNodeState(n, kEveryInput); };
+        const auto shown = tileStates(display_->display(), *c);
         const auto labels = [&](int16_t n) {
             return nodes.Exists(n) ? std::array<std::string, 2>{nodes(n).SLABEL1(), nodes(n).SLABEL2()} : std::array<std::string, 2>{};
         };
@@ -342,10 +352,7 @@ void HostWindow::rememberRead()
     const QuvCircuit* c = display_->display().circuit();
     if (!c) return;
     try {
-        const auto& nodes = display_->display().form().QuvDiagNode;
-        // The state the tile shows, with its node type's hidden inputs.
-        static constexpr std::array<int16_t, kInputStateCount> kEveryInput = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-        const auto shown = [&](int16_t n) { return nodes.Exists(n) ? nodes(n).iIsError : c->IsNodeState(n, kEveryInput); };
+        const auto shown = tileStates(display_->display(), *c);
         const auto at = display_->display().pollOutcome().wallTime;
         if (history_->addRead(history::imageOf(*c, at == std::chrono::system_clock::time_point{} ? std::chrono::system_clock::now() : at,
                                                shown)) > 0)
