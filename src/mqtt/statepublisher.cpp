@@ -1,8 +1,12 @@
 #include "mqtt/statepublisher.h"
 
 #include <mosquitto.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -15,7 +19,7 @@ namespace quv::mqtt {
 
 namespace {
 
-// How long the thread waits in one network round; a handed-over state waits at most this.
+// How long the thread waits in one network round when neither the broker nor publish() wakes it.
 constexpr int kLoopMilliseconds = 50;
 }  // namespace
 
@@ -42,8 +46,17 @@ struct StatePublisher::Private {
     std::optional<int> stateInFlight;  // message id of the state not yet acknowledged
     std::string lastPayload;           // sent again after a reconnect
     std::thread thread;
+    // Written by publish() and the destructor, so that a state handed over leaves at once rather
+    // than after the network round.
+    int wakeFd = -1;
 
     void run();
+    int networkRound();
+    void wakeUp() const noexcept
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+    }
     void waitRetry(std::chrono::milliseconds wait);
     void sendState(const std::string& payload);
     void noteSettled()
@@ -65,6 +78,26 @@ void StatePublisher::Private::waitRetry(std::chrono::milliseconds wait)
 {
     std::unique_lock lock(mutex);
     wake.wait_for(lock, wait, [&] { return stopping; });
+}
+
+// One round of the network as mosquitto_loop makes it (read, write, keep alive), but the wait
+// ends as soon as publish() hands a state over, not only when the broker's socket has news.
+int StatePublisher::Private::networkRound()
+{
+    const int socket = mosquitto_socket(mosq);
+    if (socket < 0) return MOSQ_ERR_NO_CONN;
+    pollfd fds[2] = {{socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (mosquitto_want_write(mosq)) fds[0].events |= POLLOUT;
+    if (::poll(fds, 2, kLoopMilliseconds) < 0 && errno != EINTR) return MOSQ_ERR_ERRNO;
+    if (fds[1].revents & POLLIN) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wakeFd, &count, sizeof count);
+    }
+    int rc = MOSQ_ERR_SUCCESS;
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) rc = mosquitto_loop_read(mosq, 1);
+    if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(mosq)) rc = mosquitto_loop_write(mosq, 1);
+    if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq);
+    return rc;
 }
 
 void StatePublisher::Private::sendState(const std::string& payload)
@@ -101,7 +134,7 @@ void StatePublisher::Private::run()
         }
         // A connection the broker ended (a refused login, say) waits like a failed attempt, so
         // that a broker that keeps refusing is not asked in a tight loop.
-        if (mosquitto_loop(mosq, kLoopMilliseconds, 1) != MOSQ_ERR_SUCCESS || !socketUp) {
+        if (networkRound() != MOSQ_ERR_SUCCESS || !socketUp) {
             socketUp = false;
             setConnected(false);
             {
@@ -162,14 +195,20 @@ StatePublisher::StatePublisher(MqttSettings settings, PublisherTiming timing) : 
     d->timing = timing;
     d->stateTopic = stateTopic(d->settings.cell);
     d->statusTopic = statusTopic(d->settings.cell);
+    d->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (d->wakeFd < 0) throw std::bad_alloc();
     d->mosq = mosquitto_new(d->settings.clientId.c_str(), true, d.get());
-    if (!d->mosq) throw std::bad_alloc();
+    if (!d->mosq) {
+        ::close(d->wakeFd);
+        throw std::bad_alloc();
+    }
     mosquitto_will_set(d->mosq, d->statusTopic.c_str(), static_cast<int>(std::char_traits<char>::length(kOffline)), kOffline,
                        kQos, true);
     try {
         applyLoginAndTls(d->mosq, d->settings);
     } catch (...) {
         mosquitto_destroy(d->mosq);
+        ::close(d->wakeFd);
         throw;
     }
     mosquitto_connect_callback_set(d->mosq, [](mosquitto*, void* self, int rc) {
@@ -195,8 +234,10 @@ StatePublisher::~StatePublisher()
         d->stopping = true;
     }
     d->wake.notify_all();
+    d->wakeUp();
     d->thread.join();
     mosquitto_destroy(d->mosq);
+    ::close(d->wakeFd);
 }
 
 void StatePublisher::publish(const CircuitState& state) noexcept
@@ -211,6 +252,7 @@ void StatePublisher::publish(const CircuitState& state) noexcept
         d->status.settled = false;
         d->lastAccepted = state;
         d->lastAcceptedAt = now;
+        d->wakeUp();
     } catch (...) {
         // Out of memory for a copy: this read is not published; the next one is tried again.
     }
