@@ -2,8 +2,12 @@
 // state colour, and the texts come from the catalogues.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+#include <QTest>
+
 #include "hostcell.h"
 #include "plantboard.h"
+#include "plantview.h"
 #include "support/language.h"
 
 namespace quv::test {
@@ -83,6 +87,39 @@ TEST(PlantBoard, KeepsTheWatchersOrderAndMarksTheOpenCell)
     EXPECT_EQ(tiles[1].headline, "Fehler");
     EXPECT_EQ(tiles[1].detail, "1/3 Knoten nicht bereit");
     EXPECT_TRUE(tiles[1].chosen);
+}
+
+// The keys move between tiles row by row as the width lays them out; Enter and a click choose;
+// the focus follows its cell when the order changes.
+TEST(PlantView, KeysAndClicksChooseTheCellTheFocusIsOn)
+{
+    host::PlantView view;
+    std::vector<host::PlantTile> tiles;
+    for (const char* c : {"a", "b", "c", "d", "e"}) tiles.push_back({c, host::TileTone::Ready, "Ready", "", "", false});
+    view.setTiles(tiles);
+    view.resize(view.tileRect(1).right() + 12, 400);  // two tiles a row
+    ASSERT_EQ(view.tileRect(2).top(), view.tileRect(1).bottom() + 9) << "the third tile starts the second row";
+    QSignalSpy chosen(&view, &host::PlantView::cellChosen);
+    const struct {
+        Qt::Key key;
+        const char* focus;
+    } steps[] = {{Qt::Key_Right, "b"}, {Qt::Key_Down, "d"}, {Qt::Key_Left, "c"}, {Qt::Key_Up, "a"},
+                 {Qt::Key_Up, "a"},    {Qt::Key_End, "e"},  {Qt::Key_Right, "e"}, {Qt::Key_Home, "a"}};
+    for (const auto& s : steps) {
+        QTest::keyClick(&view, s.key);
+        EXPECT_EQ(view.focusCell().toStdString(), s.focus) << QKeySequence(s.key).toString().toStdString();
+    }
+    QTest::keyClick(&view, Qt::Key_Right);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.takeFirst().at(0).toString(), "b");
+    QTest::mouseClick(&view, Qt::LeftButton, {}, view.tileRect(3).center());
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.takeFirst().at(0).toString(), "d");
+    // A new order keeps the focus on its cell.
+    std::swap(tiles[0], tiles[3]);
+    view.setTiles(tiles);
+    EXPECT_EQ(view.focusCell(), "d");
 }
 
 }  // namespace
