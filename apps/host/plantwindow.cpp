@@ -133,7 +133,7 @@ void PlantWindow::openCell(const QString& cell)
     o.remember = false;
     o.readOnly = true;
     o.cell = cell;
-    // A restart in the cell's window reaches its model; the watcher outlives the window.
+    // Every start of the window (Ctrl+R too) makes a new driver over the same watcher.
     std::shared_ptr<const mqtt::PlantWatcher> watcher = watcher_;
     o.driver = [watcher, name = cell.toStdString()] { return mqtt::remoteCellDriver(watcher, name); };
     auto* w = new HostWindow(o);
