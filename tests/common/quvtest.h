@@ -12,12 +12,15 @@
 //                         (common/fault_file.h)
 //   ChildProcess          a program run as a child process, its output read, bounded waits
 //                         (common/child_process.h)
+//   freeLoopbackPort, acceptsOnLoopback  ports on 127.0.0.1 for a test's own servers
+//                         (common/loopback.h)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/child_process.h"
 #include "common/complete_configuration.h"
 #include "common/failure_of.h"
+#include "common/loopback.h"
 #include "common/fault_file.h"
 #include "common/no_icons.h"
 #include "common/scoped_env.h"

@@ -1,59 +1,26 @@
 #include "mqtt/broker.h"
 
 #include <mosquitto.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <cstdlib>
 #include <thread>
 
 #include "common/fault_file.h"
+#include "common/loopback.h"
 
 namespace quv::test {
 namespace fs = std::filesystem;
 
-namespace {
-
-bool accepts(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
-}  // namespace
 
 fs::path brokerProgram()
 {
     for (const char* p : {"/usr/sbin/mosquitto", "/usr/bin/mosquitto", "/usr/local/sbin/mosquitto"})
         if (::access(p, X_OK) == 0) return p;
     return {};
-}
-
-int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-        port = ntohs(a.sin_port);
-    if (fd >= 0) ::close(fd);
-    return port;
 }
 
 TestBroker::TestBroker(int port) : port_(port) {}
@@ -78,7 +45,7 @@ bool TestBroker::start()
         ::_exit(127);
     }
     if (pid_ < 0) return false;
-    return eventually([&] { return accepts(port_); }, std::chrono::milliseconds(4000));
+    return eventually([&] { return acceptsOnLoopback(port_); }, std::chrono::milliseconds(4000));
 }
 
 void TestBroker::stop()

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/loopback.h"
 #include "common/temp_folder.h"
 
 struct mosquitto;
@@ -18,8 +19,6 @@ namespace quv::test {
 
 // The broker program, or empty when mosquitto is not installed.
 std::filesystem::path brokerProgram();
-// A port on 127.0.0.1 that nobody listens on just now.
-int freeLoopbackPort();
 
 class TestBroker {
 public:

@@ -7,23 +7,21 @@
 
 #include <QColor>
 #include <QImage>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <netinet/in.h>
 #include <optional>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "common/child_process.h"
+#include "common/loopback.h"
 #include "common/temp_folder.h"
 #include "headless.h"
 
@@ -41,21 +39,6 @@ const fs::path kBrowser = kSource / "tests" / "web" / "browser.py";
 bool have(const std::string& command) { return std::system(("command -v " + command + " > /dev/null 2>&1").c_str()) == 0; }
 
 int run(const std::string& command) { return WEXITSTATUS(std::system((command + " > /dev/null 2>&1").c_str())); }
-
-// A port that is free on 127.0.0.1 now: the kernel's choice for port 0.
-int freePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
 
 bool isCyan(QColor c) { return c.red() < 60 && c.green() > 200 && c.blue() > 200; }
 bool isGreen(QColor c) { return c.red() < 60 && c.green() > 200 && c.blue() < 60; }
@@ -109,7 +92,7 @@ protected:
                                              << (kSource / "data" / "lang").string() << "\n";
         password = root.path() / "vnc.passwd";
         ASSERT_EQ(run("printf 's3cret\\n' | '" + (kSource / "scripts" / "vnc-passwd.py").string() + "' '" + password.string() + "'"), 0);
-        webPort = freePort();
+        webPort = freeLoopbackPort();
         ASSERT_GT(webPort, 0);
     }
 
@@ -288,7 +271,7 @@ TEST_F(WebView, RefusesWhatWouldServeWithoutPasswordOrTls)
 // A VNC server that lets every viewer in without a password is not put on the web.
 TEST_F(WebView, AttachesOnlyToAServerThatAsksForAPassword)
 {
-    const int vncPort = freePort();
+    const int vncPort = freeLoopbackPort();
     // The server's greeting and one security type offered: 1, none.
     ChildProcess open({"python3", "-c",
                        "import socket, sys\n"
