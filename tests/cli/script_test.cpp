@@ -175,21 +175,67 @@ TEST_F(Script, TicksRunOnlyWhileTheTimerIsOnAndReportsReachTheErrorList)
         "simfile " + changed + "\n"
         "tick\n"
         "model\n");
-    ASSERT_EQ(r.lines.size(), 12u);
+    ASSERT_EQ(r.lines.size(), 13u);
     EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + 4), startReports());
     EXPECT_EQ(r.lines[5], R"j({"result":{"op":"ResetQuv","value":3}})j");
     // No tick after the reset: nothing was read; the list holds the reports of the start's
     // configuration read and of its layout.
     EXPECT_EQ(r.lines[6], std::string(R"j({"cErrColl":[)j") + kConfMissingEntry + "," + kIconEntries + "]}");
     // The new start meets the time-out in its first poll; start-up goes on. The graph was laid
-    // out the first time and stays: code 10000, and no configuration read, so no report of the
-    // missing file.
+    // out the first time and stays: code 10000. The new model reads the configuration and
+    // reports the missing file again.
     EXPECT_EQ(r.lines[7], R"j({"event":"QuvDiagError"})j");
-    EXPECT_EQ(r.lines[8], R"j({"event":"CloseView","ViewType":10000})j");
-    EXPECT_EQ(r.lines[9], R"j({"cErrColl":["QuvFatalERR","QuvInternalERR14","QuvDiagTimeOutInfo"]})j");
+    EXPECT_EQ(r.lines[8], confMissingReport);
+    EXPECT_EQ(r.lines[9], R"j({"event":"CloseView","ViewType":10000})j");
+    EXPECT_EQ(r.lines[10], std::string(R"j({"cErrColl":["QuvFatalERR","QuvInternalERR14","QuvDiagTimeOutInfo",)j") +
+                               kConfMissingEntry + "]}");
     // The next changed read halts the display.
-    EXPECT_EQ(r.lines[10], R"j({"event":"QuvDiagError"})j");
-    EXPECT_TRUE(contains(r.lines[11], R"j("bIsRun":false)j")) << r.lines[11];
+    EXPECT_EQ(r.lines[11], R"j({"event":"QuvDiagError"})j");
+    EXPECT_TRUE(contains(r.lines[12], R"j("bIsRun":false)j")) << r.lines[12];
+}
+
+// A restart builds a new model. It reads the configuration as the first one did, and a layout
+// after the restart draws the nodes and the legend as the first start's did, an opened door too.
+TEST_F(Script, ARestartKeepsTheConfigurationForTheLayoutsAfterIt)
+{
+    configurationFile();
+    const std::string doorOpen = nativeFile("door.dat", simulationText({ready3[0], ready3[1], "2,253,1,253,253,6"}));
+    const std::string picture =
+        "dump QuvDiagNode(1) QuvDiagNode(2) QuvDiagNode(3) QuvDiagNode(3).Shape1 shpMarkedNode shpNodeNotReady "
+        "shpNodeErrror shpNodeReady\n";
+    const std::string doorOpens = "simfile " + doorOpen + "\ntick\n" + picture;
+
+    const auto first = script("InitQuv -1\nmodel\n" + picture + doorOpens);
+    inst.writeFile(kSimFile, simulationText(ready3));
+    // Zoom lays the three nodes out in the large layout again, as the start did.
+    const auto restarted = script("InitQuv -1\nInitQuv -1\nmodel\nZoom\n" + picture + doorOpens);
+
+    const auto linesStarting = [](const test::Output& r, const char* prefix) {
+        std::vector<std::string> found;
+        for (const auto& l : r.lines)
+            if (l.starts_with(prefix)) found.push_back(l);
+        return found;
+    };
+    const auto models = [&](const test::Output& r) { return linesStarting(r, R"j({"iMarkedNode")j"); };
+    ASSERT_EQ(models(first).size(), 1u);
+    ASSERT_EQ(models(restarted).size(), 1u);
+    const auto before = nlohmann::json::parse(models(first)[0]);
+    const auto after = nlohmann::json::parse(models(restarted)[0]);
+    for (const char* key : {"OkColor", "ErrColor", "NRColor", "RobGroupColor", "IconPath", "bShowHideState", "cNodeIniData"})
+        EXPECT_EQ(after[key], before[key]) << key;
+    EXPECT_EQ(after["OkColor"], 3);
+    EXPECT_EQ(after["cNodeIniData"].size(), 3u);
+
+    const auto pictures = [&](const test::Output& r) { return linesStarting(r, R"j({"dump")j"); };
+    ASSERT_EQ(pictures(first).size(), 2u);
+    ASSERT_EQ(pictures(restarted).size(), 2u);
+    EXPECT_EQ(pictures(restarted)[0], pictures(first)[0]);
+    EXPECT_EQ(pictures(restarted)[1], pictures(first)[1]);
+    // The door shows: node 3 is not ready and changed its colour.
+    const auto door = [](const std::string& dump, const char* part) { return nlohmann::json::parse(dump)["dump"][part]; };
+    EXPECT_EQ(door(pictures(restarted)[1], "QuvDiagNode(3)")["iIsError"], 1);
+    EXPECT_NE(door(pictures(restarted)[1], "QuvDiagNode(3).Shape1")["BackColor"],
+              door(pictures(restarted)[0], "QuvDiagNode(3).Shape1")["BackColor"]);
 }
 
 TEST_F(Script, TheHostsCloseViewHandlerWritesTheViewTypeAsAsked)

@@ -157,15 +157,34 @@ TEST_F(Startup, FirstStartLaysTheGraphOutOnceAndMakesTheStateLamps)
         EXPECT_FALSE(leds(k).Visible()) << k;
     }
 
-    // The new model is marked at node 1 on the elements that stay. Nothing is laid out, so the
-    // configuration is not read again: no report, the new list stays empty.
+    // The new model is marked at node 1 on the elements that stay. Nothing is laid out, but the
+    // new model reads the configuration all the same: the missing file is reported again, into
+    // the new list.
     display->InitQuv(true);
-    EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "CloseView 10013", "CloseView 10000"}));
-    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(host.events,
+              (std::vector<std::string>{"QuvDiagError", "CloseView 10013", "QuvDiagError", "CloseView 10000"}));
+    EXPECT_EQ(entries(), std::vector<std::string>{"T(QuvInternalERR7)"});
     EXPECT_EQ(nodes.Count(), 4);
     EXPECT_EQ(display->circuit()->iMarkedNode, 1);
     EXPECT_TRUE(nodes(1).bMarked());
     EXPECT_EQ(leds.Count(), 13);
+}
+
+TEST_F(Startup, ARestartLeavesOnlyNodeOneMarked)
+{
+    configurationFile();
+    simulationFile(3);
+    make().InitQuv(true);
+    display->SetNext();
+    display->SetNext();
+    auto& nodes = display->form().QuvDiagNode;
+    ASSERT_TRUE(nodes(3).bMarked());
+
+    // The elements stay; the new model marks node 1, and the tile marked before is no more.
+    display->InitQuv(true);
+    EXPECT_EQ(display->circuit()->iMarkedNode, 1);
+    for (int16_t i = 1; i <= 3; ++i) EXPECT_EQ(nodes(i).bMarked(), i == 1) << i;
+    EXPECT_EQ(display->form().LblNodeNr.Caption(), "Nr.: 1");
 }
 
 TEST_F(Startup, LampsOfTheFirstPictureShowTheInputStatesOfTheStartImage)
