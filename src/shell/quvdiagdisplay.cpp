@@ -73,6 +73,11 @@ QuvDiagDisplay::QuvDiagDisplay(form::UiLoop& loop, DisplayServices services)
         d->viewport.NodeClick(e);
         tryStep([&] { d->stateView.ShowState(); }, [](const Failure&) {});
     });
+    // The state view shows the marked node: a move of the mark shows the new node's rows at
+    // once. The error view's rows are the protocol's, not a node's: they stay.
+    d->viewport.markMoved.connect([this] {
+        if (d->ctx.iViewType() == control::kViewState) d->stateView.showMarkedNode();
+    });
     // Whoever sizes the control (the host, a layout of the host's window), it keeps its size.
     d->ctx.form.root().changed.connect([this](std::string_view property) {
         if (property == form::prop::Width || property == form::prop::Height) keepDesignSize();

@@ -238,6 +238,65 @@ TEST_F(Script, ARestartKeepsTheConfigurationForTheLayoutsAfterIt)
               door(pictures(restarted)[0], "QuvDiagNode(3).Shape1")["BackColor"]);
 }
 
+// Five nodes of five types, each showing other states (the group node none), laid out as
+//   1 2 3
+//     5 4
+// Wherever the mark moves while the state view is open, the view shows what opening it on the
+// newly marked node shows. The error view's rows are the protocol's and stay.
+TEST_F(Script, TheStateViewFollowsEveryMoveOfTheMark)
+{
+    inst.writeFile(test::kConfigurationFile,
+                   "[GLOBAL]\nOKCOLOR=3\nERRCOLOR=2\nNRCOLOR=5\nROBGROUPCOLOR=7\nICONPATH=DOVPATH\\Icons\nShowHideState=FALSE\n"
+                   "[NodeTypeTPX]\nICON=TPX\nLABEL1=Pendant\nLABEL2=TPX\nNOTE=n\nHIDE=5,10,11\nVISSTATE=EN\n"
+                   "[NodeTypePWR]\nICON=PWR\nLABEL1=Power\nLABEL2=PWR\nNOTE=n\nHIDE=9,11\nVISSTATE=EN\n"
+                   "[NodeTypeDOOR1]\nICON=DOOR1\nLABEL1=Door\nLABEL2=DOOR1\nNOTE=n\nHIDE=2,5,9,10,11,12\nVISSTATE=EN\n"
+                   "[NodeTypeXSB]\nICON=XSB\nLABEL1=Extension\nLABEL2=XSB\nNOTE=n\nHIDE=5,10,11,12\nVISSTATE=EN\n"
+                   "[NodeTypeGPB]\nICON=GPB\nLABEL1=Group\nLABEL2=GPB\nNOTE=n\nHIDE=1,2,3,4,5,6,7,8,9,10,11,12\n"
+                   "VISSTATE=EN\n");
+    // Node 1's channels disagree on bit 0 (a two-channel error row); the door is open.
+    inst.writeFile(kSimFile, simulationText({"0,255,1,255,254,15", "1,255,1,247,255,10", "2,253,1,253,253,6",
+                                             "3,255,1,255,255,14", "4,255,1,255,255,8"}));
+    std::string view = "dump grdGlobal lblShow lblCaption lblState lblComment lblStateNodeNr";
+    for (int i = 1; i <= 12; ++i) view += " shpErrLed(" + std::to_string(i) + ")";
+    view += "\n";
+
+    struct Move {
+        const char* op;
+        const char* label;  // of the node it marks
+    };
+    const Move moves[] = {{"SetNext", "Power"},  {"SetBottom", "Group"},   {"SetTop", "Power"},
+                          {"SetNext", "Door"},   {"SetBottom", "Extension"}, {"SetPrevious", "Door"},
+                          {"SetPrevious", "Power"}, {"SetPrevious", "Pendant"}, {"SetPrevious", "Group"}};
+    // After each move the view as it follows, then as it opens anew on the same node.
+    std::string text = "InitQuv -1\nShowState\n" + view;
+    for (const Move& m : moves) text += std::string(m.op) + "\n" + view + "CloseView\nShowState\n" + view;
+    const auto r = script(text);
+
+    std::vector<nlohmann::json> dumps;
+    for (const auto& l : r.lines)
+        if (l.starts_with(R"j({"dump")j")) dumps.push_back(nlohmann::json::parse(l));
+    ASSERT_EQ(dumps.size(), 1 + 2 * std::size(moves));
+    for (std::size_t i = 0; i < std::size(moves); ++i) {
+        const nlohmann::json& followed = dumps[1 + 2 * i];
+        const nlohmann::json& opened = dumps[2 + 2 * i];
+        const std::string what = std::to_string(i + 1) + ". " + moves[i].op;
+        EXPECT_EQ(followed["dump"]["lblShow"]["Caption"], std::string("QuvDiagViewState: ") + moves[i].label) << what;
+        EXPECT_EQ(followed, opened) << what;
+        // Each move shows other rows than the node before showed.
+        EXPECT_NE(followed["dump"]["grdGlobal"], dumps[2 * i]["dump"]["grdGlobal"]) << what;
+    }
+
+    // In the error view, node 1's two-channel error stays listed when the mark moves on.
+    const auto errors = script("InitQuv -1\nShowErr\ndump grdGlobal\nSetNext\ndump grdGlobal\nmodel\n");
+    std::vector<std::string> grids;
+    for (const auto& l : errors.lines)
+        if (l.starts_with(R"j({"dump")j")) grids.push_back(l);
+    ASSERT_EQ(grids.size(), 2u);
+    EXPECT_TRUE(contains(grids[0], "QuvDiagErr2CH 0")) << grids[0];
+    EXPECT_EQ(grids[1], grids[0]);
+    EXPECT_TRUE(errors.lines.back().starts_with(R"j({"iMarkedNode":2,)j")) << errors.lines.back();
+}
+
 TEST_F(Script, TheHostsCloseViewHandlerWritesTheViewTypeAsAsked)
 {
     struct Case {
