@@ -107,7 +107,12 @@ void QuvDiagDisplay::setLogger(std::shared_ptr<cLogger> l) noexcept { d->ctx.set
 bool QuvDiagDisplay::GraphState() const noexcept { return d->ctx.GraphState; }
 void QuvDiagDisplay::setGraphState(bool v) noexcept { d->ctx.GraphState = v; }
 bool QuvDiagDisplay::bIsRun() const noexcept { return d->ctx.bIsRun; }
-void QuvDiagDisplay::setbIsRun(bool v) noexcept { d->ctx.bIsRun = v; }
+void QuvDiagDisplay::setbIsRun(bool v) noexcept
+{
+    d->ctx.bIsRun = v;
+    // Polling runs again: the next fatal report is the one that halts.
+    if (v) d->halt = {};
+}
 bool QuvDiagDisplay::bErrProt() const noexcept { return d->ctx.bErrProt; }
 void QuvDiagDisplay::setbErrProt(bool v) noexcept { d->ctx.bErrProt = v; }
 int16_t QuvDiagDisplay::iRowNr() const noexcept { return d->ctx.iRowNr; }

@@ -36,6 +36,8 @@ void QuvDiagDisplay::InitQuv(bool SimData)
     // A new start: liveness is judged from this start's polls only.
     ++d->starts;
     d->live = {d->clock.steadyNow(), std::nullopt};
+    d->halt = {};
+    d->timeOutsHeard = 0;
     recordOutcome(PollOutcomeClass::NotStarted);
 
     legendCaptions();
@@ -86,7 +88,11 @@ void QuvDiagDisplay::InitQuv(bool SimData)
     }
     step([&] { d->ctx.setiViewType(control::kViewCircuit); });
     // Only now: ticks that arrived while the layout let events run found polling off.
-    step([&] { d->ctx.bIsRun = true; });
+    // A fatal report of this start's first poll halted nothing that lasts.
+    step([&] {
+        d->ctx.bIsRun = true;
+        d->halt = {};
+    });
     step([&] { d->viewport.MarkNode(1); });
     step([&] {
         int16_t viewType = static_cast<int16_t>(control::kStartupBase + k);

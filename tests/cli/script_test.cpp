@@ -2,12 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli_fixture.h"
+#include "platform/catalogue.h"
 
 namespace quv {
 namespace {
@@ -187,7 +189,8 @@ TEST_F(Script, TicksRunOnlyWhileTheTimerIsOnAndReportsReachTheErrorList)
     EXPECT_EQ(r.lines[7], R"j({"event":"QuvDiagError"})j");
     EXPECT_EQ(r.lines[8], confMissingReport);
     EXPECT_EQ(r.lines[9], R"j({"event":"CloseView","ViewType":10000})j");
-    EXPECT_EQ(r.lines[10], std::string(R"j({"cErrColl":["QuvFatalERR","QuvInternalERR14","QuvDiagTimeOutInfo",)j") +
+    // The "keys" language drops the node the time-out entry names.
+    EXPECT_EQ(r.lines[10], std::string(R"j({"cErrColl":["QuvFatalERR","QuvInternalERR14Node","QuvDiagTimeOutInfo",)j") +
                                kConfMissingEntry + "]}");
     // The next changed read halts the display.
     EXPECT_EQ(r.lines[11], R"j({"event":"QuvDiagError"})j");
@@ -295,6 +298,45 @@ TEST_F(Script, TheStateViewFollowsEveryMoveOfTheMark)
     EXPECT_TRUE(contains(grids[0], "QuvDiagErr2CH 0")) << grids[0];
     EXPECT_EQ(grids[1], grids[0]);
     EXPECT_TRUE(errors.lines.back().starts_with(R"j({"iMarkedNode":2,)j")) << errors.lines.back();
+}
+
+// A node that stops answering halts the display. In both languages the error list and the
+// not-live reason name it by its number and its tile's label, and leaving a detail view does
+// not show the halted picture live for a moment.
+TEST_F(Script, ATimeOutHaltNamesItsNode)
+{
+    struct Case {
+        const char* language;
+        const char* entry;
+        const char* notLiveText;
+    };
+    const Case cases[] = {
+        {"en", "Node 2 (PWR) does not answer (time-out)", "polling halted: node 2 (PWR) does not answer"},
+        {"de", "Knoten 2 (PWR) antwortet nicht (Zeitüberschreitung)", "Abfrage angehalten: Knoten 2 (PWR) antwortet nicht"},
+    };
+    configurationFile();
+    const std::string timeout = nativeFile("timeout.dat", simulationText({ready3[0], "255,0,0,0,0,0", ready3[2]}));
+    for (const Case& c : cases) {
+        setLanguageLibrary(std::make_shared<platform::PoCatalogue>(QUVDIAG_SOURCE_DIR "/data/lang", c.language));
+        inst.writeFile(kSimFile, simulationText(ready3));
+        const auto r = script("InitQuv -1\ntick\nsimfile " + timeout + "\ntick\nerrors\noutcome\nShowState\nCloseView\noutcome\n");
+        std::vector<nlohmann::json> outcomes;
+        std::vector<std::string> errors;
+        for (const auto& l : r.lines) {
+            if (l.starts_with(R"j({"pollOutcome")j")) outcomes.push_back(nlohmann::json::parse(l));
+            if (l.starts_with(R"j({"cErrColl")j")) errors = nlohmann::json::parse(l)["cErrColl"].get<std::vector<std::string>>();
+        }
+        ASSERT_EQ(outcomes.size(), 2u) << c.language;
+        EXPECT_NE(std::find(errors.begin(), errors.end(), c.entry), errors.end()) << c.language;
+        for (const auto& o : outcomes) {
+            EXPECT_EQ(o["pollOutcome"]["name"], "polling-halted") << c.language;
+            EXPECT_EQ(o["pollOutcome"]["failureNumber"], 104) << c.language;
+            EXPECT_EQ(o["pollOutcome"]["subject"], "2 (PWR)") << c.language;
+            EXPECT_EQ(o["pollOutcome"]["reason"], "polling halted: node 2 (PWR) does not answer") << c.language;
+            EXPECT_EQ(o["live"], false) << c.language;
+            EXPECT_EQ(o["notLiveText"], c.notLiveText) << c.language;
+        }
+    }
 }
 
 TEST_F(Script, TheHostsCloseViewHandlerWritesTheViewTypeAsAsked)

@@ -227,6 +227,64 @@ TEST_F(PollOutcomeTest, StoppedAndHaltedPollingAreNotLiveAtOnce)
                                              PollOutcomeClass::NotStarted, PollOutcomeClass::ReadUnchanged}));
 }
 
+// A node time-out halts the display. The halt names the first node that does not answer by its
+// number and its tile's short label, each report names its own node, and no read shows the
+// picture live before polling runs again: neither the read that halted it nor the read of
+// CloseView.
+TEST_F(PollOutcomeTest, AHaltByATimeOutNamesTheNodeAndNoReadIsLiveUntilPollingRuns)
+{
+    const auto image = [&](const char* node2, const char* node3) {
+        inst.writeFile(kSimFile, std::string("Test circuit\r\nNodes=3\r\n0,0,0,0\r\n0,255,1,255,255,15\r\n") + node2 +
+                                     "\r\n" + node3 + "\r\n0,0,0,0,0,0\r\n");
+    };
+    image("1,255,1,247,255,10", "2,255,1,255,255,6");
+    // The tiles' short labels are the node types' LABEL2 looked up as texts: T(PWR), T(DOOR1).
+    start();
+    outcomes.onCloseView = [&](int16_t&) { display->setiViewType(control::kViewCircuit); };
+    tick();
+    ASSERT_TRUE(live().live);
+    outcomes.changes.clear();
+    display->setcErrColl(nullptr);
+
+    image("255,0,0,0,0,0", "255,0,0,0,0,0");
+    tick();
+    EXPECT_FALSE(display->bIsRun());
+    EXPECT_EQ(entries(), (std::vector<std::string>{"T(QuvFatalERR)", "T(QuvInternalERR14Node|2 (T(PWR)))", "T(QuvDiagTimeOutInfo)",
+                                                   "T(QuvFatalERR)", "T(QuvInternalERR14Node|3 (T(DOOR1)))",
+                                                   "T(QuvDiagTimeOutInfo)"}));
+    const auto halted = [&](const std::string& what) {
+        EXPECT_EQ(outcome().outcome, PollOutcomeClass::PollingHalted) << what;
+        EXPECT_EQ(outcome().failureNumber, QuvCircuit::kErrNodeTimeout) << what;
+        EXPECT_EQ(outcome().subject, "2 (T(PWR))") << what;
+        EXPECT_EQ(outcome().reason, "polling halted: node 2 (T(PWR)) does not answer") << what;
+        EXPECT_EQ(live().reason, LiveReason::PollingHalted) << what;
+        EXPECT_EQ(shell::notLiveReasonText(live()), "T(QuvDiagLiveHaltedTimeOut|2 (T(PWR)))") << what;
+        EXPECT_EQ(shell::notLiveHintText(live()), "T(QuvDiagLiveHintHalted)") << what;
+    };
+    halted("the halting tick");
+    // Leaving a detail view reads once more, but the display stays halted.
+    display->ShowErr();
+    display->CloseView();
+    halted("after CloseView");
+    tick();
+    halted("a tick later");
+    EXPECT_EQ(outcomes.changes, std::vector<PollOutcomeClass>{PollOutcomeClass::PollingHalted});
+
+    // The host lets polling run again: reads count, and the next halt is judged afresh.
+    display->setbIsRun(true);
+    tick();
+    EXPECT_TRUE(live().live);
+    EXPECT_EQ(shell::notLiveHintText(live()), "");
+    display->setbIsRun(false);
+    tick();
+    EXPECT_EQ(outcome().failureNumber, 0);
+    EXPECT_EQ(shell::notLiveReasonText(live()), "T(QuvDiagLiveHalted)");
+
+    int16_t unused = 0;
+    display->ResetQuv(unused);
+    EXPECT_EQ(shell::notLiveHintText(live()), "T(QuvDiagLiveHintStopped)");
+}
+
 TEST_F(PollOutcomeTest, ADisplayNeverStartedIsNotLive)
 {
     auto s = services();

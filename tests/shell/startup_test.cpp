@@ -27,13 +27,6 @@ protected:
         return nodes(1).iSize() == 1 ? "SetCircuit" : "SetCircuitCompact";
     }
 
-    std::vector<std::string> entries()
-    {
-        std::vector<std::string> r;
-        for (const auto& e : *display->cErrColl()) r.push_back(e.value);
-        return r;
-    }
-
     // The raw lines of the log file.
     std::vector<std::string> logLines() const
     {
@@ -384,9 +377,10 @@ TEST_F(Startup, AFatalFirstPollIsAnnouncedYetPollingStartsUntilTheFaultReturns)
     configurationFile();
     make().InitQuv(false);
 
-    const std::vector<std::string> timeout = {"T(QuvFatalERR)", "T(QuvInternalERR14)", "T(QuvDiagTimeOutInfo)"};
+    // Each report names its node; nothing is laid out yet, so by its number alone.
     std::vector<std::string> nine;
-    for (int i = 0; i < 3; ++i) nine.insert(nine.end(), timeout.begin(), timeout.end());
+    for (const char* node : {"2", "3", "4"})
+        nine.insert(nine.end(), {"T(QuvFatalERR)", std::string("T(QuvInternalERR14Node|") + node + ")", "T(QuvDiagTimeOutInfo)"});
     EXPECT_EQ(entries(), nine);
     EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "QuvDiagError", "QuvDiagError", "CloseView 10013"}));
     EXPECT_EQ(host.listSizes, (std::vector<int32_t>{3, 6, 9}));
