@@ -285,6 +285,51 @@ TEST_F(PollOutcomeTest, AHaltByATimeOutNamesTheNodeAndNoReadIsLiveUntilPollingRu
     EXPECT_EQ(shell::notLiveHintText(live()), "T(QuvDiagLiveHintStopped)");
 }
 
+// A driver read with a value no byte can hold: six values of the faulty image stand in for the
+// error protocol. Out of range themselves, the read fails and halts the display until the next
+// start; bytes with a first value other than 0, the picture shows that protocol until a read
+// changes the image, since the good image that follows reads as unchanged.
+TEST_F(PollOutcomeTest, WhatAFaultyDriverImageLeavesUntilTheImageChangesOrAStart)
+{
+    struct Case {
+        const char* what;
+        std::size_t position;  // of the faulty value: 4 header values, then 6 per node
+        LiveReason afterGoodRead;
+        LiveReason afterChange;
+    };
+    const Case cases[] = {
+        // The stand-in holds node 1's values, the faulty one among them.
+        {"A1 of node 1", 4 + 1, LiveReason::PollingHalted, LiveReason::PollingHalted},
+        // The stand-in starts with node 2's number, 1.
+        {"A1 of node 2", 4 + 6 + 1, LiveReason::ErrorProtocol, LiveReason::Live},
+    };
+    for (const Case& c : cases) {
+        const std::vector<test::NodeImage> good = test::readyNodes(3);
+        healthyDriver(good);
+        start(false);
+        tick();
+        ASSERT_TRUE(live().live) << c.what;
+
+        std::vector<int32_t> faulty = test::driverImage(good);
+        faulty[c.position] = 300;
+        driver.image = faulty;
+        tick();
+        EXPECT_FALSE(live().live) << c.what;
+        driver.image = test::driverImage(good);
+        tick();
+        EXPECT_EQ(live().reason, c.afterGoodRead) << c.what;
+        std::vector<test::NodeImage> changed = good;
+        changed[2].A1 = 0x7F;
+        driver.image = test::driverImage(changed);
+        tick();
+        EXPECT_EQ(live().reason, c.afterChange) << c.what;
+        // A new start reads afresh.
+        display->InitQuv(false);
+        tick();
+        EXPECT_TRUE(live().live) << c.what;
+    }
+}
+
 TEST_F(PollOutcomeTest, ADisplayNeverStartedIsNotLive)
 {
     auto s = services();
