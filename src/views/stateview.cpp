@@ -181,7 +181,7 @@ void StateView::fillMarkedNode()
 
 void StateView::clearRowCache()
 {
-    // The view's rows start from an empty cache, as the error view leaves it otherwise.
+    // The rows this view writes start from an empty cache (entries 1 to 11).
     for (int32_t r = 1; r <= 11; ++r) ctx_.sGridCache.set(r, {});
 }
 
