@@ -94,18 +94,17 @@ void QuvDiagDisplay::refreshStateView()
 {
     const auto step = [this](auto&& s) { guardedStep(kLabel, d->ctx.logSink(), s); };
     form::Grid& g = d->ctx.form.grdGlobal;
+    // Rows built for another node than the marked one (the mark was moved by something else
+    // than the viewport): the marked node is shown as opening the view on it shows it.
+    bool otherNode = false;
+    step([&] { otherNode = d->stateView.rowsNode() != d->ctx.circuit().iMarkedNode; });
+    if (otherNode) {
+        step([&] { d->stateView.showMarkedNode(); });
+        return;
+    }
     step([&] { d->ctx.setiViewType(control::kViewBusy); });
     // The row the operator is reading; SetState leaves the last row current.
-    int32_t row = g.Row();
-    step([&] {
-        // The rows were built for the node marked when the view opened; another marked node
-        // gets its own rows and title.
-        QuvCircuit& c = d->ctx.circuit();
-        if (d->stateView.rowsNode() == c.iMarkedNode) return;
-        d->stateView.InitStateGrid();
-        d->ctx.form.lblShow.setCaption(GetDBString("QuvDiagViewState") + ": " + d->ctx.form.QuvDiagNode(c.iMarkedNode).SLABEL1());
-        row = 1;
-    });
+    const int32_t row = g.Row();
     step([&] { d->stateView.SetState(d->ctx.circuit().iMarkedNode); });
     step([&] {
         if (row >= 1 && row < g.Rows()) g.setRow(row);

@@ -2,21 +2,30 @@
 // entries of cErrColl, followed by the host event QuvDiagError.
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "diagnosis/quvcircuit.h"
 #include "elements/quvdiagnode.h"
+#include "platform/inifile.h"
 #include "shell/quvdiagdisplay_p.h"
 #include "support/guarded.h"
 #include "support/language.h"
+#include "support/text.h"
 
 namespace quv::shell {
 
 namespace {
 
 constexpr int16_t kFatalAbove = 100;
+// A node's values in the driver image, after the header's; its number is the first of them.
+constexpr std::size_t kImageHeaderValues = 4;
+constexpr std::size_t kImageNodeValues = 6;
+constexpr int32_t kTimeOutMarker = 255;
 constexpr int16_t kFatalKeyOffset = 90;  // 101 to 104 have the texts of 11 to 14
 // The text of 103 when the driver reported no nodes, in place of the one of 13.
 constexpr const char* kNoNodesKey = "QuvInternalERR13NoNodes";
+// The text of 104 naming the node that does not answer, in place of the one of 14.
+constexpr const char* kTimeOutNodeKey = "QuvInternalERR14Node";
 
 std::string internalErr(int32_t number) { return GetDBString("QuvInternalERR" + std::to_string(number)); }
 
@@ -37,6 +46,8 @@ void QuvDiagDisplay::c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index)
                 }
             }
             if (ErrNo > kFatalAbove) {
+                // Counted before any lookup can fail, so that the next report names the next node.
+                const std::string silentNode = ErrNo == QuvCircuit::kErrNodeTimeout ? timedOutNode(++d->timeOutsHeard) : "";
                 list->Add(GetDBString("QuvFatalERR"));
                 for (elements::QuvDiagNode& node : d->ctx.form.QuvDiagNode) {
                     if (node.index() == 0) continue;
@@ -50,10 +61,14 @@ void QuvDiagDisplay::c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index)
                 // its entry says what the driver did report.
                 const bool noNodes = ErrNo == QuvCircuit::kInitTooManyNodes && d->ctx.c_QuvCircuit &&
                                      d->ctx.c_QuvCircuit->bNoNodes;
-                list->Add(noNodes ? GetDBString(kNoNodesKey) : internalErr(ErrNo - kFatalKeyOffset));
+                if (noNodes) list->Add(GetDBString(kNoNodesKey));
+                else if (!silentNode.empty()) list->Add(GetDBString(std::string(kTimeOutNodeKey) + "|" + silentNode));
+                else list->Add(internalErr(ErrNo - kFatalKeyOffset));
                 if (ErrNo == QuvCircuit::kInitTooManyNodes) list->Add(GetDBString("QuvDiagInitFailedInfo"));
                 if (ErrNo == QuvCircuit::kErrNodeTimeout) list->Add(GetDBString("QuvDiagTimeOutInfo"));
                 d->viewport.MarkNode(1);
+                // The report that halts the display is what halted it; later ones find it halted.
+                if (d->ctx.bIsRun || d->halt.number == 0) d->halt = {ErrNo, silentNode};
                 d->ctx.bIsRun = false;
             } else if (Index >= 0) {
                 // The node first: when both lookups fail, the log names the first that did. Operands
@@ -74,6 +89,30 @@ void QuvDiagDisplay::c_QuvCircuit_QuvClassError(int16_t& ErrNo, int16_t& Index)
     // Raised once per report, also after a failure, and outside the guard: a host handler
     // that fails is the host's failure, not one of this report.
     if (raise) d->ctx.raiseQuvDiagError();
+}
+
+std::string QuvDiagDisplay::timedOutNode(int32_t k) const
+{
+    try {
+        const QuvCircuit& c = d->ctx.circuit();
+        // The image of the read under way: 4 header values, then 6 per node, the node's number
+        // first. The report comes from that read, which counted as changed.
+        const std::vector<int32_t> image = c.lastChangedImage();
+        int32_t seen = 0;
+        for (int16_t i = 1; i <= c.iExistNode; ++i) {
+            const std::size_t at = kImageHeaderValues + kImageNodeValues * static_cast<std::size_t>(i - 1);
+            if (at >= image.size()) break;
+            if (image[at] != kTimeOutMarker || ++seen < k) continue;
+            auto& tiles = d->ctx.form.QuvDiagNode;
+            const std::string label = tiles.Exists(i) ? std::string(trimBlanks(tiles(i).SLABEL2())) : std::string();
+            // A label the configuration lacks shows as the missing-value marker: no name then.
+            if (label.empty() || label == kMissingValue) return std::to_string(i);
+            return std::to_string(i) + " (" + label + ")";
+        }
+    } catch (...) {
+        // Without the image there is no node to name; the report goes through unnamed.
+    }
+    return {};
 }
 
 void QuvDiagDisplay::QuvDiagNode_SendError(int16_t& Index, int16_t& ErrNr)

@@ -1,5 +1,6 @@
 #include "shell/liveness.h"
 
+#include "diagnosis/quvcircuit.h"
 #include "support/language.h"
 
 namespace quv::shell {
@@ -43,6 +44,27 @@ LiveState judgeLiveness(const PollOutcome& latest, const LiveHistory& history, C
 
 std::string notLiveWord() { return text("QuvDiagNotLive", {}, "NOT LIVE"); }
 
+std::string notLiveHintText(const LiveState& state)
+{
+    switch (state.reason) {
+    case LiveReason::PollingHalted: return text("QuvDiagLiveHintHalted", {}, "see the Errors panel below; Ctrl+R restarts");
+    case LiveReason::PollingStopped: return text("QuvDiagLiveHintStopped", {}, "Ctrl+R restarts");
+    default: return {};
+    }
+}
+
+namespace {
+
+bool haltNamesNode(int32_t number, std::string_view node) { return number == QuvCircuit::kErrNodeTimeout && !node.empty(); }
+
+}  // namespace
+
+std::string haltReason(int32_t number, std::string_view node)
+{
+    if (haltNamesNode(number, node)) return "polling halted: node " + std::string(node) + " does not answer";
+    return "polling halted";
+}
+
 std::string notLiveReasonText(const LiveState& state)
 {
     const PollOutcome& o = state.outcome;
@@ -51,7 +73,10 @@ std::string notLiveReasonText(const LiveState& state)
     case LiveReason::Live: return {};
     case LiveReason::NotStarted: return text("QuvDiagLiveNotStarted", {}, "the display has not been started");
     case LiveReason::PollingStopped: return text("QuvDiagLiveStopped", {}, "polling stopped");
-    case LiveReason::PollingHalted: return text("QuvDiagLiveHalted", {}, "polling halted");
+    case LiveReason::PollingHalted:
+        if (haltNamesNode(o.failureNumber, o.subject))
+            return text("QuvDiagLiveHaltedTimeOut", o.subject, haltReason(o.failureNumber, o.subject));
+        return text("QuvDiagLiveHalted", {}, haltReason(o.failureNumber, o.subject));
     case LiveReason::ErrorProtocol:
         return text("QuvDiagLiveErrProt", std::to_string(o.protocolCode),
                     "error protocol " + std::to_string(o.protocolCode) + ", node data not read");

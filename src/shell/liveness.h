@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "diagnosis/polloutcome.h"
 
@@ -47,5 +48,14 @@ LiveState judgeLiveness(const PollOutcome& latest, const LiveHistory& history,
 std::string notLiveReasonText(const LiveState& state);
 // The word for "not live" in the current language (the banner's first word).
 std::string notLiveWord();
+// What the operator can do about it, in the current language, for a host to append to the
+// reason: for a halt where the details are and how to start again ("see the Errors panel
+// below; Ctrl+R restarts"), for stopped polling how to start again ("Ctrl+R restarts"); empty
+// otherwise, as the picture is live again at the next good read. Never throws.
+std::string notLiveHintText(const LiveState& state);
+
+// The English reason of a halt by fatal report number (0: not by a report), naming the node
+// for a time-out that names one ("polling halted: node 3 (XSB) does not answer").
+std::string haltReason(int32_t number, std::string_view node);
 
 }  // namespace quv::shell

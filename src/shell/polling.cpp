@@ -15,10 +15,10 @@ void QuvDiagDisplay::Timer1_Timer()
     const bool polled = tryStep(
         [&] {
             if (!d->ctx.bIsRun) {
-                recordOutcome(PollOutcomeClass::PollingHalted);
+                recordHalted();
                 return;
             }
-            const int16_t rc = d->ctx.circuit().DiagRead(d->ctx.cReadData);
+            const int16_t rc = readCircuit();
             // Recorded before the refresh: the outcome is about the read, and a ResetQuv the
             // host makes during the refresh's events records its own outcome after this one.
             if (starts == d->starts) recordRead(rc);
@@ -39,10 +39,28 @@ void QuvDiagDisplay::Timer1_Timer()
     if (polled) d->ctx.polling.resume();
 }
 
+int16_t QuvDiagDisplay::readCircuit()
+{
+    d->timeOutsHeard = 0;
+    return d->ctx.circuit().DiagRead(d->ctx.cReadData);
+}
+
 void QuvDiagDisplay::recordRead(int16_t rc)
 {
+    // A read made while the display is halted (the read that halted it, the read of CloseView)
+    // is no good read: the picture stays not live until polling runs again. One made after
+    // polling stopped keeps that outcome.
+    if (!d->ctx.bIsRun) {
+        if (d->outcome.outcome != PollOutcomeClass::PollingStopped) recordHalted();
+        return;
+    }
     PollOutcome o = d->ctx.circuit().readOutcome(rc);
     recordOutcome(o.outcome, rc, o.failureNumber, o.protocolCode, std::move(o.subject));
+}
+
+void QuvDiagDisplay::recordHalted()
+{
+    recordOutcome(PollOutcomeClass::PollingHalted, -1, d->halt.number, 0, d->halt.node);
 }
 
 void QuvDiagDisplay::recordOutcome(PollOutcomeClass outcome, int16_t result, int32_t failureNumber,
@@ -55,7 +73,8 @@ void QuvDiagDisplay::recordOutcome(PollOutcomeClass outcome, int16_t result, int
         o.result = result;
         o.failureNumber = failureNumber;
         o.protocolCode = protocolCode;
-        o.reason = outcomeReason(outcome, failureNumber, subject);
+        o.reason = outcome == PollOutcomeClass::PollingHalted ? haltReason(failureNumber, subject)
+                                                              : outcomeReason(outcome, failureNumber, subject);
         o.subject = std::move(subject);
         o.at = d->clock.steadyNow();
         o.wallTime = d->clock.wallNow();

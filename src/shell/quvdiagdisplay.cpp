@@ -73,6 +73,11 @@ QuvDiagDisplay::QuvDiagDisplay(form::UiLoop& loop, DisplayServices services)
         d->viewport.NodeClick(e);
         tryStep([&] { d->stateView.ShowState(); }, [](const Failure&) {});
     });
+    // The state view shows the marked node: a move of the mark shows the new node's rows at
+    // once. The error view's rows are the protocol's, not a node's: they stay.
+    d->viewport.markMoved.connect([this] {
+        if (d->ctx.iViewType() == control::kViewState) d->stateView.showMarkedNode();
+    });
     // Whoever sizes the control (the host, a layout of the host's window), it keeps its size.
     d->ctx.form.root().changed.connect([this](std::string_view property) {
         if (property == form::prop::Width || property == form::prop::Height) keepDesignSize();
@@ -102,7 +107,12 @@ void QuvDiagDisplay::setLogger(std::shared_ptr<cLogger> l) noexcept { d->ctx.set
 bool QuvDiagDisplay::GraphState() const noexcept { return d->ctx.GraphState; }
 void QuvDiagDisplay::setGraphState(bool v) noexcept { d->ctx.GraphState = v; }
 bool QuvDiagDisplay::bIsRun() const noexcept { return d->ctx.bIsRun; }
-void QuvDiagDisplay::setbIsRun(bool v) noexcept { d->ctx.bIsRun = v; }
+void QuvDiagDisplay::setbIsRun(bool v) noexcept
+{
+    d->ctx.bIsRun = v;
+    // Polling runs again: the next fatal report is the one that halts.
+    if (v) d->halt = {};
+}
 bool QuvDiagDisplay::bErrProt() const noexcept { return d->ctx.bErrProt; }
 void QuvDiagDisplay::setbErrProt(bool v) noexcept { d->ctx.bErrProt = v; }
 int16_t QuvDiagDisplay::iRowNr() const noexcept { return d->ctx.iRowNr; }

@@ -182,6 +182,14 @@ private:
     // Loads the twelve state lamps; true when this call made all of them.
     bool createStateLeds();
     void startupFailed();
+    // The k-th node of the read under way that answered with the time-out marker, named by the
+    // number its tile shows and the tile's short label: "3 (XSB)", "3" without a label; empty
+    // when there is no such node. Never throws.
+    std::string timedOutNode(int32_t k) const;
+    // A read of the shell (tick, CloseView) into cReadData.
+    int16_t readCircuit();
+    // Records the outcome of a halted display, naming what halted it.
+    void recordHalted();
     // Records the outcome of a poll (or of a stop) and tells the listener when its class
     // changed; never throws.
     void recordOutcome(PollOutcomeClass outcome, int16_t result = -1, int32_t failureNumber = 0,

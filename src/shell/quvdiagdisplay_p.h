@@ -3,6 +3,7 @@
 // order they are built (each piece after what it works on). The shell's own files and the tests
 // and tools that look inside include this; hosts include quvdiagdisplay.h only.
 #include <cstdint>
+#include <string>
 
 #include "config/configview.h"
 #include "control/displaycontext.h"
@@ -33,6 +34,15 @@ public:
     platform::Clock& clock;
     PollOutcome outcome;
     LiveHistory live;
+    // Time-out reports heard in the read under way: the k-th is about the k-th node whose
+    // number in the image is the time-out marker.
+    int32_t timeOutsHeard = 0;
+    // What halted the display: the first fatal report's number since polling ran, and for a
+    // time-out the node it names ("3 (XSB)"); number 0 while no report halted it.
+    struct Halt {
+        int32_t number = 0;
+        std::string node;
+    } halt;
 };
 
 // The inside of a display: its context and its pieces.

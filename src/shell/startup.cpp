@@ -36,11 +36,21 @@ void QuvDiagDisplay::InitQuv(bool SimData)
     // A new start: liveness is judged from this start's polls only.
     ++d->starts;
     d->live = {d->clock.steadyNow(), std::nullopt};
+    d->halt = {};
+    d->timeOutsHeard = 0;
     recordOutcome(PollOutcomeClass::NotStarted);
 
     legendCaptions();
 
     step([&] { d->ctx.setcErrColl(nullptr); });
+    step([&] {
+        // The node elements stay, the mark does not: the new model has none until it marks one,
+        // so the tile of the old mark loses its highlight (else two tiles look marked).
+        if (!d->ctx.c_QuvCircuit) return;
+        auto& nodes = d->ctx.form.QuvDiagNode;
+        const int16_t marked = d->ctx.c_QuvCircuit->iMarkedNode;
+        if (marked >= 1 && nodes.Exists(marked)) nodes(marked).setbMarked(false);
+    });
     step([&] {
         if (!d->ctx.c_QuvCircuit) return;
         d->ctx.c_QuvCircuit->cNodes.Clear();
@@ -64,9 +74,11 @@ void QuvDiagDisplay::InitQuv(bool SimData)
     step([&] { d->ctx.polling.start(); });
     const bool haveNodes = startup.finish();
     int16_t k = 0;
+    // Every new model reads the configuration, also when the graph stays: layouts and node
+    // settings made after a restart take their colours, icons and labels from it.
+    if (haveNodes) step([&] { d->ctx.circuit().ReadConfDat(); });
     // Once laid out, the graph stays, also for a different node count.
     if (haveNodes && !d->ctx.bCircuitBuilt) {
-        step([&] { d->ctx.circuit().ReadConfDat(); });
         step([&] {
             d->ctx.bCircuitBuilt = d->ctx.circuit().cNodes.Count() > graph::CircuitLayout::kLargeViewNodes ? d->layout.SetCircuitCompact() : SetCircuit();
         });
@@ -76,7 +88,11 @@ void QuvDiagDisplay::InitQuv(bool SimData)
     }
     step([&] { d->ctx.setiViewType(control::kViewCircuit); });
     // Only now: ticks that arrived while the layout let events run found polling off.
-    step([&] { d->ctx.bIsRun = true; });
+    // A fatal report of this start's first poll halted nothing that lasts.
+    step([&] {
+        d->ctx.bIsRun = true;
+        d->halt = {};
+    });
     step([&] { d->viewport.MarkNode(1); });
     step([&] {
         int16_t viewType = static_cast<int16_t>(control::kStartupBase + k);

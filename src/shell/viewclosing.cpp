@@ -27,7 +27,7 @@ void QuvDiagDisplay::CloseView()
             if (d->ctx.iViewType() == control::kViewCircuit) {
                 // A display stopped by ResetQuv reads nothing until the next InitQuv: the
                 // circuit view shows the records of the last read.
-                if (!d->ctx.polling.stopped()) recordRead(d->ctx.circuit().DiagRead(d->ctx.cReadData));
+                if (!d->ctx.polling.stopped()) recordRead(readCircuit());
                 d->ctx.bNewData = true;
                 DataChange();
             }

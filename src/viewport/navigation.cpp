@@ -20,10 +20,12 @@ void Viewport::MarkNode(int16_t n)
 {
     QuvCircuit* c = ctx_.c_QuvCircuit.get();
     if (!c || c->iInitOk != 0 || n == c->iMarkedNode) return;
+    const int16_t before = c->iMarkedNode;
     // The mark moves even when an element is missing.
     tryStep([&] { node(c->iMarkedNode).setbMarked(false); }, ignoreFailure);
     c->iMarkedNode = n;
     tryStep([&] { node(n).setbMarked(true); }, ignoreFailure);
+    tryStep([&] { tellIfMoved(before); }, ignoreFailure);
 }
 
 void Viewport::SetNext()
@@ -35,11 +37,13 @@ void Viewport::SetNext()
             // ResetQuv stays stopped.
             ctx_.polling.resume();
             QuvCircuit& c = ctx_.circuit();
+            const int16_t before = c.iMarkedNode;
             node(c.iMarkedNode).setbMarked(false);
             c.iMarkedNode = c.iMarkedNode == c.cNodes.Count() ? int16_t{1} : CInt(c.iMarkedNode + 1.0);
             elements::QuvDiagNode& e = node(c.iMarkedNode);
             e.setbMarked(true);
             if (scrollsIntoView(e)) scrollIntoView();
+            tellIfMoved(before);
         },
         ignoreFailure);
 }
@@ -47,12 +51,14 @@ void Viewport::SetNext()
 void Viewport::SetPrevious()
 {
     QuvCircuit& c = ctx_.circuit();
+    const int16_t before = c.iMarkedNode;
     if (c.iMarkedNode < 1) c.iMarkedNode = 1;
     node(c.iMarkedNode).setbMarked(false);
     c.iMarkedNode = c.iMarkedNode == 1 ? CInt(c.cNodes.Count()) : static_cast<int16_t>(c.iMarkedNode - 1);
     elements::QuvDiagNode& e = node(c.iMarkedNode);
     e.setbMarked(true);
     if (scrollsIntoView(e)) scrollIntoView();
+    tellIfMoved(before);
 }
 
 void Viewport::moveAlong(int16_t elements::QuvDiagNode::*link)
@@ -61,6 +67,7 @@ void Viewport::moveAlong(int16_t elements::QuvDiagNode::*link)
     elements::QuvDiagNode& current = node(c.iMarkedNode);
     const int16_t k = current.*link;
     if (k == 0) return;
+    const int16_t before = c.iMarkedNode;
     current.setbMarked(false);
     node(k).setbMarked(true);
     c.iMarkedNode = k;
@@ -68,6 +75,7 @@ void Viewport::moveAlong(int16_t elements::QuvDiagNode::*link)
     // told again now, they name the node that is marked, not the one before it.
     std::string robot = node(k).strRobot;
     layout_.NewRobot(robot);
+    tellIfMoved(before);
 }
 
 void Viewport::SetTop() { moveAlong(&elements::QuvDiagNode::iNodeOver); }
@@ -107,6 +115,7 @@ void Viewport::markAsKeysDo(int16_t k)
     // Each step on its own: a failed one leaves the mark as the steps before it left it. Any
     // key, an arrow or not, highlights the marked node again and brings it into view; k = 0
     // keeps the mark where it is.
+    const int16_t before = markedNumber();
     tryStep([&] { marked().setbMarked(false); }, ignoreFailure);
     if (k != 0) tryStep([&] { ctx_.circuit().iMarkedNode = k; }, ignoreFailure);
     bool scroll = false;
@@ -116,6 +125,7 @@ void Viewport::markAsKeysDo(int16_t k)
         tryStep([&] { scrollV(); }, ignoreFailure);
     }
     tryStep([&] { marked().setbMarked(true); }, ignoreFailure);
+    tryStep([&] { tellIfMoved(before); }, ignoreFailure);
 }
 
 int16_t Viewport::nodeAt(const form::Element& e)

@@ -35,6 +35,16 @@ elements::QuvDiagNode& Viewport::node(int16_t i) { return ctx_.form.QuvDiagNode(
 
 elements::QuvDiagNode& Viewport::marked() { return node(ctx_.circuit().iMarkedNode); }
 
+int16_t Viewport::markedNumber() const noexcept
+{
+    return ctx_.c_QuvCircuit ? ctx_.c_QuvCircuit->iMarkedNode : int16_t{0};
+}
+
+void Viewport::tellIfMoved(int16_t before)
+{
+    if (markedNumber() != before) markMoved.emit();
+}
+
 bool Viewport::scrollsIntoView(elements::QuvDiagNode& e)
 {
     return e.iSize() == graph::kSizeLarge && ctx_.form.QuvDiagNode.Count() > kUnscrolledElements;

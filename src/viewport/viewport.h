@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "elements/quvdiagnode.h"
+#include "form/signal.h"
 
 namespace quv::control {
 class DisplayContext;
@@ -70,6 +71,11 @@ public:
     void Zoom();
     void UnZoom();
 
+    // Raised after each of the operations above that left another node marked than before (a
+    // new layout marks node 1), while the operation still runs: what a handler throws counts as
+    // a failure of that operation and is handled in its style.
+    form::Signal<> markMoved;
+
 private:
     elements::QuvDiagNode& node(int16_t i);
     elements::QuvDiagNode& marked();
@@ -81,6 +87,10 @@ private:
     void scrollV();
     void rebuild(bool compact);
     void moveAlong(int16_t elements::QuvDiagNode::*link);
+    // The marked node's number; 0 without a model.
+    int16_t markedNumber() const noexcept;
+    // Raises markMoved when the marked node is no longer before.
+    void tellIfMoved(int16_t before);
 
     control::DisplayContext& ctx_;
     graph::CircuitLayout& layout_;

@@ -12,6 +12,7 @@ void Viewport::UnZoom() { rebuild(true); }
 void Viewport::rebuild(bool compact)
 {
     control::DisplayForm& f = ctx_.form;
+    const int16_t before = markedNumber();
     f.picture1.setVisible(false);
     f.Label1.setVisible(true);
     // Members 1 .. count - 1; a gap in the numbering fails (340) and the placeholder stays.
@@ -32,6 +33,8 @@ void Viewport::rebuild(bool compact)
     else layout_.SetCircuit();
     f.picture1.setVisible(true);
     f.Label1.setVisible(false);
+    // The layout marked node 1.
+    tellIfMoved(before);
 }
 
 }  // namespace quv::viewport

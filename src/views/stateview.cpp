@@ -99,14 +99,14 @@ void StateView::ShowState()
     control::DisplayForm& f = ctx_.form;
     QuvCircuit& c = ctx_.circuit();
     ctx_.setiViewType(control::kViewBusy);
-    for (int32_t r = 1; r <= 11; ++r) ctx_.sGridCache.set(r, {});
+    clearRowCache();
     f.trvConfQuv.setVisible(false);
     f.txtEditBox.setVisible(false);
 
     f.Picture2.setGeometry(0, 0, 7800, 5400);
     f.txtDesc.setGeometry(150, 300, 3800, 2500);
     f.frmConfView.setGeometry(4000, 0, 3800, 5400);
-    f.lblShow.setCaption(GetDBString("QuvDiagViewState") + ": " + f.QuvDiagNode(c.iMarkedNode).SLABEL1());
+    f.lblShow.setCaption(title());
 
     f.lblGridGlobal.setVisible(false);
     f.grdGlobal.setScrollBars(2);
@@ -125,21 +125,9 @@ void StateView::ShowState()
     f.txtDesc.setText(GetDBString("QuvDiagView") + "\r\n" + GetDBString("QuvDiagViewState"));
 
     if (c.iMarkedNode == 0) c.iMarkedNode = 1;
-    InitStateGrid();
-    SetState(c.iMarkedNode);
+    fillMarkedNode();
 
     form::Grid& g = f.grdGlobal;
-    if (g.Rows() == 1) {
-        describeNoState();
-    } else {
-        g.setRow(1);
-        g.setCol(0);
-        f.lblCaption.setCaption(g.Text());
-        g.setCol(1);
-        f.lblState.setCaption(g.Text());
-        // The help of the state that stands in row 1 (state 1 only when it is shown).
-        f.lblComment.setCaption(helpComment(cStateHelp.Item(1)));
-    }
     g.setTabStop(true);
     f.grdNode.setTabStop(false);
     ctx_.setiViewType(control::kViewState);
@@ -151,6 +139,55 @@ void StateView::ShowState()
         ctx_.raiseStateView();
     }
     f.setFocus(g);
+}
+
+void StateView::showMarkedNode()
+{
+    control::DisplayForm& f = ctx_.form;
+    ctx_.setiViewType(control::kViewBusy);
+    try {
+        clearRowCache();
+        f.lblShow.setCaption(title());
+        // The node shown before may have had no rows, which hid the value line.
+        f.lblState.setVisible(true);
+        fillMarkedNode();
+    } catch (...) {
+        // The view stays open: it must not stay deaf to its grid.
+        ctx_.setiViewType(control::kViewState);
+        throw;
+    }
+    ctx_.setiViewType(control::kViewState);
+}
+
+void StateView::fillMarkedNode()
+{
+    control::DisplayForm& f = ctx_.form;
+    InitStateGrid();
+    SetState(ctx_.circuit().iMarkedNode);
+
+    form::Grid& g = f.grdGlobal;
+    if (g.Rows() == 1) {
+        describeNoState();
+        return;
+    }
+    g.setRow(1);
+    g.setCol(0);
+    f.lblCaption.setCaption(g.Text());
+    g.setCol(1);
+    f.lblState.setCaption(g.Text());
+    // The help of the state that stands in row 1 (state 1 only when it is shown).
+    f.lblComment.setCaption(helpComment(cStateHelp.Item(1)));
+}
+
+void StateView::clearRowCache()
+{
+    // The rows this view writes start from an empty cache (entries 1 to 11).
+    for (int32_t r = 1; r <= 11; ++r) ctx_.sGridCache.set(r, {});
+}
+
+std::string StateView::title() const
+{
+    return GetDBString("QuvDiagViewState") + ": " + ctx_.form.QuvDiagNode(ctx_.circuit().iMarkedNode).SLABEL1();
 }
 
 void StateView::InitStateGrid()

@@ -23,6 +23,10 @@ public:
 
     // Opens the view on the marked node (node 1 when none is marked). Failures reach the caller.
     void ShowState();
+    // In the open view: shows the marked node's title, rows, values and description as opening
+    // the view on it shows them; the panel and the focus stay. Failures reach the caller; the
+    // view is the state view again either way.
+    void showMarkedNode();
     // Rows and names of the grid for the marked node; a failing statement is skipped.
     void InitStateGrid();
     // Values, lamps and help texts of node NodeNr; a failing statement is logged and skipped.
@@ -43,6 +47,11 @@ public:
     Collection<std::string> cStateHelp;
 
 private:
+    // The marked node's rows, values and description, as the view opens with them.
+    void fillMarkedNode();
+    void clearRowCache();
+    std::string title() const;
+
     control::DisplayContext& ctx_;
     int16_t rowsNode_ = 0;
 };

@@ -2,12 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli_fixture.h"
+#include "platform/catalogue.h"
 
 namespace quv {
 namespace {
@@ -175,21 +177,166 @@ TEST_F(Script, TicksRunOnlyWhileTheTimerIsOnAndReportsReachTheErrorList)
         "simfile " + changed + "\n"
         "tick\n"
         "model\n");
-    ASSERT_EQ(r.lines.size(), 12u);
+    ASSERT_EQ(r.lines.size(), 13u);
     EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + 4), startReports());
     EXPECT_EQ(r.lines[5], R"j({"result":{"op":"ResetQuv","value":3}})j");
     // No tick after the reset: nothing was read; the list holds the reports of the start's
     // configuration read and of its layout.
     EXPECT_EQ(r.lines[6], std::string(R"j({"cErrColl":[)j") + kConfMissingEntry + "," + kIconEntries + "]}");
     // The new start meets the time-out in its first poll; start-up goes on. The graph was laid
-    // out the first time and stays: code 10000, and no configuration read, so no report of the
-    // missing file.
+    // out the first time and stays: code 10000. The new model reads the configuration and
+    // reports the missing file again.
     EXPECT_EQ(r.lines[7], R"j({"event":"QuvDiagError"})j");
-    EXPECT_EQ(r.lines[8], R"j({"event":"CloseView","ViewType":10000})j");
-    EXPECT_EQ(r.lines[9], R"j({"cErrColl":["QuvFatalERR","QuvInternalERR14","QuvDiagTimeOutInfo"]})j");
+    EXPECT_EQ(r.lines[8], confMissingReport);
+    EXPECT_EQ(r.lines[9], R"j({"event":"CloseView","ViewType":10000})j");
+    // The "keys" language drops the node the time-out entry names.
+    EXPECT_EQ(r.lines[10], std::string(R"j({"cErrColl":["QuvFatalERR","QuvInternalERR14Node","QuvDiagTimeOutInfo",)j") +
+                               kConfMissingEntry + "]}");
     // The next changed read halts the display.
-    EXPECT_EQ(r.lines[10], R"j({"event":"QuvDiagError"})j");
-    EXPECT_TRUE(contains(r.lines[11], R"j("bIsRun":false)j")) << r.lines[11];
+    EXPECT_EQ(r.lines[11], R"j({"event":"QuvDiagError"})j");
+    EXPECT_TRUE(contains(r.lines[12], R"j("bIsRun":false)j")) << r.lines[12];
+}
+
+// A restart builds a new model. It reads the configuration as the first one did, and a layout
+// after the restart draws the nodes and the legend as the first start's did, an opened door too.
+TEST_F(Script, ARestartKeepsTheConfigurationForTheLayoutsAfterIt)
+{
+    configurationFile();
+    const std::string doorOpen = nativeFile("door.dat", simulationText({ready3[0], ready3[1], "2,253,1,253,253,6"}));
+    const std::string picture =
+        "dump QuvDiagNode(1) QuvDiagNode(2) QuvDiagNode(3) QuvDiagNode(3).Shape1 shpMarkedNode shpNodeNotReady "
+        "shpNodeErrror shpNodeReady\n";
+    const std::string doorOpens = "simfile " + doorOpen + "\ntick\n" + picture;
+
+    const auto first = script("InitQuv -1\nmodel\n" + picture + doorOpens);
+    inst.writeFile(kSimFile, simulationText(ready3));
+    // Zoom lays the three nodes out in the large layout again, as the start did.
+    const auto restarted = script("InitQuv -1\nInitQuv -1\nmodel\nZoom\n" + picture + doorOpens);
+
+    const auto linesStarting = [](const test::Output& r, const char* prefix) {
+        std::vector<std::string> found;
+        for (const auto& l : r.lines)
+            if (l.starts_with(prefix)) found.push_back(l);
+        return found;
+    };
+    const auto models = [&](const test::Output& r) { return linesStarting(r, R"j({"iMarkedNode")j"); };
+    ASSERT_EQ(models(first).size(), 1u);
+    ASSERT_EQ(models(restarted).size(), 1u);
+    const auto before = nlohmann::json::parse(models(first)[0]);
+    const auto after = nlohmann::json::parse(models(restarted)[0]);
+    for (const char* key : {"OkColor", "ErrColor", "NRColor", "RobGroupColor", "IconPath", "bShowHideState", "cNodeIniData"})
+        EXPECT_EQ(after[key], before[key]) << key;
+    EXPECT_EQ(after["OkColor"], 3);
+    EXPECT_EQ(after["cNodeIniData"].size(), 3u);
+
+    const auto pictures = [&](const test::Output& r) { return linesStarting(r, R"j({"dump")j"); };
+    ASSERT_EQ(pictures(first).size(), 2u);
+    ASSERT_EQ(pictures(restarted).size(), 2u);
+    EXPECT_EQ(pictures(restarted)[0], pictures(first)[0]);
+    EXPECT_EQ(pictures(restarted)[1], pictures(first)[1]);
+    // The door shows: node 3 is not ready and changed its colour.
+    const auto door = [](const std::string& dump, const char* part) { return nlohmann::json::parse(dump)["dump"][part]; };
+    EXPECT_EQ(door(pictures(restarted)[1], "QuvDiagNode(3)")["iIsError"], 1);
+    EXPECT_NE(door(pictures(restarted)[1], "QuvDiagNode(3).Shape1")["BackColor"],
+              door(pictures(restarted)[0], "QuvDiagNode(3).Shape1")["BackColor"]);
+}
+
+// Five nodes of five types, each showing other states (the group node none), laid out as
+//   1 2 3
+//     5 4
+// Wherever the mark moves while the state view is open, the view shows what opening it on the
+// newly marked node shows. The error view's rows are the protocol's and stay.
+TEST_F(Script, TheStateViewFollowsEveryMoveOfTheMark)
+{
+    inst.writeFile(test::kConfigurationFile,
+                   "[GLOBAL]\nOKCOLOR=3\nERRCOLOR=2\nNRCOLOR=5\nROBGROUPCOLOR=7\nICONPATH=DOVPATH\\Icons\nShowHideState=FALSE\n"
+                   "[NodeTypeTPX]\nICON=TPX\nLABEL1=Pendant\nLABEL2=TPX\nNOTE=n\nHIDE=5,10,11\nVISSTATE=EN\n"
+                   "[NodeTypePWR]\nICON=PWR\nLABEL1=Power\nLABEL2=PWR\nNOTE=n\nHIDE=9,11\nVISSTATE=EN\n"
+                   "[NodeTypeDOOR1]\nICON=DOOR1\nLABEL1=Door\nLABEL2=DOOR1\nNOTE=n\nHIDE=2,5,9,10,11,12\nVISSTATE=EN\n"
+                   "[NodeTypeXSB]\nICON=XSB\nLABEL1=Extension\nLABEL2=XSB\nNOTE=n\nHIDE=5,10,11,12\nVISSTATE=EN\n"
+                   "[NodeTypeGPB]\nICON=GPB\nLABEL1=Group\nLABEL2=GPB\nNOTE=n\nHIDE=1,2,3,4,5,6,7,8,9,10,11,12\n"
+                   "VISSTATE=EN\n");
+    // Node 1's channels disagree on bit 0 (a two-channel error row); the door is open.
+    inst.writeFile(kSimFile, simulationText({"0,255,1,255,254,15", "1,255,1,247,255,10", "2,253,1,253,253,6",
+                                             "3,255,1,255,255,14", "4,255,1,255,255,8"}));
+    std::string view = "dump grdGlobal lblShow lblCaption lblState lblComment lblStateNodeNr";
+    for (int i = 1; i <= 12; ++i) view += " shpErrLed(" + std::to_string(i) + ")";
+    view += "\n";
+
+    struct Move {
+        const char* op;
+        const char* label;  // of the node it marks
+    };
+    const Move moves[] = {{"SetNext", "Power"},  {"SetBottom", "Group"},   {"SetTop", "Power"},
+                          {"SetNext", "Door"},   {"SetBottom", "Extension"}, {"SetPrevious", "Door"},
+                          {"SetPrevious", "Power"}, {"SetPrevious", "Pendant"}, {"SetPrevious", "Group"}};
+    // After each move the view as it follows, then as it opens anew on the same node.
+    std::string text = "InitQuv -1\nShowState\n" + view;
+    for (const Move& m : moves) text += std::string(m.op) + "\n" + view + "CloseView\nShowState\n" + view;
+    const auto r = script(text);
+
+    std::vector<nlohmann::json> dumps;
+    for (const auto& l : r.lines)
+        if (l.starts_with(R"j({"dump")j")) dumps.push_back(nlohmann::json::parse(l));
+    ASSERT_EQ(dumps.size(), 1 + 2 * std::size(moves));
+    for (std::size_t i = 0; i < std::size(moves); ++i) {
+        const nlohmann::json& followed = dumps[1 + 2 * i];
+        const nlohmann::json& opened = dumps[2 + 2 * i];
+        const std::string what = std::to_string(i + 1) + ". " + moves[i].op;
+        EXPECT_EQ(followed["dump"]["lblShow"]["Caption"], std::string("QuvDiagViewState: ") + moves[i].label) << what;
+        EXPECT_EQ(followed, opened) << what;
+        // Each move shows other rows than the node before showed.
+        EXPECT_NE(followed["dump"]["grdGlobal"], dumps[2 * i]["dump"]["grdGlobal"]) << what;
+    }
+
+    // In the error view, node 1's two-channel error stays listed when the mark moves on.
+    const auto errors = script("InitQuv -1\nShowErr\ndump grdGlobal\nSetNext\ndump grdGlobal\nmodel\n");
+    std::vector<std::string> grids;
+    for (const auto& l : errors.lines)
+        if (l.starts_with(R"j({"dump")j")) grids.push_back(l);
+    ASSERT_EQ(grids.size(), 2u);
+    EXPECT_TRUE(contains(grids[0], "QuvDiagErr2CH 0")) << grids[0];
+    EXPECT_EQ(grids[1], grids[0]);
+    EXPECT_TRUE(errors.lines.back().starts_with(R"j({"iMarkedNode":2,)j")) << errors.lines.back();
+}
+
+// A node that stops answering halts the display. In both languages the error list and the
+// not-live reason name it by its number and its tile's label, and leaving a detail view does
+// not show the halted picture live for a moment.
+TEST_F(Script, ATimeOutHaltNamesItsNode)
+{
+    struct Case {
+        const char* language;
+        const char* entry;
+        const char* notLiveText;
+    };
+    const Case cases[] = {
+        {"en", "Node 2 (PWR) does not answer (time-out)", "polling halted: node 2 (PWR) does not answer"},
+        {"de", "Knoten 2 (PWR) antwortet nicht (Zeitüberschreitung)", "Abfrage angehalten: Knoten 2 (PWR) antwortet nicht"},
+    };
+    configurationFile();
+    const std::string timeout = nativeFile("timeout.dat", simulationText({ready3[0], "255,0,0,0,0,0", ready3[2]}));
+    for (const Case& c : cases) {
+        setLanguageLibrary(std::make_shared<platform::PoCatalogue>(QUVDIAG_SOURCE_DIR "/data/lang", c.language));
+        inst.writeFile(kSimFile, simulationText(ready3));
+        const auto r = script("InitQuv -1\ntick\nsimfile " + timeout + "\ntick\nerrors\noutcome\nShowState\nCloseView\noutcome\n");
+        std::vector<nlohmann::json> outcomes;
+        std::vector<std::string> errors;
+        for (const auto& l : r.lines) {
+            if (l.starts_with(R"j({"pollOutcome")j")) outcomes.push_back(nlohmann::json::parse(l));
+            if (l.starts_with(R"j({"cErrColl")j")) errors = nlohmann::json::parse(l)["cErrColl"].get<std::vector<std::string>>();
+        }
+        ASSERT_EQ(outcomes.size(), 2u) << c.language;
+        EXPECT_NE(std::find(errors.begin(), errors.end(), c.entry), errors.end()) << c.language;
+        for (const auto& o : outcomes) {
+            EXPECT_EQ(o["pollOutcome"]["name"], "polling-halted") << c.language;
+            EXPECT_EQ(o["pollOutcome"]["failureNumber"], 104) << c.language;
+            EXPECT_EQ(o["pollOutcome"]["subject"], "2 (PWR)") << c.language;
+            EXPECT_EQ(o["pollOutcome"]["reason"], "polling halted: node 2 (PWR) does not answer") << c.language;
+            EXPECT_EQ(o["live"], false) << c.language;
+            EXPECT_EQ(o["notLiveText"], c.notLiveText) << c.language;
+        }
+    }
 }
 
 TEST_F(Script, TheHostsCloseViewHandlerWritesTheViewTypeAsAsked)

@@ -56,6 +56,8 @@ const std::set<std::string, std::less<>> kParameterised = {
     // Not-live reasons: a path, a failure number, a protocol code or seconds.
     "QuvDiagLiveErrProt", "QuvDiagLiveSimMissing", "QuvDiagLiveSimUnreadable", "QuvDiagLiveSimNotAFile",
     "QuvDiagLiveSimNotParseable", "QuvDiagLiveDriverFailed", "QuvDiagLiveReadFailed", "QuvDiagLiveNoPoll",
+    // The node that does not answer: "3 (XSB)".
+    "QuvDiagLiveHaltedTimeOut", "QuvInternalERR14Node",
     // Why a watched cell is not live: its name, how long it has been silent, its own reason.
     "QuvDiagRemoteCell", "QuvDiagRemoteSilent", "QuvDiagRemoteNotLive",
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/quvtest.h"
+#include "platform/inifile.h"
 #include "shell_fixture.h"
 #include "support/failure.h"
 
@@ -34,13 +35,6 @@ protected:
     }
 
     int16_t markedNode() const { return display->circuit()->iMarkedNode; }
-
-    std::vector<std::string> entries()
-    {
-        std::vector<std::string> r;
-        for (const auto& e : *display->cErrColl()) r.push_back(e.value);
-        return r;
-    }
 };
 
 // A report to the model handler (ErrNo, Index) or to the node handler (Index, ErrNr).
@@ -131,6 +125,25 @@ TEST_F(ErrorChannel, AFatalReportPaintsEveryNodeElementThatCanBePainted)
     EXPECT_EQ(nodes(0).Shape1.BackColor(), template0);
     EXPECT_EQ(display->cErrColl()->Count(), 3);
     EXPECT_EQ(host.listSizes, std::vector<int32_t>{3});
+}
+
+// A time-out report names the node by the number its tile shows and the tile's short label;
+// a tile without a label (none configured: the missing-value marker, or blanks) by its number.
+TEST_F(ErrorChannel, ATimeOutNamesItsNodeByNumberAndLabel)
+{
+    running();
+    auto& nodes = display->form().QuvDiagNode;
+    nodes(1).setSLABEL2("TPX");
+    nodes(2).setSLABEL2(std::string(kMissingValue));
+    nodes(3).setSLABEL2("  ");
+    inst.writeFile(kSimFile, "Test circuit\r\nNodes=3\r\n0,0,0,0\r\n255,0,0,0,0,0\r\n255,0,0,0,0,0\r\n"
+                             "255,0,0,0,0,0\r\n0,0,0,0,0,0\r\n");
+    ASSERT_TRUE(loop.tick(timer()));
+    std::vector<std::string> named;
+    for (const std::string& e : entries())
+        if (e.starts_with("T(QuvInternalERR14")) named.push_back(e);
+    EXPECT_EQ(named, (std::vector<std::string>{"T(QuvInternalERR14Node|1 (TPX))", "T(QuvInternalERR14Node|2)",
+                                               "T(QuvInternalERR14Node|3)"}));
 }
 
 TEST_F(ErrorChannel, AFailingLookupEndsTheModelReportButKeepsItsEntriesAndItsEvent)

@@ -227,6 +227,109 @@ TEST_F(PollOutcomeTest, StoppedAndHaltedPollingAreNotLiveAtOnce)
                                              PollOutcomeClass::NotStarted, PollOutcomeClass::ReadUnchanged}));
 }
 
+// A node time-out halts the display. The halt names the first node that does not answer by its
+// number and its tile's short label, each report names its own node, and no read shows the
+// picture live before polling runs again: neither the read that halted it nor the read of
+// CloseView.
+TEST_F(PollOutcomeTest, AHaltByATimeOutNamesTheNodeAndNoReadIsLiveUntilPollingRuns)
+{
+    const auto image = [&](const char* node2, const char* node3) {
+        inst.writeFile(kSimFile, std::string("Test circuit\r\nNodes=3\r\n0,0,0,0\r\n0,255,1,255,255,15\r\n") + node2 +
+                                     "\r\n" + node3 + "\r\n0,0,0,0,0,0\r\n");
+    };
+    image("1,255,1,247,255,10", "2,255,1,255,255,6");
+    // The tiles' short labels are the node types' LABEL2 looked up as texts: T(PWR), T(DOOR1).
+    start();
+    outcomes.onCloseView = [&](int16_t&) { display->setiViewType(control::kViewCircuit); };
+    tick();
+    ASSERT_TRUE(live().live);
+    outcomes.changes.clear();
+    display->setcErrColl(nullptr);
+
+    image("255,0,0,0,0,0", "255,0,0,0,0,0");
+    tick();
+    EXPECT_FALSE(display->bIsRun());
+    EXPECT_EQ(entries(), (std::vector<std::string>{"T(QuvFatalERR)", "T(QuvInternalERR14Node|2 (T(PWR)))", "T(QuvDiagTimeOutInfo)",
+                                                   "T(QuvFatalERR)", "T(QuvInternalERR14Node|3 (T(DOOR1)))",
+                                                   "T(QuvDiagTimeOutInfo)"}));
+    const auto halted = [&](const std::string& what) {
+        EXPECT_EQ(outcome().outcome, PollOutcomeClass::PollingHalted) << what;
+        EXPECT_EQ(outcome().failureNumber, QuvCircuit::kErrNodeTimeout) << what;
+        EXPECT_EQ(outcome().subject, "2 (T(PWR))") << what;
+        EXPECT_EQ(outcome().reason, "polling halted: node 2 (T(PWR)) does not answer") << what;
+        EXPECT_EQ(live().reason, LiveReason::PollingHalted) << what;
+        EXPECT_EQ(shell::notLiveReasonText(live()), "T(QuvDiagLiveHaltedTimeOut|2 (T(PWR)))") << what;
+        EXPECT_EQ(shell::notLiveHintText(live()), "T(QuvDiagLiveHintHalted)") << what;
+    };
+    halted("the halting tick");
+    // Leaving a detail view reads once more, but the display stays halted.
+    display->ShowErr();
+    display->CloseView();
+    halted("after CloseView");
+    tick();
+    halted("a tick later");
+    EXPECT_EQ(outcomes.changes, std::vector<PollOutcomeClass>{PollOutcomeClass::PollingHalted});
+
+    // The host lets polling run again: reads count, and the next halt is judged afresh.
+    display->setbIsRun(true);
+    tick();
+    EXPECT_TRUE(live().live);
+    EXPECT_EQ(shell::notLiveHintText(live()), "");
+    display->setbIsRun(false);
+    tick();
+    EXPECT_EQ(outcome().failureNumber, 0);
+    EXPECT_EQ(shell::notLiveReasonText(live()), "T(QuvDiagLiveHalted)");
+
+    int16_t unused = 0;
+    display->ResetQuv(unused);
+    EXPECT_EQ(shell::notLiveHintText(live()), "T(QuvDiagLiveHintStopped)");
+}
+
+// A driver read with a value no byte can hold: six values of the faulty image stand in for the
+// error protocol. Out of range themselves, the read fails and halts the display until the next
+// start; bytes with a first value other than 0, the picture shows that protocol until a read
+// changes the image, since the good image that follows reads as unchanged.
+TEST_F(PollOutcomeTest, WhatAFaultyDriverImageLeavesUntilTheImageChangesOrAStart)
+{
+    struct Case {
+        const char* what;
+        std::size_t position;  // of the faulty value: 4 header values, then 6 per node
+        LiveReason afterGoodRead;
+        LiveReason afterChange;
+    };
+    const Case cases[] = {
+        // The stand-in holds node 1's values, the faulty one among them.
+        {"A1 of node 1", 4 + 1, LiveReason::PollingHalted, LiveReason::PollingHalted},
+        // The stand-in starts with node 2's number, 1.
+        {"A1 of node 2", 4 + 6 + 1, LiveReason::ErrorProtocol, LiveReason::Live},
+    };
+    for (const Case& c : cases) {
+        const std::vector<test::NodeImage> good = test::readyNodes(3);
+        healthyDriver(good);
+        start(false);
+        tick();
+        ASSERT_TRUE(live().live) << c.what;
+
+        std::vector<int32_t> faulty = test::driverImage(good);
+        faulty[c.position] = 300;
+        driver.image = faulty;
+        tick();
+        EXPECT_FALSE(live().live) << c.what;
+        driver.image = test::driverImage(good);
+        tick();
+        EXPECT_EQ(live().reason, c.afterGoodRead) << c.what;
+        std::vector<test::NodeImage> changed = good;
+        changed[2].A1 = 0x7F;
+        driver.image = test::driverImage(changed);
+        tick();
+        EXPECT_EQ(live().reason, c.afterChange) << c.what;
+        // A new start reads afresh.
+        display->InitQuv(false);
+        tick();
+        EXPECT_TRUE(live().live) << c.what;
+    }
+}
+
 TEST_F(PollOutcomeTest, ADisplayNeverStartedIsNotLive)
 {
     auto s = services();

@@ -140,6 +140,13 @@ protected:
     }
 
     form::Timer& timer() { return display->form().Timer1; }
+    // The error list's entries, in order.
+    std::vector<std::string> entries()
+    {
+        std::vector<std::string> r;
+        for (const auto& e : *display->cErrColl()) r.push_back(e.value);
+        return r;
+    }
 
     FakeDriver driver;
     CountingSleeper sleeper;

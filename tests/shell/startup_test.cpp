@@ -27,13 +27,6 @@ protected:
         return nodes(1).iSize() == 1 ? "SetCircuit" : "SetCircuitCompact";
     }
 
-    std::vector<std::string> entries()
-    {
-        std::vector<std::string> r;
-        for (const auto& e : *display->cErrColl()) r.push_back(e.value);
-        return r;
-    }
-
     // The raw lines of the log file.
     std::vector<std::string> logLines() const
     {
@@ -157,15 +150,34 @@ TEST_F(Startup, FirstStartLaysTheGraphOutOnceAndMakesTheStateLamps)
         EXPECT_FALSE(leds(k).Visible()) << k;
     }
 
-    // The new model is marked at node 1 on the elements that stay. Nothing is laid out, so the
-    // configuration is not read again: no report, the new list stays empty.
+    // The new model is marked at node 1 on the elements that stay. Nothing is laid out, but the
+    // new model reads the configuration all the same: the missing file is reported again, into
+    // the new list.
     display->InitQuv(true);
-    EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "CloseView 10013", "CloseView 10000"}));
-    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(host.events,
+              (std::vector<std::string>{"QuvDiagError", "CloseView 10013", "QuvDiagError", "CloseView 10000"}));
+    EXPECT_EQ(entries(), std::vector<std::string>{"T(QuvInternalERR7)"});
     EXPECT_EQ(nodes.Count(), 4);
     EXPECT_EQ(display->circuit()->iMarkedNode, 1);
     EXPECT_TRUE(nodes(1).bMarked());
     EXPECT_EQ(leds.Count(), 13);
+}
+
+TEST_F(Startup, ARestartLeavesOnlyNodeOneMarked)
+{
+    configurationFile();
+    simulationFile(3);
+    make().InitQuv(true);
+    display->SetNext();
+    display->SetNext();
+    auto& nodes = display->form().QuvDiagNode;
+    ASSERT_TRUE(nodes(3).bMarked());
+
+    // The elements stay; the new model marks node 1, and the tile marked before is no more.
+    display->InitQuv(true);
+    EXPECT_EQ(display->circuit()->iMarkedNode, 1);
+    for (int16_t i = 1; i <= 3; ++i) EXPECT_EQ(nodes(i).bMarked(), i == 1) << i;
+    EXPECT_EQ(display->form().LblNodeNr.Caption(), "Nr.: 1");
 }
 
 TEST_F(Startup, LampsOfTheFirstPictureShowTheInputStatesOfTheStartImage)
@@ -365,9 +377,10 @@ TEST_F(Startup, AFatalFirstPollIsAnnouncedYetPollingStartsUntilTheFaultReturns)
     configurationFile();
     make().InitQuv(false);
 
-    const std::vector<std::string> timeout = {"T(QuvFatalERR)", "T(QuvInternalERR14)", "T(QuvDiagTimeOutInfo)"};
+    // Each report names its node; nothing is laid out yet, so by its number alone.
     std::vector<std::string> nine;
-    for (int i = 0; i < 3; ++i) nine.insert(nine.end(), timeout.begin(), timeout.end());
+    for (const char* node : {"2", "3", "4"})
+        nine.insert(nine.end(), {"T(QuvFatalERR)", std::string("T(QuvInternalERR14Node|") + node + ")", "T(QuvDiagTimeOutInfo)"});
     EXPECT_EQ(entries(), nine);
     EXPECT_EQ(host.events, (std::vector<std::string>{"QuvDiagError", "QuvDiagError", "QuvDiagError", "CloseView 10013"}));
     EXPECT_EQ(host.listSizes, (std::vector<int32_t>{3, 6, 9}));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,60 @@ TEST_F(Navigation, MarkNodeMovesTheMarkUnlessTheStartFailed)
     display->circuit()->iInitOk = QuvCircuit::kInitNoDriver;
     shell::internals(*display).viewport.MarkNode(1);
     EXPECT_EQ(marked(), 12);
+}
+
+// markMoved is heard once for each move that left another node marked, when the new node is
+// marked already, and not for a move that stays.
+TEST_F(Navigation, EveryMoveOfTheMarkIsToldOnceTheNewNodeIsMarked)
+{
+    laidOut(5);  // rows 1, 2, 3 and 0, 5, 4
+    std::vector<int16_t> told;
+    shell::internals(*display).viewport.markMoved.connect([&] { told.push_back(marked()); });
+    viewport::Viewport& vp = shell::internals(*display).viewport;
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+        std::vector<int16_t> told;  // the marked node at each telling
+    };
+    const Case cases[] = {
+        {"SetNext", [&] { display->SetNext(); }, {2}},
+        {"SetBottom", [&] { display->SetBottom(); }, {5}},
+        {"SetBottom without a node below", [&] { display->SetBottom(); }, {}},
+        {"SetTop", [&] { display->SetTop(); }, {2}},
+        {"SetPrevious", [&] { display->SetPrevious(); }, {1}},
+        {"SetPrevious wrapping", [&] { display->SetPrevious(); }, {5}},
+        {"MarkNode", [&] { vp.MarkNode(3); }, {3}},
+        {"MarkNode of the marked node", [&] { vp.MarkNode(3); }, {}},
+        {"right arrow at the end of the row", [&] { form().pressKey(viewport::kKeyRight); }, {}},
+        {"down arrow", [&] { form().pressKey(viewport::kKeyDown); }, {4}},
+        {"a click on a tile", [&] { form().userClick(node(2)); }, {2}},
+        {"a click on the marked tile", [&] { form().userClick(node(2)); }, {}},
+        {"Zoom: the layout marks node 1", [&] { display->Zoom(); }, {1}},
+        {"UnZoom with node 1 marked", [&] { display->UnZoom(); }, {}},
+    };
+    for (const auto& c : cases) {
+        told.clear();
+        c.move();
+        EXPECT_EQ(told, c.told) << c.what;
+    }
+}
+
+// What a listener throws is a failure of the move, in that move's style.
+TEST_F(Navigation, AFailingListenerOfTheMarkFailsTheMoveInItsStyle)
+{
+    laidOut(5);
+    shell::internals(*display).viewport.markMoved.connect([] { throw Failure(errInvalidCall); });
+    EXPECT_EQ(failureOf(&shell::QuvDiagDisplay::SetNext), 0);
+    expectMarked(2, "SetNext");
+    EXPECT_EQ(failureOf(&shell::QuvDiagDisplay::SetBottom), errInvalidCall);
+    expectMarked(5, "SetBottom");
+    EXPECT_EQ(failureOf(&shell::QuvDiagDisplay::SetPrevious), errInvalidCall);
+    expectMarked(4, "SetPrevious");
+    // Keys and MarkNode ignore failures.
+    form().pressKey(viewport::kKeyUp);
+    expectMarked(3, "up arrow");
+    shell::internals(*display).viewport.MarkNode(1);
+    expectMarked(1, "MarkNode");
 }
 
 TEST_F(Navigation, ArrowKeysFollowTheLinksAndAnyKeyHighlightsTheMark)

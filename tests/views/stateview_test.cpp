@@ -278,6 +278,37 @@ TEST_F(StateView, AnotherMarkedNodeGetsItsOwnRows)
     EXPECT_EQ(labels()[0], T("QuvDiagSafetySW"));
 }
 
+// A halt marks node 1; the open view shows it at once, without waiting for new data (a halted
+// display gets none).
+TEST_F(StateView, AMarkMovedByAHaltIsShownAtOnce)
+{
+    running(2);
+    form().QuvDiagNode(1).setiNodeEntry("1,2,3");
+    display->SetNext();
+    display->ShowState();
+    ASSERT_EQ(form().lblShow.Caption(), T("QuvDiagViewState") + ": Node 2");
+    int16_t ErrNo = QuvCircuit::kErrNodeTimeout, Index = -1;
+    display->c_QuvCircuit_QuvClassError(ErrNo, Index);
+    EXPECT_FALSE(display->bIsRun());
+    EXPECT_EQ(form().lblShow.Caption(), T("QuvDiagViewState") + ": Node 1");
+    EXPECT_EQ(column(0), names({4, 5, 6, 7, 8, 9, 10, 12}));
+    EXPECT_EQ(labels()[0], T("QuvDiagSafetySW"));
+    EXPECT_EQ(display->iViewType(), control::kViewState);
+}
+
+// A marked node the view cannot show (no element) fails that showing; the view keeps
+// describing the rows the operator moves to.
+TEST_F(StateView, AMarkItCannotShowLeavesTheViewListening)
+{
+    running(2);
+    display->ShowState();
+    shell::internals(*display).viewport.MarkNode(7);
+    EXPECT_EQ(model().iMarkedNode, 7);
+    EXPECT_EQ(display->iViewType(), control::kViewState);
+    grid().setRow(3);
+    EXPECT_EQ(labels()[0], T("QuvDiagQInput"));
+}
+
 TEST_F(StateView, AMarkedNodeWithoutStatesIsNotDescribedByTheRowsBefore)
 {
     running(2);
