@@ -3,27 +3,20 @@
 
 #include "cli_fixture.h"
 #include "common/quvtest.h"
-#include "mqtt/broker.h"
+#include "common/broker.h"
 #include "mqtt/statepublisher.h"
 
 namespace quv::test {
 namespace {
 
-class PublishTest : public CliTest {
+class PublishTest : public CliTest, protected BrokerFixture {
 protected:
     void SetUp() override
     {
-        if (brokerProgram().empty()) GTEST_SKIP() << "mosquitto is not installed";
-        port = freeLoopbackPort();
-        ASSERT_GT(port, 0);
-        broker = std::make_unique<TestBroker>(port);
-        ASSERT_TRUE(broker->start());
+        if (!startBroker()) return;
         std::ofstream(inst.root() / "quvdiag.conf", std::ios::app)
             << "[MQTT]\nHost=127.0.0.1\nPort=" << port << "\nCell=clitest\n";
     }
-
-    int port = 0;
-    std::unique_ptr<TestBroker> broker;
 };
 
 TEST_F(PublishTest, PublishesTheReadCircuitAndEndsOffline)

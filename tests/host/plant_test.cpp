@@ -16,7 +16,7 @@
 #include "diagnosis/quvglobal.h"
 #include "hostcell.h"
 #include "hostwindow.h"
-#include "mqtt/broker.h"
+#include "common/broker.h"
 #include "mqtt/plantwatcher.h"
 #include "mqtt/statepublisher.h"
 #include "plantview.h"
@@ -76,16 +76,12 @@ private:
     QProcess process_;
 };
 
-class PlantTest : public ::testing::Test {
+class PlantTest : public ::testing::Test, protected BrokerFixture {
 protected:
     void SetUp() override
     {
         resetQuvGlobal();
-        if (brokerProgram().empty()) GTEST_SKIP() << "mosquitto is not installed";
-        port = freeLoopbackPort();
-        ASSERT_GT(port, 0);
-        broker = std::make_unique<TestBroker>(port);
-        ASSERT_TRUE(broker->start());
+        startBroker();
     }
     void TearDown() override { resetQuvGlobal(); }
 
@@ -107,8 +103,6 @@ protected:
     }
 
     Cell office;  // the watching computer's own configuration and catalogues
-    int port = 0;
-    std::unique_ptr<TestBroker> broker;
 };
 
 const host::PlantTile* tileOf(host::PlantWindow& w, const std::string& cell)

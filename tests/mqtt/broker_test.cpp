@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/quvtest.h"
-#include "mqtt/broker.h"
+#include "common/broker.h"
 #include "mqtt/statepayload.h"
 #include "mqtt/statepublisher.h"
 
@@ -52,18 +52,10 @@ CircuitState oneNode(const std::string& error)
     return s;
 }
 
-class BrokerTest : public ::testing::Test {
+// The broker is started by each test: one of them publishes before it runs.
+class BrokerTest : public ::testing::Test, protected quv::test::BrokerFixture {
 protected:
-    void SetUp() override
-    {
-        if (quv::test::brokerProgram().empty()) GTEST_SKIP() << "mosquitto is not installed";
-        port = quv::test::freeLoopbackPort();
-        ASSERT_GT(port, 0);
-        broker = std::make_unique<TestBroker>(port);
-    }
-
-    int port = 0;
-    std::unique_ptr<TestBroker> broker;
+    void SetUp() override { makeBroker(); }
 };
 
 TEST_F(BrokerTest, AStateArrivesRetainedWithItsFieldsAndTheStatusIsOnline)

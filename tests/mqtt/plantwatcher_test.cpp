@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "common/quvtest.h"
-#include "mqtt/broker.h"
+#include "common/broker.h"
 #include "mqtt/cell_process.h"
 #include "mqtt/plantwatcher.h"
 #include "mqtt/statereader.h"
@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using quv::test::CellProcess;
 using quv::test::eventually;
 using quv::test::simulatedCell;
-using quv::test::TestBroker;
+using quv::test::publishRaw;
 using ::testing::HasSubstr;
 
 constexpr WatcherTiming kQuickRetries{50ms, 200ms, 150s};
@@ -69,33 +69,11 @@ private:
     std::vector<std::string> lines_;
 };
 
-// Sends one message and waits until it left; for junk a cell would never send.
-bool publishRaw(int port, const std::string& topic, const std::string& payload)
-{
-    mosquitto* m = mosquitto_new(nullptr, true, nullptr);
-    if (!m) return false;
-    bool sent = false;
-    if (mosquitto_connect(m, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS) {
-        int mid = 0;
-        sent = mosquitto_publish(m, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, false) ==
-               MOSQ_ERR_SUCCESS;
-        for (int i = 0; sent && i < 40 && mosquitto_want_write(m); ++i) mosquitto_loop(m, 25, 1);
-        for (int i = 0; i < 4; ++i) mosquitto_loop(m, 25, 1);
-        mosquitto_disconnect(m);
-    }
-    mosquitto_destroy(m);
-    return sent;
-}
-
-class PlantWatcherTest : public ::testing::Test {
+class PlantWatcherTest : public ::testing::Test, protected quv::test::BrokerFixture {
 protected:
     void SetUp() override
     {
-        if (quv::test::brokerProgram().empty()) GTEST_SKIP() << "mosquitto is not installed";
-        port = quv::test::freeLoopbackPort();
-        ASSERT_GT(port, 0);
-        broker = std::make_unique<TestBroker>(port);
-        ASSERT_TRUE(broker->start());
+        if (!startBroker()) return;
         mosquitto_lib_init();
     }
 
@@ -119,8 +97,6 @@ protected:
     }
     static bool onlineWithState(const CellSummary& s) { return s.presence == CellPresence::Online && s.nodeCount > 0; }
 
-    int port = 0;
-    std::unique_ptr<TestBroker> broker;
     quv::test::TempFolder folder{"quvdiag-plant"};
     Lines log;
 };

@@ -9,7 +9,7 @@
 #include "diagnosis/diagnosis_fixture.h"
 #include "diagnosis/fake_driver.h"
 #include "diagnosis/quvcircuit.h"
-#include "mqtt/broker.h"
+#include "common/broker.h"
 #include "mqtt/circuitstateof.h"
 #include "mqtt/plantwatcher.h"
 #include "mqtt/remotedriver.h"
@@ -71,14 +71,11 @@ PollOutcome readOnce(QuvCircuit& c, int16_t& rc)
     return o;
 }
 
-class RemoteCellTest : public quv::test::DiagnosisTest {
+class RemoteCellTest : public quv::test::DiagnosisTest, protected quv::test::BrokerFixture {
 protected:
     void SetUp() override
     {
-        if (quv::test::brokerProgram().empty()) GTEST_SKIP() << "mosquitto is not installed";
-        port = quv::test::freeLoopbackPort();
-        broker = std::make_unique<quv::test::TestBroker>(port);
-        ASSERT_TRUE(broker->start());
+        if (!startBroker()) return;
         quv::test::writeCompleteConfiguration(inst);
         // Two robots' worth of nodes, one not ready, one with a channel error; the protocol
         // reports communication errors.
@@ -96,8 +93,6 @@ protected:
         return std::make_unique<QuvCircuit>(services);
     }
 
-    int port = 0;
-    std::unique_ptr<quv::test::TestBroker> broker;
     quv::test::CountingSleeper sleeper;
 };
 
