@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "common/child_process.h"
@@ -52,7 +53,7 @@ fs::path brokerProgram()
     return {};
 }
 
-TestBroker::TestBroker(BrokerOptions options) : options_(std::move(options)) {}
+TestBroker::TestBroker(BrokerOptions options) : options_(std::move(options)), port_(options_.port), portKept_(port_ > 0) {}
 
 TestBroker::~TestBroker() { stop(); }
 
@@ -274,16 +275,30 @@ bool TestSubscriber::waitFor(const std::string& topic, const std::string& payloa
 bool publishRaw(int port, const std::vector<std::pair<std::string, std::string>>& messages, bool retain)
 {
     mosquitto_lib_init();
-    mosquitto* m = mosquitto_new(nullptr, true, nullptr);
+    struct Progress {
+        bool connected = false;
+        std::size_t acknowledged = 0;
+    } progress;
+    mosquitto* m = mosquitto_new(nullptr, true, &progress);
     if (!m) return false;
-    bool sent = mosquitto_connect(m, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS;
-    for (const auto& [topic, payload] : messages) {
-        sent = sent && mosquitto_publish(m, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain) ==
-                           MOSQ_ERR_SUCCESS;
-        // Written as it goes, so that the library's queue stays short.
-        while (sent && mosquitto_want_write(m)) sent = mosquitto_loop(m, 25, 1) == MOSQ_ERR_SUCCESS;
+    mosquitto_connect_callback_set(m, [](mosquitto*, void* p, int rc) { static_cast<Progress*>(p)->connected = rc == 0; });
+    mosquitto_publish_callback_set(m, [](mosquitto*, void* p, int) { ++static_cast<Progress*>(p)->acknowledged; });
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto loopWhile = [&](const std::function<bool()>& waiting) {
+        while (waiting() && std::chrono::steady_clock::now() < until)
+            if (mosquitto_loop(m, 25, 1) != MOSQ_ERR_SUCCESS) return false;
+        return !waiting();
+    };
+    // Published once the broker took the connection, and only as fast as it acknowledges them
+    // (the library keeps a few in flight and would drop the rest at the goodbye).
+    bool sent = mosquitto_connect(m, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS && loopWhile([&] { return !progress.connected; });
+    for (std::size_t i = 0; sent && i < messages.size(); ++i) {
+        const auto& [topic, payload] = messages[i];
+        sent = mosquitto_publish(m, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain) ==
+                   MOSQ_ERR_SUCCESS &&
+               loopWhile([&] { return progress.acknowledged + 10 <= i; });
     }
-    for (int i = 0; sent && i < 4; ++i) mosquitto_loop(m, 25, 1);
+    sent = sent && loopWhile([&] { return progress.acknowledged < messages.size(); });
     mosquitto_disconnect(m);
     mosquitto_loop(m, 25, 1);
     mosquitto_destroy(m);

@@ -39,6 +39,9 @@ struct BrokerOptions {
     BrokerCertificate certificate = BrokerCertificate::Good;
     // A login: with one, clients without it (or with another password) are refused.
     std::string user, password;
+    // A port its clients know already (another broker's, for a broker that takes its place);
+    // 0: one of the broker's own choice.
+    int port = 0;
 };
 
 class TestBroker {

@@ -188,6 +188,18 @@ TEST(StatePublisherSetup, AnUnchangedReadIsTakenAgainOnlyAfterItsInterval)
     }
 }
 
+// A cell that is no topic level of at most 64 bytes is refused before anything connects: a
+// watcher would refuse every message of it.
+TEST(StatePublisherSetup, ACellNameTheWatchersRefuseIsRefused)
+{
+    EXPECT_TRUE(quv::test::failsWith([&] { StatePublisher publisher(settingsFor(9, std::string(65, 'c'))); }, errInvalidProperty,
+                                     ::testing::HasSubstr("65 bytes")));
+    EXPECT_TRUE(quv::test::failsWith([&] { StatePublisher publisher(settingsFor(9, "a/b")); }, errInvalidProperty,
+                                     ::testing::HasSubstr("a/b")));
+    StatePublisher longest(settingsFor(9, std::string(64, 'c')), kQuickRetries, [](const std::string&) {});
+    EXPECT_FALSE(longest.status().connected);
+}
+
 // A TLS setting that cannot be used must not turn into a connection in the clear.
 TEST(StatePublisherSetup, ACaFileThatCannotBeReadFailsInsteadOfConnectingPlain)
 {

@@ -10,6 +10,7 @@
 #include "common/quvtest.h"
 #include "common/broker.h"
 #include "mqtt/cell_process.h"
+#include "mqtt/celltable.h"
 #include "mqtt/plantwatcher.h"
 #include "mqtt/statereader.h"
 
@@ -198,6 +199,43 @@ TEST_F(PlantWatcherTest, MalformedAndOversizedMessagesAreLoggedAndIgnored)
     EXPECT_EQ(after->presence, CellPresence::Online);
     EXPECT_EQ(after->worstState, before->worstState);
     EXPECT_EQ(w->cells().size(), 1u);
+}
+
+// A cell name of more than 64 bytes is refused with a line that does not repeat it whole; one of
+// 64 is taken.
+TEST_F(PlantWatcherTest, ACellNameOver64BytesIsRefusedAndLogged)
+{
+    auto w = watcher();
+    ASSERT_TRUE(eventually([&] { return w->status().connected; }, 5s)) << log.all();
+    const std::string longest(64, 'l'), tooLong(65, 'x'), far(1000, 'y');
+    ASSERT_TRUE(publishRaw(port, {{"quvdiag/" + tooLong + "/status", "online"},
+                                  {"quvdiag/" + far + "/status", "online"},
+                                  {"quvdiag/" + longest + "/status", "online"}}));
+    ASSERT_TRUE(eventually([&] { return w->summaryOf(longest) && w->status().rejected == 2; }, 5s)) << log.all();
+    EXPECT_TRUE(log.contains("ignored message on quvdiag/" + tooLong + "/status: the cell name has 65 bytes, more than 64"))
+        << log.all();
+    // The topic in the line is cut: the name is not repeated whole.
+    EXPECT_TRUE(log.contains("ignored message on quvdiag/" + far.substr(0, 120) +
+                             "... (1015 bytes): the cell name has 1000 bytes, more than 64"))
+        << log.all();
+    EXPECT_EQ(w->cells().size(), 1u);
+}
+
+// Retained junk of a thousand cells that are all offline fills the table; a live cell that
+// comes then takes the place of one of them, and says so.
+TEST_F(PlantWatcherTest, AtTheCellCapAnOfflineCellMakesRoomForALiveOne)
+{
+    std::vector<std::pair<std::string, std::string>> junk;
+    for (std::size_t i = 0; i < kCellLimit; ++i) junk.emplace_back("quvdiag/junk" + std::to_string(i) + "/status", "offline");
+    ASSERT_TRUE(publishRaw(port, junk, true));
+    auto w = watcher();
+    ASSERT_TRUE(eventually([&] { return w->cells().size() == kCellLimit; }, 10s)) << w->cells().size();
+    CellProcess live(simulatedCell(folder.path(), "hall5-1", port));
+    ASSERT_TRUE(once(*w, "hall5-1", onlineWithState)) << log.all();
+    EXPECT_EQ(w->cells().size(), kCellLimit);
+    EXPECT_TRUE(log.contains("to make room for a new one: at most 1000 cells are kept")) << log.all();
+    EXPECT_TRUE(log.contains("(offline, last heard ")) << log.all();
+    EXPECT_FALSE(log.contains("more than 1000 cells")) << log.all();
 }
 
 // A deleted retained state (an empty retained message) removes the cell's state.
