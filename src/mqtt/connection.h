@@ -60,6 +60,16 @@ struct ConnectionState {
     ConnectionProblem problem;  // why it is not connected; None while connected and before the first attempt ends
 };
 
+// A client's status tells its connection's: connected, connectFailures, problem, problemKind.
+template <class Status>
+void tellConnection(const ConnectionState& c, Status& s)
+{
+    s.connected = c.connected;
+    s.connectFailures = c.failures;
+    s.problem = c.problem.text;
+    s.problemKind = c.problem.kind;
+}
+
 class MqttConnection;
 
 // The connection's thread calls these, one at a time; none may block.

@@ -176,11 +176,7 @@ WatcherStatus PlantWatcher::status() const
         std::lock_guard lock(d->mutex);
         s = d->status;
     }
-    const ConnectionState c = d->connection->state();
-    s.connected = c.connected;
-    s.connectFailures = c.failures;
-    s.problem = c.problem.text;
-    s.problemKind = c.problem.kind;
+    tellConnection(d->connection->state(), s);
     return s;
 }
 

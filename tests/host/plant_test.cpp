@@ -10,13 +10,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/broker.h"
+#include "common/mqtt_clients.h"
 #include "common/quvtest.h"
 #include "control/displayform.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
 #include "hostcell.h"
 #include "hostwindow.h"
-#include "common/broker.h"
 #include "mqtt/plantwatcher.h"
 #include "mqtt/statepublisher.h"
 #include "plantview.h"
@@ -85,15 +86,7 @@ protected:
     }
     void TearDown() override { resetQuvGlobal(); }
 
-    mqtt::MqttSettings settings(const std::string& cell) const
-    {
-        mqtt::MqttSettings s;
-        s.host = "127.0.0.1";
-        s.port = port;
-        s.cell = cell;
-        s.clientId = "quvdiag-test-" + cell + "-" + std::to_string(::getpid());
-        return s;
-    }
+    mqtt::MqttSettings settings(const std::string& cell) const { return clientSettings(port, cell); }
     // Quick retries, so that a broker that comes back is found within the test's seconds.
     std::shared_ptr<mqtt::PlantWatcher> watcher()
     {

@@ -8,6 +8,7 @@
 
 #include "common/quvtest.h"
 #include "common/broker.h"
+#include "common/mqtt_clients.h"
 #include "mqtt/statepayload.h"
 #include "mqtt/statepublisher.h"
 
@@ -18,20 +19,11 @@ using quv::test::eventually;
 using quv::test::HeardMessage;
 using quv::test::TestBroker;
 using quv::test::TestSubscriber;
+const auto settingsFor = quv::test::clientSettings;
 
 // Short retries, so that a broker that comes up late is found within the test's few seconds.
 constexpr PublisherTiming kQuickRetries{std::chrono::milliseconds(50), std::chrono::milliseconds(200),
                                         std::chrono::milliseconds(60'000)};
-
-MqttSettings settingsFor(int port, const std::string& cell)
-{
-    MqttSettings s;
-    s.host = "127.0.0.1";
-    s.port = port;
-    s.cell = cell;
-    s.clientId = "quvdiag-test-" + cell + "-" + std::to_string(::getpid());
-    return s;
-}
 
 CircuitState oneNode(const std::string& error)
 {

@@ -12,6 +12,7 @@
 
 #include "common/broker.h"
 #include "common/quvtest.h"
+#include "common/mqtt_clients.h"
 #include "mqtt/connection.h"
 #include "mqtt/mqttlog.h"
 #include "mqtt/plantwatcher.h"
@@ -26,50 +27,11 @@ using quv::test::BrokerOptions;
 using quv::test::eventually;
 using quv::test::TestBroker;
 using ::testing::HasSubstr;
+using Lines = quv::test::LogLines;
+const auto settingsFor = quv::test::clientSettings;
 
 constexpr PublisherTiming kQuickPublisher{50ms, 200ms, 60s, 2s};
 constexpr WatcherTiming kQuickWatcher{50ms, 200ms, 150s, 2s};
-
-// The lines a client logged, kept for the test.
-class Lines {
-public:
-    LogLine sink()
-    {
-        return [this](const std::string& l) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(l);
-        };
-    }
-    std::vector<std::string> starting(const std::string& prefix) const
-    {
-        std::lock_guard lock(mutex_);
-        std::vector<std::string> found;
-        for (const auto& l : lines_)
-            if (l.starts_with(prefix)) found.push_back(l);
-        return found;
-    }
-    std::string all() const
-    {
-        std::lock_guard lock(mutex_);
-        std::string s;
-        for (const auto& l : lines_) s += l + "\n";
-        return s;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
-MqttSettings settingsFor(int port, const std::string& cell)
-{
-    MqttSettings s;
-    s.host = "127.0.0.1";
-    s.port = port;
-    s.cell = cell;
-    s.clientId = "quvdiag-test-" + cell + "-" + std::to_string(::getpid());
-    return s;
-}
 
 std::string cannotReach(int port) { return "cannot reach the MQTT broker 127.0.0.1:" + std::to_string(port) + ": "; }
 

@@ -10,6 +10,7 @@
 #include "common/quvtest.h"
 #include "common/broker.h"
 #include "mqtt/cell_process.h"
+#include "common/mqtt_clients.h"
 #include "mqtt/celltable.h"
 #include "mqtt/plantwatcher.h"
 #include "mqtt/statereader.h"
@@ -23,6 +24,7 @@ using quv::test::eventually;
 using quv::test::simulatedCell;
 using quv::test::publishRaw;
 using ::testing::HasSubstr;
+using Lines = quv::test::LogLines;
 
 constexpr WatcherTiming kQuickRetries{50ms, 200ms, 150s};
 // A publisher process retries after 0.5 s, doubling: a broker back within a second or two is
@@ -42,33 +44,6 @@ MqttSettings watcherSettings(int port)
     s.clientId = "quvdiag-test-plant";
     return s;
 }
-
-class Lines {
-public:
-    void add(const std::string& line)
-    {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(line);
-    }
-    bool contains(const std::string& text) const
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& l : lines_)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::string all() const
-    {
-        std::lock_guard lock(mutex_);
-        std::string s;
-        for (const auto& l : lines_) s += l + "\n";
-        return s;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
 
 class PlantWatcherTest : public ::testing::Test, protected quv::test::BrokerFixture {
 protected:

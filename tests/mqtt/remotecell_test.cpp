@@ -10,6 +10,7 @@
 #include "diagnosis/fake_driver.h"
 #include "diagnosis/quvcircuit.h"
 #include "common/broker.h"
+#include "common/mqtt_clients.h"
 #include "mqtt/circuitstateof.h"
 #include "mqtt/plantwatcher.h"
 #include "mqtt/remotedriver.h"
@@ -42,14 +43,7 @@ public:
     std::atomic<int64_t> now{3'600'000};
 };
 
-MqttSettings settingsFor(int port, const std::string& cell)
-{
-    MqttSettings s;
-    s.port = port;
-    s.cell = cell;
-    s.clientId = "quvdiag-test-" + cell;
-    return s;
-}
+const auto settingsFor = quv::test::clientSettings;
 
 // A good read just made, for a model that was started a moment ago.
 shell::LiveState liveAfter(const PollOutcome& o)
