@@ -89,6 +89,36 @@ TEST_F(PublishTest, WatchPrintsALinePerChangeOfThePlant)
     EXPECT_EQ(c["lastStateAt"], "2026-12-26T01:02:03.045Z");
 }
 
+// A broker that refuses the login: publish says why on standard error while it runs (a
+// service's journal), not only that the newest state was not taken at the end.
+class PublishRefusedTest : public CliTest, protected BrokerFixture {
+protected:
+    void SetUp() override
+    {
+        if (!startBroker({false, BrokerCertificate::Good, "cell1", "s3cret"})) return;
+        std::ofstream(inst.root() / "quvdiag.conf", std::ios::app)
+            << "[MQTT]\nHost=127.0.0.1\nPort=" << port << "\nCell=clitest\n";
+    }
+};
+
+TEST_F(PublishRefusedTest, SaysWhyItCannotConnectWhileItRuns)
+{
+    configurationFile();
+    inst.writeFile(kSimFile, simulationText({"0,255,1,255,255,15"}));
+    ::testing::internal::CaptureStderr();
+    const auto r = run(cli::cmdPublish, {"--sim", "--for", "1.2"});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.rc, 0);
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(r.lines[0])["connected"], false);
+    const std::string why = "quvdiag: cannot reach the MQTT broker 127.0.0.1:" + std::to_string(port) +
+                            ": not authorised without a login (User= is empty)\n";
+    const auto at = said.find(why);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(why, at + 1), std::string::npos) << "told twice: " << said;
+    EXPECT_NE(said.find("did not take the newest state"), std::string::npos) << said;
+}
+
 TEST_F(CliTest, WatchWrongUsage)
 {
     for (const cli::Args& args : {cli::Args{"--for", "-1"}, cli::Args{"--for"}, cli::Args{"cellA"}}) {
