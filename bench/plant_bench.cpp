@@ -35,7 +35,7 @@
 #include "common/fault_file.h"
 #include "diagnosis/diagclass.h"
 #include "full_state.h"
-#include "mqtt/broker.h"
+#include "common/broker.h"
 #include "mqtt/circuitstate.h"
 #include "mqtt/plantwatcher.h"
 #include "mqtt/statepayload.h"
@@ -63,7 +63,7 @@ constexpr auto kArrivalLimit = 3000ms;
 test::TestBroker* broker()
 {
     static const std::unique_ptr<test::TestBroker> b = [] {
-        auto started = std::make_unique<test::TestBroker>(test::freeLoopbackPort());
+        auto started = std::make_unique<test::TestBroker>();
         if (!started->start()) started.reset();
         return started;
     }();

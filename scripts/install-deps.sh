@@ -25,8 +25,9 @@ packages=(
   # the JSON library of the core and the tools (header-only: needed to build, not to run)
   nlohmann-json3-dev
   # publishing the cell's state over MQTT: the C client and the broker the tests start on
-  # loopback
-  libmosquitto-dev mosquitto
+  # loopback (with mosquitto_passwd for their login); OpenSSL for the connection's TLS, which
+  # the client sets up itself to tell why a broker's certificate is refused
+  libmosquitto-dev mosquitto libssl-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,8 @@
 #   scripts/web-view.sh [OPTIONS] [-- HOST-ARGUMENTS...]    start quvdiag-host headless
 #   scripts/web-view.sh --attach VNC-PORT [OPTIONS]          use a host that serves already
 #
-#   --listen [ADDR:]PORT      where the page is served (default 127.0.0.1:6080; $QUVDIAG_WEB_LISTEN)
+#   --listen [ADDR:]PORT      where the page is served (default 127.0.0.1:6080; $QUVDIAG_WEB_LISTEN);
+#                             port 0 takes a free one, which the address printed names
 #   --cert FILE --key FILE    the TLS certificate and its key ($QUVDIAG_WEB_CERT, $QUVDIAG_WEB_KEY);
 #                             without them a self-signed one is made (and kept) in a private folder
 #   --vnc-password-file FILE  the host's x11vnc password file (else VncPasswordFile= of its settings)
@@ -23,7 +24,7 @@ say() { printf '%s: %s\n' "$program" "$*" >&2; }
 fail() { say "$*"; exit 1; }
 # The lines of this script's head, without their "# ": to standard error and exit 2, or with
 # --help to standard output and exit 0.
-usage() { sed -n '2,13s/^# \{0,1\}//p' "$0" >&"${1:-2}"; exit "${2:-2}"; }
+usage() { sed -n '2,14s/^# \{0,1\}//p' "$0" >&"${1:-2}"; exit "${2:-2}"; }
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 listen="${QUVDIAG_WEB_LISTEN:-127.0.0.1:6080}"
@@ -53,8 +54,8 @@ else
   listen_addr=127.0.0.1
   listen_port="$listen"
 fi
-[[ "$listen_port" =~ ^[0-9]+$ ]] && [ "$listen_port" -ge 1 ] && [ "$listen_port" -le 65535 ] ||
-  fail "--listen takes [ADDR:]PORT with a port from 1 to 65535, not '$listen'"
+[[ "$listen_port" =~ ^[0-9]+$ ]] && [ "$listen_port" -ge 0 ] && [ "$listen_port" -le 65535 ] ||
+  fail "--listen takes [ADDR:]PORT with a port from 0 (any free one) to 65535, not '$listen'"
 [ -n "$listen_addr" ] || fail "--listen takes [ADDR:]PORT, not '$listen'"
 if [ -n "$attach" ]; then
   [[ "$attach" =~ ^[0-9]+$ ]] && [ "$attach" -ge 1 ] && [ "$attach" -le 65535 ] ||
@@ -127,18 +128,6 @@ trap stop_children EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-# Waits up to $1 seconds for a TCP connection to 127.0.0.1 (or $3) on port $2 to succeed, while
-# process $4 runs.
-wait_for_port() {
-  local until=$((SECONDS + $1)) port="$2" addr="${3:-127.0.0.1}" pid="${4:-}"
-  while [ "$SECONDS" -lt "$until" ]; do
-    if (exec 3<> "/dev/tcp/$addr/$port") 2> /dev/null; then return 0; fi
-    if [ -n "$pid" ] && ! kill -0 "$pid" 2> /dev/null; then return 1; fi
-    sleep 0.1
-  done
-  return 1
-}
-
 if [ -n "$attach" ]; then
   vnc_port="$attach"
   # A server that would let the browser in without a password is not put on the web.
@@ -189,15 +178,43 @@ else
 fi
 
 # --- websockify: TLS only, to the one VNC port on the loopback interface ---------------------
-# Its request log loses query strings and fragments: a password put into a URL stays out of it.
-setsid websockify --ssl-only --ssl-version=tlsv1_2 --cert "$cert" --key "$key" --web "$novnc" \
-  "$listen_addr:$listen_port" "127.0.0.1:$vnc_port" \
-  > >(sed -u -e 's/[?#][^ "]*//g' -e "s/^/$program: websockify: /" >&2) 2>&1 < /dev/null &
+# The listening socket is bound here and handed to websockify (--inetd), so that a port that is
+# taken is told at once and another program's listener on it is never mistaken for ours; port 0
+# takes a free one. Its request log loses query strings and fragments: a password put into a URL
+# stays out of it.
+bind_and_run='
+import os, socket, sys
+address, port, note = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+try:
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind((address, port))
+    s.listen(64)
+except OSError as e:
+    with open(note, "w") as f:
+        f.write("error: %s\n" % (e.strerror or e))
+    sys.exit(1)
+os.dup2(s.fileno(), 0)
+with open(note + ".new", "w") as f:
+    f.write("%d\n" % s.getsockname()[1])
+os.rename(note + ".new", note)
+os.execvp(sys.argv[4], sys.argv[4:])
+'
+setsid python3 -c "$bind_and_run" "$listen_addr" "$listen_port" "$run/port" \
+  websockify --inetd --ssl-only --ssl-version=tlsv1_2 --cert "$cert" --key "$key" --web "$novnc" "127.0.0.1:$vnc_port" \
+  > >(sed -u -e 's/[?#][^ "]*//g' -e "s/^/$program: websockify: /" | tee "$run/web.log" >&2) 2>&1 < /dev/null &
 web_pid=$!
-probe="$listen_addr"
-[ "$probe" = 0.0.0.0 ] && probe=127.0.0.1
-wait_for_port 15 "$listen_port" "$probe" "$web_pid" ||
-  fail "websockify did not come up on $listen_addr:$listen_port (is the port taken?)"
+# Up once it says where it proxies from, after it took the socket over.
+until=$((SECONDS + 15))
+while ! grep -q "proxying from inetd" "$run/web.log" 2> /dev/null; do
+  if ! kill -0 "$web_pid" 2> /dev/null || [ "$SECONDS" -ge "$until" ]; then
+    bound="$(cat "$run/port" 2> /dev/null || true)"
+    [[ "$bound" == error:* ]] && fail "cannot serve on $listen_addr:$listen_port: ${bound#error: } (is the port taken?)"
+    fail "websockify did not come up on $listen_addr:$listen_port"
+  fi
+  sleep 0.1
+done
+listen_port="$(cat "$run/port")"
 
 url_host="$listen_addr"
 [ "$url_host" = 0.0.0.0 ] && url_host="$(hostname -f 2> /dev/null || hostname)"

@@ -212,8 +212,10 @@ std::optional<HeadlessDisplay> HeadlessDisplay::start(const VncOptions& options,
     }
     const std::string display = ":" + std::to_string(std::atoi(number.c_str()));
 
-    // A port that is taken moves to the next free one; one taken between the probe and
-    // x11vnc's own bind is tried again with the next.
+    // A port that is taken moves to the next free one. The probe cannot hold the port for
+    // x11vnc: one taken between the probe and x11vnc's own bind (another service starting
+    // beside us) moves on to the next as well, and only other failures count against the
+    // three tries.
     std::string said;
     for (int port = kFirstPort, tries = 0; port < kFirstPort + kPortsTried && tries < 3; ++port) {
         if (!portFree(port)) continue;
@@ -222,6 +224,9 @@ std::optional<HeadlessDisplay> HeadlessDisplay::start(const VncOptions& options,
         if (v.pid < 0) {
             said = v.said;
             if (said == "x11vnc is not installed") break;
+            if (said.find("could not obtain listening port") != std::string::npos ||
+                said.find("Address already in use") != std::string::npos)
+                --tries;
             continue;
         }
         d.vnc_ = v.pid;

@@ -34,6 +34,7 @@ struct WatcherTiming {
     std::chrono::milliseconds longestRetry{30'000};  // the wait doubles up to this
     // Publishers send an unchanged state again each minute: two and a half missed is stale.
     std::chrono::milliseconds staleAfter{150'000};
+    std::chrono::milliseconds answerWithin{10'000};  // a connection attempt not answered by then has failed
 };
 
 // How bad a node display state is: 2 error, 3 not ready with protocol, 1 not ready, 0 ready,

@@ -29,27 +29,30 @@ bool worseThan(const CellSummary& a, const CellSummary& b)
     return a.cell < b.cell;
 }
 
-std::optional<CellTopic> parseCellTopic(std::string_view topic)
+std::optional<CellTopic> parseCellTopic(std::string_view topic, std::string* why)
 {
     constexpr std::string_view kPrefix = "quvdiag/";
-    if (!topic.starts_with(kPrefix)) return std::nullopt;
+    const auto refuse = [&](std::string text) -> std::optional<CellTopic> {
+        if (why) *why = std::move(text);
+        return std::nullopt;
+    };
+    const auto other = [&] { return refuse("not a cell's state or status topic"); };
+    if (!topic.starts_with(kPrefix)) return other();
     topic.remove_prefix(kPrefix.size());
     const std::size_t slash = topic.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    CellTopic t{std::string(topic.substr(0, slash)), false};
-    const std::string_view kind = topic.substr(slash + 1);
-    if (kind == "state") t.isState = true;
-    else if (kind != "status") return std::nullopt;
-    if (!validCell(t.cell)) return std::nullopt;
-    return t;
+    if (slash == std::string_view::npos) return other();
+    const std::string_view cell = topic.substr(0, slash), kind = topic.substr(slash + 1);
+    if (kind != "state" && kind != "status") return other();
+    if (cell.size() > kCellNameLimit) return refuse(whyNoCell(cell));
+    if (!validCell(cell)) return other();
+    return CellTopic{std::string(cell), kind == "state"};
 }
 
 CellTable::Message CellTable::read(std::string_view topic, std::string_view payload)
 {
     Message m;
-    m.topic = parseCellTopic(topic);
+    m.topic = parseCellTopic(topic, &m.why);
     if (!m.topic) {
-        m.why = "not a cell's state or status topic";
     } else if (payload.empty()) {
         m.deletion = true;
     } else if (m.topic->isState) {
@@ -62,7 +65,7 @@ CellTable::Message CellTable::read(std::string_view topic, std::string_view payl
     return m;
 }
 
-CellTable::Result CellTable::take(Message m, SteadyTime now)
+CellTable::Result CellTable::take(Message m, SteadyTime now, std::chrono::milliseconds staleAfter)
 {
     Result r;
     if (!m.topic || (!m.deletion && !m.state && !m.online)) {
@@ -83,9 +86,10 @@ CellTable::Result CellTable::take(Message m, SteadyTime now)
         return r;
     }
     if (it == cells_.end()) {
-        if (cells_.size() >= cellLimit_) {
+        if (cells_.size() >= cellLimit_ && !makeRoom(now, staleAfter, r)) {
             r.taken = Taken::OverCellLimit;
-            r.why = "more than " + std::to_string(cellLimit_) + " cells: messages of further cells are ignored";
+            r.why = "more than " + std::to_string(cellLimit_) +
+                    " cells, none of them offline or stale: messages of further cells are ignored";
             return r;
         }
         it = cells_.emplace(t.cell, Cell{}).first;
@@ -100,6 +104,29 @@ CellTable::Result CellTable::take(Message m, SteadyTime now)
         c.statusHeard = now;
     }
     return r;
+}
+
+bool CellTable::makeRoom(SteadyTime now, std::chrono::milliseconds staleAfter, Result& r)
+{
+    auto oldest = cells_.end();
+    SteadyTime oldestHeard{};
+    for (auto it = cells_.begin(); it != cells_.end(); ++it) {
+        const CellSummary s = summary(it->first, it->second, now, staleAfter);
+        // A cell without a status is judged by its silence, as a remote cell's driver judges it.
+        const bool silent = now - s.lastHeard >= staleAfter;
+        if (s.presence != CellPresence::Offline && !silent) continue;
+        if (oldest == cells_.end() || s.lastHeard < oldestHeard) {
+            oldest = it;
+            oldestHeard = s.lastHeard;
+        }
+    }
+    if (oldest == cells_.end()) return false;
+    const auto silence = std::chrono::duration_cast<std::chrono::seconds>(now - oldestHeard).count();
+    r.evicted = oldest->first;
+    r.evictedWhy = (oldest->second.online == false ? "offline, " : "") + std::string("last heard ") +
+                   std::to_string(silence) + " s ago";
+    cells_.erase(oldest);
+    return true;
 }
 
 CellSummary CellTable::summary(const std::string& name, const Cell& c, SteadyTime now,

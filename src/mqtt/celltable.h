@@ -15,17 +15,21 @@
 
 namespace quv::mqtt {
 
-// More cells than this are not kept: their messages are refused.
+// At most this many cells are kept. A new cell beyond it takes the place of the cell heard
+// longest ago among those that are offline or silent for staleAfter; while there is none, its
+// messages are refused. So cells that went away, or retained messages of cells that never
+// speak (junk on a broker), do not keep a live cell out for long.
 inline constexpr std::size_t kCellLimit = 1000;
 // A status is "online" or "offline"; anything much longer is refused unread.
 inline constexpr std::size_t kStatusPayloadLimit = 64;
 
-// The cell and kind of a topic: quvdiag/CELL/state or quvdiag/CELL/status; nullopt for any other.
+// The cell and kind of a topic: quvdiag/CELL/state or quvdiag/CELL/status; nullopt for any
+// other, and why in why when given (a cell name too long, say).
 struct CellTopic {
     std::string cell;
     bool isState = false;
 };
-std::optional<CellTopic> parseCellTopic(std::string_view topic);
+std::optional<CellTopic> parseCellTopic(std::string_view topic, std::string* why = nullptr);
 
 class CellTable {
 public:
@@ -38,6 +42,9 @@ public:
         Taken taken = Taken::Accepted;
         bool changed = false;  // what a summary or newest state shows changed
         std::string why;       // why it was refused
+        // The cell forgotten to make room for this message's cell, and why it could go
+        // ("offline", "silent for 200 s"); empty when none was.
+        std::string evicted, evictedWhy;
     };
     // One message read, not yet taken: what it says, or why it is refused. Needs no table, so
     // that a watcher reads a payload before it takes the lock the table is under.
@@ -50,9 +57,14 @@ public:
     };
     static Message read(std::string_view topic, std::string_view payload);
     // A message read, as it arrived at now. A retained empty payload (a deleted retained
-    // message) removes the cell's state or status; a cell with neither is forgotten.
-    Result take(Message message, SteadyTime now);
-    Result take(std::string_view topic, std::string_view payload, SteadyTime now) { return take(read(topic, payload), now); }
+    // message) removes the cell's state or status; a cell with neither is forgotten. staleAfter
+    // decides which cell may make room for a new one at the cap.
+    Result take(Message message, SteadyTime now, std::chrono::milliseconds staleAfter = WatcherTiming{}.staleAfter);
+    Result take(std::string_view topic, std::string_view payload, SteadyTime now,
+                std::chrono::milliseconds staleAfter = WatcherTiming{}.staleAfter)
+    {
+        return take(read(topic, payload), now, staleAfter);
+    }
 
     // Staleness is judged at now.
     std::vector<CellSummary> cells(SteadyTime now, std::chrono::milliseconds staleAfter) const;  // worst first
@@ -71,6 +83,9 @@ private:
         bool judgedStale = false;    // as stalenessChanged last saw it
     };
     CellSummary summary(const std::string& name, const Cell& c, SteadyTime now, std::chrono::milliseconds staleAfter) const;
+    // Forgets the cell heard longest ago among those offline or silent for staleAfter, to make
+    // room at the cap; false when every cell is live.
+    bool makeRoom(SteadyTime now, std::chrono::milliseconds staleAfter, Result& r);
 
     std::size_t cellLimit_;
     std::map<std::string, Cell, std::less<>> cells_;

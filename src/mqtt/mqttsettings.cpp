@@ -42,9 +42,24 @@ fs::path resolved(const fs::path& folder, const std::string& value)
 
 }  // namespace
 
-bool validCell(const std::string& text)
+std::string whyNoCell(std::string_view text)
 {
-    return !text.empty() && text.find_first_of(std::string("/+#\0", 4)) == std::string::npos;
+    if (text.empty()) return "the cell name is empty";
+    if (text.size() > kCellNameLimit)
+        return "the cell name has " + std::to_string(text.size()) + " bytes, more than " + std::to_string(kCellNameLimit);
+    if (text.find_first_of(std::string_view("/+#\0", 4)) != std::string_view::npos)
+        return "the cell name holds '/', '+', '#' or NUL";
+    return {};
+}
+
+bool validCell(std::string_view text) { return whyNoCell(text).empty(); }
+
+std::string shownCut(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit) return std::string(text);
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 MqttSettings loadMqttSettings(const fs::path& settingsFile)
@@ -67,7 +82,7 @@ MqttSettings loadMqttSettings(const fs::path& settingsFile)
         s.port = n;
     }
     if (const std::string cell = value("Cell"); !cell.empty()) {
-        if (!validCell(cell)) badValue("Cell", cell, settingsFile);
+        if (const std::string why = whyNoCell(cell); !why.empty()) badValue("Cell", shownCell(cell) + " (" + why + ")", settingsFile);
         s.cell = cell;
     }
     s.clientId = value("ClientId");

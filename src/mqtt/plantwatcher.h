@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mqtt/cellsummary.h"
+#include "mqtt/connection.h"
 #include "mqtt/mqttsettings.h"
 #include "mqtt/statereader.h"
 
@@ -25,7 +26,9 @@ struct WatcherStatus {
     bool connected = false;
     uint64_t accepted = 0;         // messages taken
     uint64_t rejected = 0;         // messages refused (each logged), those of cells beyond the cap included
-    uint64_t connectFailures = 0;
+    uint64_t connectFailures = 0;  // attempts that failed and connections that ended
+    std::string problem;           // why it cannot connect, as StatePublisher's status tells it
+    ProblemKind problemKind = ProblemKind::None;
 };
 
 class PlantWatcher {
@@ -33,10 +36,10 @@ public:
     // Connects to the broker of settings with their TLS and login, as a publisher does, under
     // the client id ClientId-watch-PID (a publisher of the same settings keeps its own). Fails
     // with 380 when the login or TLS cannot be set up. log gets one English line per refused
-    // message ("ignored message on TOPIC: why") and per connection change; by default standard
-    // error with the "quvdiag: " prefix. clock (tests) decides when a cell is stale; by default
-    // the system's.
-    explicit PlantWatcher(MqttSettings settings, WatcherTiming timing = {}, std::function<void(const std::string&)> log = {},
+    // message ("ignored message on TOPIC: why"), per cell forgotten to make room at the cap, per
+    // connection change and, once per cause, why it cannot connect (connection.h); by default
+    // standardLog(). clock (tests) decides when a cell is stale; by default the system's.
+    explicit PlantWatcher(MqttSettings settings, WatcherTiming timing = {}, LogLine log = {},
                           const platform::Clock* clock = nullptr);
     ~PlantWatcher();
     PlantWatcher(const PlantWatcher&) = delete;

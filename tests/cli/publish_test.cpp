@@ -3,27 +3,20 @@
 
 #include "cli_fixture.h"
 #include "common/quvtest.h"
-#include "mqtt/broker.h"
+#include "common/broker.h"
 #include "mqtt/statepublisher.h"
 
 namespace quv::test {
 namespace {
 
-class PublishTest : public CliTest {
+class PublishTest : public CliTest, protected BrokerFixture {
 protected:
     void SetUp() override
     {
-        if (brokerProgram().empty()) GTEST_SKIP() << "mosquitto is not installed";
-        port = freeLoopbackPort();
-        ASSERT_GT(port, 0);
-        broker = std::make_unique<TestBroker>(port);
-        ASSERT_TRUE(broker->start());
+        if (!startBroker()) return;
         std::ofstream(inst.root() / "quvdiag.conf", std::ios::app)
             << "[MQTT]\nHost=127.0.0.1\nPort=" << port << "\nCell=clitest\n";
     }
-
-    int port = 0;
-    std::unique_ptr<TestBroker> broker;
 };
 
 TEST_F(PublishTest, PublishesTheReadCircuitAndEndsOffline)
@@ -94,6 +87,36 @@ TEST_F(PublishTest, WatchPrintsALinePerChangeOfThePlant)
     EXPECT_EQ(c["notReady"], 1);
     EXPECT_EQ(c["nodeCount"], 1);
     EXPECT_EQ(c["lastStateAt"], "2026-12-26T01:02:03.045Z");
+}
+
+// A broker that refuses the login: publish says why on standard error while it runs (a
+// service's journal), not only that the newest state was not taken at the end.
+class PublishRefusedTest : public CliTest, protected BrokerFixture {
+protected:
+    void SetUp() override
+    {
+        if (!startBroker({false, BrokerCertificate::Good, "cell1", "s3cret"})) return;
+        std::ofstream(inst.root() / "quvdiag.conf", std::ios::app)
+            << "[MQTT]\nHost=127.0.0.1\nPort=" << port << "\nCell=clitest\n";
+    }
+};
+
+TEST_F(PublishRefusedTest, SaysWhyItCannotConnectWhileItRuns)
+{
+    configurationFile();
+    inst.writeFile(kSimFile, simulationText({"0,255,1,255,255,15"}));
+    ::testing::internal::CaptureStderr();
+    const auto r = run(cli::cmdPublish, {"--sim", "--for", "1.2"});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.rc, 0);
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(r.lines[0])["connected"], false);
+    const std::string why = "quvdiag: cannot reach the MQTT broker 127.0.0.1:" + std::to_string(port) +
+                            ": not authorised without a login (User= is empty)\n";
+    const auto at = said.find(why);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(why, at + 1), std::string::npos) << "told twice: " << said;
+    EXPECT_NE(said.find("did not take the newest state"), std::string::npos) << said;
 }
 
 TEST_F(CliTest, WatchWrongUsage)

@@ -12,7 +12,7 @@
 //                         (common/fault_file.h)
 //   ChildProcess          a program run as a child process, its output read, bounded waits
 //                         (common/child_process.h)
-//   freeLoopbackPort, acceptsOnLoopback  ports on 127.0.0.1 for a test's own servers
+//   LoopbackListener, candidateLoopbackPort  ports on 127.0.0.1 for a test's own servers
 //                         (common/loopback.h)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -10,13 +10,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/broker.h"
+#include "common/mqtt_clients.h"
 #include "common/quvtest.h"
 #include "control/displayform.h"
 #include "diagnosis/quvcircuit.h"
 #include "diagnosis/quvglobal.h"
 #include "hostcell.h"
 #include "hostwindow.h"
-#include "mqtt/broker.h"
 #include "mqtt/plantwatcher.h"
 #include "mqtt/statepublisher.h"
 #include "plantview.h"
@@ -76,28 +77,16 @@ private:
     QProcess process_;
 };
 
-class PlantTest : public ::testing::Test {
+class PlantTest : public ::testing::Test, protected BrokerFixture {
 protected:
     void SetUp() override
     {
         resetQuvGlobal();
-        if (brokerProgram().empty()) GTEST_SKIP() << "mosquitto is not installed";
-        port = freeLoopbackPort();
-        ASSERT_GT(port, 0);
-        broker = std::make_unique<TestBroker>(port);
-        ASSERT_TRUE(broker->start());
+        startBroker();
     }
     void TearDown() override { resetQuvGlobal(); }
 
-    mqtt::MqttSettings settings(const std::string& cell) const
-    {
-        mqtt::MqttSettings s;
-        s.host = "127.0.0.1";
-        s.port = port;
-        s.cell = cell;
-        s.clientId = "quvdiag-test-" + cell + "-" + std::to_string(::getpid());
-        return s;
-    }
+    mqtt::MqttSettings settings(const std::string& cell) const { return clientSettings(port, cell); }
     // Quick retries, so that a broker that comes back is found within the test's seconds.
     std::shared_ptr<mqtt::PlantWatcher> watcher()
     {
@@ -107,8 +96,6 @@ protected:
     }
 
     Cell office;  // the watching computer's own configuration and catalogues
-    int port = 0;
-    std::unique_ptr<TestBroker> broker;
 };
 
 const host::PlantTile* tileOf(host::PlantWindow& w, const std::string& cell)

@@ -7,7 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/quvtest.h"
-#include "mqtt/broker.h"
+#include "common/broker.h"
+#include "common/mqtt_clients.h"
 #include "mqtt/statepayload.h"
 #include "mqtt/statepublisher.h"
 
@@ -18,20 +19,11 @@ using quv::test::eventually;
 using quv::test::HeardMessage;
 using quv::test::TestBroker;
 using quv::test::TestSubscriber;
+const auto settingsFor = quv::test::clientSettings;
 
 // Short retries, so that a broker that comes up late is found within the test's few seconds.
 constexpr PublisherTiming kQuickRetries{std::chrono::milliseconds(50), std::chrono::milliseconds(200),
                                         std::chrono::milliseconds(60'000)};
-
-MqttSettings settingsFor(int port, const std::string& cell)
-{
-    MqttSettings s;
-    s.host = "127.0.0.1";
-    s.port = port;
-    s.cell = cell;
-    s.clientId = "quvdiag-test-" + cell + "-" + std::to_string(::getpid());
-    return s;
-}
 
 CircuitState oneNode(const std::string& error)
 {
@@ -52,18 +44,10 @@ CircuitState oneNode(const std::string& error)
     return s;
 }
 
-class BrokerTest : public ::testing::Test {
+// The broker is started by each test: one of them publishes before it runs.
+class BrokerTest : public ::testing::Test, protected quv::test::BrokerFixture {
 protected:
-    void SetUp() override
-    {
-        if (quv::test::brokerProgram().empty()) GTEST_SKIP() << "mosquitto is not installed";
-        port = quv::test::freeLoopbackPort();
-        ASSERT_GT(port, 0);
-        broker = std::make_unique<TestBroker>(port);
-    }
-
-    int port = 0;
-    std::unique_ptr<TestBroker> broker;
+    void SetUp() override { makeBroker(); }
 };
 
 TEST_F(BrokerTest, AStateArrivesRetainedWithItsFieldsAndTheStatusIsOnline)
@@ -194,6 +178,18 @@ TEST(StatePublisherSetup, AnUnchangedReadIsTakenAgainOnlyAfterItsInterval)
         EXPECT_EQ(publisher.status().statesReplaced, c.replaced);
         EXPECT_FALSE(publisher.status().settled);
     }
+}
+
+// A cell that is no topic level of at most 64 bytes is refused before anything connects: a
+// watcher would refuse every message of it.
+TEST(StatePublisherSetup, ACellNameTheWatchersRefuseIsRefused)
+{
+    EXPECT_TRUE(quv::test::failsWith([&] { StatePublisher publisher(settingsFor(9, std::string(65, 'c'))); }, errInvalidProperty,
+                                     ::testing::HasSubstr("65 bytes")));
+    EXPECT_TRUE(quv::test::failsWith([&] { StatePublisher publisher(settingsFor(9, "a/b")); }, errInvalidProperty,
+                                     ::testing::HasSubstr("a/b")));
+    StatePublisher longest(settingsFor(9, std::string(64, 'c')), kQuickRetries, [](const std::string&) {});
+    EXPECT_FALSE(longest.status().connected);
 }
 
 // A TLS setting that cannot be used must not turn into a connection in the clear.

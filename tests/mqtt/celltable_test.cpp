@@ -162,6 +162,56 @@ TEST(CellTable, CellsBeyondTheCapAreRefusedWhileKnownCellsGoOn)
     EXPECT_EQ(t.take("quvdiag/c/status", "online", t0).taken, CellTable::Taken::Accepted);
 }
 
+// At the cap a new cell takes the place of the one heard longest ago among those offline or
+// silent for staleAfter (a state or status alike); while every cell is live, it is refused.
+TEST(CellTable, AtTheCapTheOldestOfflineOrSilentCellMakesRoom)
+{
+    struct Known {
+        const char* name;
+        const char* status;  // nullptr: a state only, no status
+        Time heard;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Known> cells;
+        const char* evicted;  // "" when the newcomer is refused
+        const char* why;
+    };
+    const Time now = t0 + 1000s;
+    const Case cases[] = {
+        {"every cell live", {{"a", "online", now - 10s}, {"b", "online", now - 1s}, {"c", nullptr, now - 5s}}, "", ""},
+        {"an offline cell goes, however recent",
+         {{"a", "online", now - 100s}, {"b", "offline", now - 1s}, {"c", "online", now - 10s}}, "b", "offline"},
+        {"the oldest of two offline cells",
+         {{"a", "offline", now - 2s}, {"b", "offline", now - 20s}, {"c", "online", now}}, "b", "offline, last heard 20 s ago"},
+        {"a stale cell goes before a live one",
+         {{"a", "online", now - kStale - 1s}, {"b", "online", now}, {"c", "online", now - 1s}}, "a", "last heard 151 s ago"},
+        {"retained junk: a state without status, silent",
+         {{"a", "online", now}, {"junk", nullptr, now - 400s}, {"c", "online", now}}, "junk", "last heard 400 s ago"},
+        {"older silent one before a recent offline one",
+         {{"a", "offline", now - 1s}, {"b", nullptr, now - 300s}, {"c", "online", now}}, "b", "last heard 300 s ago"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CellTable t(3);
+        for (const Known& k : c.cells) {
+            const std::string name = k.name;
+            if (k.status) t.take("quvdiag/" + name + "/status", k.status, k.heard, kStale);
+            else t.take("quvdiag/" + name + "/state", state(name, withNodeStates({0})), k.heard, kStale);
+        }
+        const auto r = t.take("quvdiag/new/status", "online", now, kStale);
+        EXPECT_EQ(r.evicted, c.evicted);
+        EXPECT_THAT(r.evictedWhy, HasSubstr(c.why));
+        const bool roomMade = *c.evicted != '\0';
+        EXPECT_EQ(r.taken, roomMade ? CellTable::Taken::Accepted : CellTable::Taken::OverCellLimit);
+        EXPECT_EQ(t.summaryOf("new", now, kStale).has_value(), roomMade);
+        if (roomMade) {
+            EXPECT_FALSE(t.summaryOf(c.evicted, now, kStale));
+        }
+        EXPECT_EQ(t.cells(now, kStale).size(), 3u);
+    }
+}
+
 TEST(CellTable, TheWorstCellComesFirst)
 {
     CellTable t;
@@ -194,6 +244,38 @@ TEST(CellTable, TopicsOfACell)
     EXPECT_FALSE(parseCellTopic("quvdiag/hall2-5/status")->isState);
     EXPECT_FALSE(parseCellTopic("quvdiag/+/status"));
     EXPECT_FALSE(parseCellTopic("quvdiag/#/status"));
+}
+
+// A cell name is at most 64 bytes; a longer one is refused for its length, and the refusal
+// does not repeat the name.
+TEST(CellTable, ACellNameLongerThan64BytesIsRefused)
+{
+    // "ü" is two bytes: 32 of them make 64.
+    std::string umlauts;
+    for (int i = 0; i < 32; ++i) umlauts += "\u00fc";
+    const struct {
+        std::string cell;
+        const char* why;  // nullptr: taken
+    } cases[] = {
+        {std::string(64, 'c'), nullptr},
+        {umlauts, nullptr},
+        {std::string(65, 'c'), "the cell name has 65 bytes, more than 64"},
+        {umlauts + "x", "the cell name has 65 bytes, more than 64"},
+        {std::string(60'000, 'c'), "the cell name has 60000 bytes, more than 64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell.size());
+        CellTable t;
+        const auto r = t.take("quvdiag/" + c.cell + "/status", "online", t0);
+        if (!c.why) {
+            EXPECT_EQ(r.taken, CellTable::Taken::Accepted) << r.why;
+            EXPECT_TRUE(t.summaryOf(c.cell, t0, kStale));
+            continue;
+        }
+        EXPECT_EQ(r.taken, CellTable::Taken::Rejected);
+        EXPECT_EQ(r.why, c.why);
+        EXPECT_TRUE(t.cells(t0, kStale).empty());
+    }
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <mutex>
 
 #include "common/quvtest.h"
-#include "mqtt/broker.h"
+#include "common/broker.h"
 #include "mqtt/cell_process.h"
+#include "common/mqtt_clients.h"
+#include "mqtt/celltable.h"
 #include "mqtt/plantwatcher.h"
 #include "mqtt/statereader.h"
 
@@ -20,8 +22,9 @@ using namespace std::chrono_literals;
 using quv::test::CellProcess;
 using quv::test::eventually;
 using quv::test::simulatedCell;
-using quv::test::TestBroker;
+using quv::test::publishRaw;
 using ::testing::HasSubstr;
+using Lines = quv::test::LogLines;
 
 constexpr WatcherTiming kQuickRetries{50ms, 200ms, 150s};
 // A publisher process retries after 0.5 s, doubling: a broker back within a second or two is
@@ -42,60 +45,11 @@ MqttSettings watcherSettings(int port)
     return s;
 }
 
-class Lines {
-public:
-    void add(const std::string& line)
-    {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(line);
-    }
-    bool contains(const std::string& text) const
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& l : lines_)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::string all() const
-    {
-        std::lock_guard lock(mutex_);
-        std::string s;
-        for (const auto& l : lines_) s += l + "\n";
-        return s;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
-// Sends one message and waits until it left; for junk a cell would never send.
-bool publishRaw(int port, const std::string& topic, const std::string& payload)
-{
-    mosquitto* m = mosquitto_new(nullptr, true, nullptr);
-    if (!m) return false;
-    bool sent = false;
-    if (mosquitto_connect(m, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS) {
-        int mid = 0;
-        sent = mosquitto_publish(m, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, false) ==
-               MOSQ_ERR_SUCCESS;
-        for (int i = 0; sent && i < 40 && mosquitto_want_write(m); ++i) mosquitto_loop(m, 25, 1);
-        for (int i = 0; i < 4; ++i) mosquitto_loop(m, 25, 1);
-        mosquitto_disconnect(m);
-    }
-    mosquitto_destroy(m);
-    return sent;
-}
-
-class PlantWatcherTest : public ::testing::Test {
+class PlantWatcherTest : public ::testing::Test, protected quv::test::BrokerFixture {
 protected:
     void SetUp() override
     {
-        if (quv::test::brokerProgram().empty()) GTEST_SKIP() << "mosquitto is not installed";
-        port = quv::test::freeLoopbackPort();
-        ASSERT_GT(port, 0);
-        broker = std::make_unique<TestBroker>(port);
-        ASSERT_TRUE(broker->start());
+        if (!startBroker()) return;
         mosquitto_lib_init();
     }
 
@@ -119,8 +73,6 @@ protected:
     }
     static bool onlineWithState(const CellSummary& s) { return s.presence == CellPresence::Online && s.nodeCount > 0; }
 
-    int port = 0;
-    std::unique_ptr<TestBroker> broker;
     quv::test::TempFolder folder{"quvdiag-plant"};
     Lines log;
 };
@@ -222,6 +174,43 @@ TEST_F(PlantWatcherTest, MalformedAndOversizedMessagesAreLoggedAndIgnored)
     EXPECT_EQ(after->presence, CellPresence::Online);
     EXPECT_EQ(after->worstState, before->worstState);
     EXPECT_EQ(w->cells().size(), 1u);
+}
+
+// A cell name of more than 64 bytes is refused with a line that does not repeat it whole; one of
+// 64 is taken.
+TEST_F(PlantWatcherTest, ACellNameOver64BytesIsRefusedAndLogged)
+{
+    auto w = watcher();
+    ASSERT_TRUE(eventually([&] { return w->status().connected; }, 5s)) << log.all();
+    const std::string longest(64, 'l'), tooLong(65, 'x'), far(1000, 'y');
+    ASSERT_TRUE(publishRaw(port, {{"quvdiag/" + tooLong + "/status", "online"},
+                                  {"quvdiag/" + far + "/status", "online"},
+                                  {"quvdiag/" + longest + "/status", "online"}}));
+    ASSERT_TRUE(eventually([&] { return w->summaryOf(longest) && w->status().rejected == 2; }, 5s)) << log.all();
+    EXPECT_TRUE(log.contains("ignored message on quvdiag/" + tooLong + "/status: the cell name has 65 bytes, more than 64"))
+        << log.all();
+    // The topic in the line is cut: the name is not repeated whole.
+    EXPECT_TRUE(log.contains("ignored message on quvdiag/" + far.substr(0, 120) +
+                             "... (1015 bytes): the cell name has 1000 bytes, more than 64"))
+        << log.all();
+    EXPECT_EQ(w->cells().size(), 1u);
+}
+
+// Retained junk of a thousand cells that are all offline fills the table; a live cell that
+// comes then takes the place of one of them, and says so.
+TEST_F(PlantWatcherTest, AtTheCellCapAnOfflineCellMakesRoomForALiveOne)
+{
+    std::vector<std::pair<std::string, std::string>> junk;
+    for (std::size_t i = 0; i < kCellLimit; ++i) junk.emplace_back("quvdiag/junk" + std::to_string(i) + "/status", "offline");
+    ASSERT_TRUE(publishRaw(port, junk, true));
+    auto w = watcher();
+    ASSERT_TRUE(eventually([&] { return w->cells().size() == kCellLimit; }, 10s)) << w->cells().size();
+    CellProcess live(simulatedCell(folder.path(), "hall5-1", port));
+    ASSERT_TRUE(once(*w, "hall5-1", onlineWithState)) << log.all();
+    EXPECT_EQ(w->cells().size(), kCellLimit);
+    EXPECT_TRUE(log.contains("to make room for a new one: at most 1000 cells are kept")) << log.all();
+    EXPECT_TRUE(log.contains("(offline, last heard ")) << log.all();
+    EXPECT_FALSE(log.contains("more than 1000 cells")) << log.all();
 }
 
 // A deleted retained state (an empty retained message) removes the cell's state.

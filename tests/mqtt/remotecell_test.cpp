@@ -9,7 +9,8 @@
 #include "diagnosis/diagnosis_fixture.h"
 #include "diagnosis/fake_driver.h"
 #include "diagnosis/quvcircuit.h"
-#include "mqtt/broker.h"
+#include "common/broker.h"
+#include "common/mqtt_clients.h"
 #include "mqtt/circuitstateof.h"
 #include "mqtt/plantwatcher.h"
 #include "mqtt/remotedriver.h"
@@ -42,14 +43,7 @@ public:
     std::atomic<int64_t> now{3'600'000};
 };
 
-MqttSettings settingsFor(int port, const std::string& cell)
-{
-    MqttSettings s;
-    s.port = port;
-    s.cell = cell;
-    s.clientId = "quvdiag-test-" + cell;
-    return s;
-}
+const auto settingsFor = quv::test::clientSettings;
 
 // A good read just made, for a model that was started a moment ago.
 shell::LiveState liveAfter(const PollOutcome& o)
@@ -71,14 +65,11 @@ PollOutcome readOnce(QuvCircuit& c, int16_t& rc)
     return o;
 }
 
-class RemoteCellTest : public quv::test::DiagnosisTest {
+class RemoteCellTest : public quv::test::DiagnosisTest, protected quv::test::BrokerFixture {
 protected:
     void SetUp() override
     {
-        if (quv::test::brokerProgram().empty()) GTEST_SKIP() << "mosquitto is not installed";
-        port = quv::test::freeLoopbackPort();
-        broker = std::make_unique<quv::test::TestBroker>(port);
-        ASSERT_TRUE(broker->start());
+        if (!startBroker()) return;
         quv::test::writeCompleteConfiguration(inst);
         // Two robots' worth of nodes, one not ready, one with a channel error; the protocol
         // reports communication errors.
@@ -96,8 +87,6 @@ protected:
         return std::make_unique<QuvCircuit>(services);
     }
 
-    int port = 0;
-    std::unique_ptr<quv::test::TestBroker> broker;
     quv::test::CountingSleeper sleeper;
 };
 

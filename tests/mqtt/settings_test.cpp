@@ -60,5 +60,33 @@ TEST(MqttSettings, ValuesItCannotTakeFailNamingTheKey)
     }
 }
 
+// A cell name is at most 64 bytes. A longer one is refused naming its length; the failure shows
+// only its first 64 bytes, cut where a character starts.
+TEST(MqttSettings, ACellOfMoreThan64BytesIsRefusedAndNotRepeatedWhole)
+{
+    std::string umlauts;  // "ü" is two bytes
+    for (int i = 0; i < 32; ++i) umlauts += "\u00fc";
+    TempFolder folder;
+    const auto settingsWith = [&](const std::string& cell) { return folder.write("quvdiag.conf", "[MQTT]\nCell=" + cell + "\n"); };
+    EXPECT_EQ(loadMqttSettings(settingsWith(std::string(64, 'c'))).cell, std::string(64, 'c'));
+    EXPECT_EQ(loadMqttSettings(settingsWith(umlauts)).cell, umlauts);
+    const struct {
+        std::string cell;
+        std::string shown;
+    } cases[] = {
+        {std::string(65, 'c'), std::string(64, 'c') + "... (65 bytes)"},
+        {"x" + umlauts, "x" + umlauts.substr(0, 62) + "... (65 bytes)"},
+        {std::string(3000, 'c'), std::string(64, 'c') + "... (3000 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell.size());
+        const auto file = settingsWith(c.cell);
+        const std::string shown = "Cell=" + c.shown + " (the cell name has " + std::to_string(c.cell.size()) +
+                                  " bytes, more than 64) in " + file.string();
+        EXPECT_TRUE(quv::test::failsWith([&] { loadMqttSettings(file); }, errInvalidProperty,
+                                         ::testing::AllOf(::testing::HasSubstr(shown), ::testing::Not(::testing::HasSubstr(c.cell)))));
+    }
+}
+
 }  // namespace
 }  // namespace quv::mqtt

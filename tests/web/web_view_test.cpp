@@ -92,14 +92,13 @@ protected:
                                              << (kSource / "data" / "lang").string() << "\n";
         password = root.path() / "vnc.passwd";
         ASSERT_EQ(run("printf 's3cret\\n' | '" + (kSource / "scripts" / "vnc-passwd.py").string() + "' '" + password.string() + "'"), 0);
-        webPort = freeLoopbackPort();
-        ASSERT_GT(webPort, 0);
     }
 
-    // The script, on the example cell in simulation, with args before the host's own.
+    // The script, on the example cell in simulation, with args before the host's own. It
+    // serves on a port it binds itself (port 0: a free one), which urlOf reads.
     std::unique_ptr<ChildProcess> webView(const std::vector<std::string>& args)
     {
-        std::vector<std::string> argv = {kScript.string(), "--listen", "127.0.0.1:" + std::to_string(webPort)};
+        std::vector<std::string> argv = {kScript.string(), "--listen", "127.0.0.1:0"};
         argv.insert(argv.end(), args.begin(), args.end());
         for (const char* a : {"--", "--config", conf.c_str(), "--sim"}) argv.push_back(a);
         return std::make_unique<ChildProcess>(
@@ -110,14 +109,34 @@ protected:
     }
     fs::path certFolder() const { return root.path() / "web"; }
 
-    // The address the script prints to open; empty when it prints none.
-    static std::string urlOf(ChildProcess& script)
+    // The address the script prints to open, and its port in webPort; empty when it prints none.
+    std::string urlOf(ChildProcess& script)
     {
         const std::string said = script.readUntil("&resize=scale\n", 60s);
         const std::string marker = "web-view: open ";
         const auto at = said.find(marker);
         if (at == std::string::npos) return {};
-        return said.substr(at + marker.size(), said.find('\n', at) - at - marker.size());
+        const std::string url = said.substr(at + marker.size(), said.find('\n', at) - at - marker.size());
+        const std::string host = "https://127.0.0.1:";
+        if (url.starts_with(host)) webPort = std::atoi(url.c_str() + host.size());
+        return url;
+    }
+    // A VNC server on a port of its own choice that greets and offers one security type (1:
+    // none, 2: a password), then hangs up; its port.
+    static std::unique_ptr<ChildProcess> fakeVncServer(int securityType, int& port)
+    {
+        auto server = std::make_unique<ChildProcess>(std::vector<std::string>{
+            "python3", "-c",
+            "import socket, sys\n"
+            "s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(4)\n"
+            "print('ready', s.getsockname()[1], flush=True)\n"
+            "while True:\n"
+            "    c, _ = s.accept(); c.sendall(b'RFB 003.008\\n'); c.recv(12)\n"
+            "    c.sendall(bytes([1, int(sys.argv[1])])); c.close()\n",
+            std::to_string(securityType)});
+        const std::string ready = server->nextLine(20s).value_or("");
+        port = ready.starts_with("ready ") ? std::atoi(ready.c_str() + 6) : 0;
+        return server;
     }
 
     // A headless Chromium; the test is skipped (no Chromium) or failed when it does not start.
@@ -162,6 +181,7 @@ TEST_F(WebView, ShowsTheCircuitOverTlsToABrowserWithThePasswordAndOnlyWatches)
 {
     auto script = webView({"--vnc-password-file", password.string()});
     const std::string url = urlOf(*script);
+    ASSERT_GT(webPort, 0) << url << script->readUntil("never", 0s);
     ASSERT_EQ(url, "https://127.0.0.1:" + std::to_string(webPort) + "/vnc.html?autoconnect=1&encrypt=1&path=websockify&resize=scale")
         << script->readUntil("never", 0s);
     const std::string said = script->readUntil("never", 0s);
@@ -264,31 +284,44 @@ TEST_F(WebView, RefusesWhatWouldServeWithoutPasswordOrTls)
         EXPECT_NE(*status, 0) << said;
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
         EXPECT_EQ(said.find("web-view: open"), std::string::npos) << said;
-        EXPECT_FALSE(host::listensOnLoopback(webPort));
+        // Refused before anything listens: websockify never ran.
+        EXPECT_EQ(said.find("websockify:"), std::string::npos) << said;
     }
+}
+
+// A port that another program holds is told at once; its listener is not taken for ours.
+TEST_F(WebView, APortThatIsTakenIsToldAndNothingIsServed)
+{
+    const LoopbackListener taken;
+    ASSERT_TRUE(taken.listening());
+    int vncPort = 0;
+    const auto server = fakeVncServer(2, vncPort);
+    ASSERT_GT(vncPort, 0);
+    ChildProcess script({kScript.string(), "--listen", "127.0.0.1:" + std::to_string(taken.port()), "--attach", std::to_string(vncPort)},
+                        {{}, {"QUVDIAG_WEB_DIR=" + certFolder().string()}});
+    const auto status = script.exitStatus();
+    const std::string said = script.readUntil("never", 5s);
+    ASSERT_TRUE(status.has_value()) << said;
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(said.find("cannot serve on 127.0.0.1:" + std::to_string(taken.port()) + ": Address already in use"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("web-view: open"), std::string::npos) << said;
 }
 
 // A VNC server that lets every viewer in without a password is not put on the web.
 TEST_F(WebView, AttachesOnlyToAServerThatAsksForAPassword)
 {
-    const int vncPort = freeLoopbackPort();
-    // The server's greeting and one security type offered: 1, none.
-    ChildProcess open({"python3", "-c",
-                       "import socket, sys\n"
-                       "s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
-                       "s.bind(('127.0.0.1', int(sys.argv[1]))); s.listen(4); print('ready', flush=True)\n"
-                       "while True:\n"
-                       "    c, _ = s.accept(); c.sendall(b'RFB 003.008\\n'); c.recv(12); c.sendall(b'\\x01\\x01'); c.close()\n",
-                       std::to_string(vncPort)});
-    ASSERT_EQ(open.nextLine(20s).value_or(""), "ready");
-    ChildProcess script({kScript.string(), "--listen", "127.0.0.1:" + std::to_string(webPort), "--attach", std::to_string(vncPort)},
+    int vncPort = 0;
+    const auto open = fakeVncServer(1, vncPort);
+    ASSERT_GT(vncPort, 0);
+    ChildProcess script({kScript.string(), "--listen", "127.0.0.1:0", "--attach", std::to_string(vncPort)},
                         {{}, {"QUVDIAG_WEB_DIR=" + certFolder().string()}});
     const auto status = script.exitStatus();
     const std::string said = script.readUntil("never", 5s);
     ASSERT_TRUE(status.has_value()) << said;
     EXPECT_EQ(*status, 1);
     EXPECT_NE(said.find("does not ask every viewer for a password"), std::string::npos) << said;
-    EXPECT_FALSE(host::listensOnLoopback(webPort));
+    EXPECT_EQ(said.find("websockify:"), std::string::npos) << said;
 }
 
 }  // namespace
