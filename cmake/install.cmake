@@ -94,6 +94,9 @@ if(TARGET quvdiag_widgets_shared)
 endif()
 install(TARGETS quvdiag-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 install(TARGETS quvfunc-emu LIBRARY DESTINATION ${QUVDIAG_INSTALL_PRIVLIBDIR} COMPONENT tools NAMELINK_SKIP)
+# The isolated driver channel's helper belongs to the core library, whose channel starts it for
+# every program that links it; it lies where the installation finds it (platform/installation.h).
+install(TARGETS quvdiag-driverhost RUNTIME DESTINATION ${QUVDIAG_INSTALL_PRIVLIBDIR} COMPONENT runtime)
 # The publisher as a service of its own, where the tool can publish.
 if(TARGET quvdiag_mqtt)
   configure_file(${PROJECT_SOURCE_DIR}/data/systemd/quvdiag-publish.service.in

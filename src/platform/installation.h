@@ -8,6 +8,7 @@
 //   <prefix>/share/quvdiag/icons/         the built-in icons as files, for other programs (the
 //                                         widget library has them built in)
 //   <prefix>/lib/quvdiag/libquvfunc-emu.so
+//   <prefix>/lib/quvdiag/quvdiag-driverhost the isolated driver channel's helper program
 //   <sysconfdir>/quvdiag/quvdiag.conf     the default settings (/etc for the prefix /usr)
 #include <filesystem>
 #include <optional>
@@ -19,6 +20,7 @@ struct Installation {
     std::filesystem::path dataFolder;    // <prefix>/share/quvdiag
     std::filesystem::path catalogues;    // <dataFolder>/lang
     std::filesystem::path driver;        // the driver emulator
+    std::filesystem::path driverHelper;  // the helper of the isolated driver channel
     std::filesystem::path settingsFile;  // the default settings file of the installation
 };
 

@@ -11,7 +11,7 @@
 //   DriverChannel=worker      ; direct, worker or isolated (driverchannel.h)
 //   DriverDeadline=25         ; ms a QuvGetNodes or QuvRead may take
 //   DriverStartDeadline=1000  ; ms a QuvInit or QuvDeInit may take
-//   DriverHelper=             ; the isolated kind's helper; empty = beside the executable
+//   DriverHelper=             ; the isolated kind's helper; empty = the installation's
 //   DriverRestartDelay=200    ; ms before an ended helper is first started again
 //   LogLimit=4 MiB            ; size of the log file before it is rotated (bytes, KiB, MiB); 0: none
 //   HistorySize=10000         ; events the change history keeps (docs/history.md)

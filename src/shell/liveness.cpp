@@ -50,7 +50,11 @@ std::string notLiveReasonText(const LiveState& state)
     switch (state.reason) {
     case LiveReason::Live: return {};
     case LiveReason::NotStarted: return text("QuvDiagLiveNotStarted", {}, "the display has not been started");
-    case LiveReason::PollingStopped: return text("QuvDiagLiveStopped", {}, "polling stopped");
+    case LiveReason::PollingStopped: {
+        // A stop with a cause (the driver helper that could not run) names it.
+        const std::string stopped = text("QuvDiagLiveStopped", {}, "polling stopped");
+        return o.subject.empty() ? stopped : stopped + ": " + o.subject;
+    }
     case LiveReason::PollingHalted: return text("QuvDiagLiveHalted", {}, "polling halted");
     case LiveReason::ErrorProtocol:
         return text("QuvDiagLiveErrProt", std::to_string(o.protocolCode),
