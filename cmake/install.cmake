@@ -98,11 +98,9 @@ install(TARGETS quvfunc-emu LIBRARY DESTINATION ${QUVDIAG_INSTALL_PRIVLIBDIR} CO
 # every program that links it; it lies where the installation finds it (platform/installation.h).
 install(TARGETS quvdiag-driverhost RUNTIME DESTINATION ${QUVDIAG_INSTALL_PRIVLIBDIR} COMPONENT runtime)
 # The publisher as a service of its own, where the tool can publish.
+include(${PROJECT_SOURCE_DIR}/cmake/systemd.cmake)
 if(TARGET quvdiag_mqtt)
-  configure_file(${PROJECT_SOURCE_DIR}/data/systemd/quvdiag-publish.service.in
-                 ${PROJECT_BINARY_DIR}/systemd/quvdiag-publish.service @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/systemd/quvdiag-publish.service
-          DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/system COMPONENT tools)
+  quvdiag_systemd_unit(quvdiag-publish.service tools)
 endif()
 if(TARGET quvdiag-host)
   install(TARGETS quvdiag-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
