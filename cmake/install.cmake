@@ -63,9 +63,9 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuvDiagConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/QuvDiagConfig.cmake ${PROJECT_BINARY_DIR}/QuvDiagConfigVersion.cmake
         DESTINATION ${QUVDIAG_INSTALL_CMAKEDIR} COMPONENT development)
 
-# pkg-config, relocatable: the prefix is found from the .pc file's own folder.
-file(RELATIVE_PATH quvdiag_pc_prefix "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
-string(REGEX REPLACE "/$" "" quvdiag_pc_prefix "${quvdiag_pc_prefix}")
+# pkg-config, with the installed prefix (cmake/installconfigured.cmake): the paths it gives are
+# the installation's as they are, without "../" (which pkg-config would hand on).
+include(${PROJECT_SOURCE_DIR}/cmake/installconfigured.cmake)
 if(QUVDIAG_SHARED)
   set(quvdiag_pc_libs "-lquvdiag")
   set(quvdiag_pc_libs_private "")
@@ -81,8 +81,7 @@ else()
     set(quvdiag_pc_libs_private "Libs.private: -l${CMAKE_DL_LIBS}\n")
   endif()
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/quvdiag.pc.in ${PROJECT_BINARY_DIR}/quvdiag.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/quvdiag.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+quvdiag_install_configured(${PROJECT_SOURCE_DIR}/cmake/quvdiag.pc.in quvdiag.pc ${CMAKE_INSTALL_LIBDIR}/pkgconfig development)
 
 # The programs and the driver emulator.
 set_target_properties(quvdiag-cli PROPERTIES INSTALL_RPATH "${QUVDIAG_RPATH_PROGRAM}")
