@@ -1,6 +1,7 @@
 # The installed tree (GNUInstallDirs, layout in cmake/layout.cmake), split into the components
 # the Debian packages are made of (cmake/packaging.cmake):
-#   runtime      libquvdiag.so.1, libquvdiag-widgets.so.1
+#   runtime      libquvdiag.so.1 and the isolated driver channel's helper
+#   widgets      libquvdiag-widgets.so.1 (Qt 6), apart so that a user of the core needs no Qt
 #   development  headers, the libraries' development links (or the archives), the CMake package
 #                (find_package(QuvDiag) with QuvDiag::Core and QuvDiag::Widgets), quvdiag.pc and
 #                the Qt Designer plugin (installed by apps/designer, where Qt's folders are known)
@@ -29,7 +30,7 @@ install(TARGETS ${quvdiag_core_targets}
 if(TARGET quvdiag_widgets)
   install(TARGETS ${quvdiag_widgets_targets}
           EXPORT QuvDiagWidgetsTargets
-          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT widgets NAMELINK_COMPONENT development
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 endif()
 

@@ -66,33 +66,8 @@ cat "$work/text.out" "$work/text.err"
 grep -q "Drives" "$work/text.out" || fail "no text from the installation's catalogues"
 grep -qF "using $prefix/share/quvdiag/lang" "$work/text.err" || fail "no warning naming the fallback"
 
-step "the installed CLI polls the installed driver emulator through every channel"
-# The example interface of examples/emu, driven by the installation's emulator (Driver= empty).
-mkdir -p "$work/emu" && cp examples/emu/scenario.ini examples/emu/image.dat "$work/emu/"
-channel_settings() {
-  printf '[Platform]\nRegistry=%s\nDriveC=%s\nLanguage=en\nDriverChannel=%s\n\n[Emulator]\nScenario=%s\n' \
-    "$PWD/examples/sim/registry.reg" "$PWD/examples/sim/c" "$1" "$work/emu/scenario.ini" >"$work/emu/$1.conf"
-  echo "$work/emu/$1.conf"
-}
-for channel in direct worker isolated; do
-  # The emulator inside the program finds its scenario through the settings file's variable.
-  out="$(QUVDIAG_CONFIG="$(channel_settings "$channel")" "$prefix/bin/quvdiag-cli" poll --count 2)" \
-    || fail "poll through the $channel channel"
-  grep -q '^{"rc":6,"iInitOk":0,"iExistNode":10,' <<<"$out" || fail "the $channel channel read no circuit: $out"
-  echo "$channel: $(wc -l <<<"$out") reads of $(grep -o '"NodeNo"' <<<"${out%%$'\n'*}" | wc -l) nodes"
-done
-
-step "without its helper, a poll through the isolated channel fails and says why"
-helper="$prefix/lib/quvdiag/quvdiag-driverhost"
-[ -x "$helper" ] || fail "no driver helper installed at $helper"
-mv "$helper" "$work/driverhost.away"
-rc=0
-QUVDIAG_CONFIG="$work/emu/isolated.conf" "$prefix/bin/quvdiag-cli" poll >"$work/nohelper.out" 2>"$work/nohelper.err" || rc=$?
-mv "$work/driverhost.away" "$helper"
-cat "$work/nohelper.err"
-[ "$rc" -eq 1 ] || fail "poll without its helper exited with $rc"
-[ ! -s "$work/nohelper.out" ] || fail "poll without its helper printed a circuit"
-grep -qF "$helper could not be started" "$work/nohelper.err" || fail "the failure does not name the helper"
+step "the installed CLI polls the installed driver emulator through every channel; without its helper, isolated fails"
+scripts/channel-check.sh "$prefix/bin/quvdiag-cli" "$prefix/lib/quvdiag/quvdiag-driverhost" "$work/channels"
 
 step "the installed host starts on the installed cell"
 "$prefix/bin/quvdiag-host" --config "$cell" --sim --snapshot "$work/host.png" 2>"$work/host.err" || { cat "$work/host.err"; fail "host"; }
