@@ -27,11 +27,14 @@ struct Installation {
 // The installation this code runs from; none when it runs from a build tree.
 const std::optional<Installation>& currentInstallation();
 
+// Not part of the shared libraries' interface (the tests reach it in the archives).
+#pragma GCC visibility push(hidden)
 namespace detail {
 // The installation that holds the file module (a program or a library): its prefix is the
 // first of the folders the installed layout puts such a file in (bin, the library folder,
 // lib/quvdiag) whose data folder exists.
 std::optional<Installation> installationOf(const std::filesystem::path& module);
 }  // namespace detail
+#pragma GCC visibility pop
 
 }  // namespace quv::platform
