@@ -120,8 +120,10 @@ foreach(page IN ITEMS quvdiag-cli quvdiag-host)
 endforeach()
 
 # Data: the catalogues, the built-in icons as files, the example cell, the default settings.
-install(FILES ${PROJECT_SOURCE_DIR}/data/lang/de.po ${PROJECT_SOURCE_DIR}/data/lang/en.po
-        DESTINATION ${QUVDIAG_INSTALL_DATADIR}/lang COMPONENT data)
+install(FILES ${quvdiag_catalogues} DESTINATION ${QUVDIAG_INSTALL_DATADIR}/lang COMPONENT data)
+if(TARGET quvdiag_pot)
+  install(FILES ${QUVDIAG_POT} DESTINATION ${QUVDIAG_INSTALL_DATADIR}/lang COMPONENT data)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/standard_sm.ico ${PROJECT_SOURCE_DIR}/data/icons/standard_bg.ico
         DESTINATION ${QUVDIAG_INSTALL_DATADIR}/icons COMPONENT data)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/cell/
