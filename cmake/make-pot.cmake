@@ -3,7 +3,8 @@
 # The template of the catalogues: every key of the English catalogue, the reference every other
 # catalogue follows, with its translator comments and an empty text; the header is a template's
 # (no language, no translator).
-execute_process(COMMAND ${MSGFILTER} --keep-header -i ${SOURCE} -o - true
+# The filter reads every text (one that stops reading early breaks msgfilter's pipe) and writes none.
+execute_process(COMMAND ${MSGFILTER} --keep-header -i ${SOURCE} -o - sed -e d
                 OUTPUT_VARIABLE pot RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "msgfilter ${SOURCE}: ${err}")
