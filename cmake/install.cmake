@@ -1,6 +1,7 @@
 # The installed tree (GNUInstallDirs, layout in cmake/layout.cmake), split into the components
 # the Debian packages are made of (cmake/packaging.cmake):
-#   runtime      libquvdiag.so.1, libquvdiag-widgets.so.1
+#   runtime      libquvdiag.so.1 and the isolated driver channel's helper
+#   widgets      libquvdiag-widgets.so.1 (Qt 6), apart so that a user of the core needs no Qt
 #   development  headers, the libraries' development links (or the archives), the CMake package
 #                (find_package(QuvDiag) with QuvDiag::Core and QuvDiag::Widgets), quvdiag.pc and
 #                the Qt Designer plugin (installed by apps/designer, where Qt's folders are known)
@@ -29,7 +30,7 @@ install(TARGETS ${quvdiag_core_targets}
 if(TARGET quvdiag_widgets)
   install(TARGETS ${quvdiag_widgets_targets}
           EXPORT QuvDiagWidgetsTargets
-          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT widgets NAMELINK_COMPONENT development
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 endif()
 
@@ -63,9 +64,9 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuvDiagConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/QuvDiagConfig.cmake ${PROJECT_BINARY_DIR}/QuvDiagConfigVersion.cmake
         DESTINATION ${QUVDIAG_INSTALL_CMAKEDIR} COMPONENT development)
 
-# pkg-config, relocatable: the prefix is found from the .pc file's own folder.
-file(RELATIVE_PATH quvdiag_pc_prefix "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
-string(REGEX REPLACE "/$" "" quvdiag_pc_prefix "${quvdiag_pc_prefix}")
+# pkg-config, with the installed prefix (cmake/installconfigured.cmake): the paths it gives are
+# the installation's as they are, without "../" (which pkg-config would hand on).
+include(${PROJECT_SOURCE_DIR}/cmake/installconfigured.cmake)
 if(QUVDIAG_SHARED)
   set(quvdiag_pc_libs "-lquvdiag")
   set(quvdiag_pc_libs_private "")
@@ -81,8 +82,7 @@ else()
     set(quvdiag_pc_libs_private "Libs.private: -l${CMAKE_DL_LIBS}\n")
   endif()
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/quvdiag.pc.in ${PROJECT_BINARY_DIR}/quvdiag.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/quvdiag.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+quvdiag_install_configured(${PROJECT_SOURCE_DIR}/cmake/quvdiag.pc.in quvdiag.pc ${CMAKE_INSTALL_LIBDIR}/pkgconfig development)
 
 # The programs and the driver emulator.
 set_target_properties(quvdiag-cli PROPERTIES INSTALL_RPATH "${QUVDIAG_RPATH_PROGRAM}")
@@ -94,12 +94,13 @@ if(TARGET quvdiag_widgets_shared)
 endif()
 install(TARGETS quvdiag-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 install(TARGETS quvfunc-emu LIBRARY DESTINATION ${QUVDIAG_INSTALL_PRIVLIBDIR} COMPONENT tools NAMELINK_SKIP)
+# The isolated driver channel's helper belongs to the core library, whose channel starts it for
+# every program that links it; it lies where the installation finds it (platform/installation.h).
+install(TARGETS quvdiag-driverhost RUNTIME DESTINATION ${QUVDIAG_INSTALL_PRIVLIBDIR} COMPONENT runtime)
 # The publisher as a service of its own, where the tool can publish.
+include(${PROJECT_SOURCE_DIR}/cmake/systemd.cmake)
 if(TARGET quvdiag_mqtt)
-  configure_file(${PROJECT_SOURCE_DIR}/data/systemd/quvdiag-publish.service.in
-                 ${PROJECT_BINARY_DIR}/systemd/quvdiag-publish.service @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/systemd/quvdiag-publish.service
-          DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/system COMPONENT tools)
+  quvdiag_systemd_unit(quvdiag-publish.service tools)
 endif()
 if(TARGET quvdiag-host)
   install(TARGETS quvdiag-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
@@ -119,8 +120,10 @@ foreach(page IN ITEMS quvdiag-cli quvdiag-host)
 endforeach()
 
 # Data: the catalogues, the built-in icons as files, the example cell, the default settings.
-install(FILES ${PROJECT_SOURCE_DIR}/data/lang/de.po ${PROJECT_SOURCE_DIR}/data/lang/en.po
-        DESTINATION ${QUVDIAG_INSTALL_DATADIR}/lang COMPONENT data)
+install(FILES ${quvdiag_catalogues} DESTINATION ${QUVDIAG_INSTALL_DATADIR}/lang COMPONENT data)
+if(TARGET quvdiag_pot)
+  install(FILES ${QUVDIAG_POT} DESTINATION ${QUVDIAG_INSTALL_DATADIR}/lang COMPONENT data)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/standard_sm.ico ${PROJECT_SOURCE_DIR}/data/icons/standard_bg.ico
         DESTINATION ${QUVDIAG_INSTALL_DATADIR}/icons COMPONENT data)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/cell/

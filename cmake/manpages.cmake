@@ -6,7 +6,9 @@ if(NOT HELP2MAN_EXECUTABLE)
 endif()
 
 # quvdiag_man_page(TARGET "what it is"): man/<target>.1 and, compressed as installed,
-# man/<target>.1.gz in the build tree; target man_<target>.
+# man/<target>.1.gz in the build tree; target man_<target>. The sections --help does not tell
+# (SYNOPSIS, OPTIONS beyond the list, FILES, ENVIRONMENT, EXIT STATUS) come from
+# data/man/<target>.h2m, help2man's include file.
 function(quvdiag_man_page target description)
   if(NOT HELP2MAN_EXECUTABLE)
     return()
@@ -18,9 +20,10 @@ function(quvdiag_man_page target description)
     # but the offscreen platform keeps a Qt program from looking for one.
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
             ${HELP2MAN_EXECUTABLE} --no-info --section=1 --version-string=${PROJECT_VERSION}
-            --name=${description} --output=${page} $<TARGET_FILE:${target}>
+            --name=${description} --include=${PROJECT_SOURCE_DIR}/data/man/${target}.h2m
+            --output=${page} $<TARGET_FILE:${target}>
     COMMAND gzip -9nkf ${page}
-    DEPENDS ${target}
+    DEPENDS ${target} ${PROJECT_SOURCE_DIR}/data/man/${target}.h2m
     COMMENT "Man page of ${target} from its --help"
     VERBATIM)
   add_custom_target(man_${target} ALL DEPENDS ${page}.gz)

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs a build (default build/) into a temporary prefix and uses the installation from
 # outside, as another project would:
+#   - every file the install wrote lies inside the prefix, and the files that name installed
+#     paths (the systemd unit, quvdiag.pc) name the prefix's;
 #   - the installed programs find their catalogues and emulator in the prefix, and a copy of the
 #     source tree's example cell (its catalogue folder not there) falls back to them;
+#   - the installed CLI polls the installed driver emulator through every driver channel
+#     (direct, worker, isolated), and fails with its reason once the isolated channel's helper
+#     is taken away;
 #   - examples/embed is configured with find_package(QuvDiag), built and run offscreen;
+#   - examples/consumer (the compiler's default standard, Qt's keywords) likewise;
 #   - examples/embed/core.cpp is built with pkg-config against the core alone and run.
 # The temporary prefix is removed at the end.
 set -euo pipefail
@@ -30,6 +36,20 @@ step "install into $prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 cell="$prefix/share/quvdiag/examples/cell/quvdiag.conf"
 
+step "every installed path lies inside the prefix"
+# The manifest lists every file the install wrote.
+[ -s "$build/install_manifest.txt" ] || fail "no install manifest"
+outside="$(grep -v -F "$prefix/" "$build/install_manifest.txt" || true)"
+[ -z "$outside" ] || fail "installed outside $prefix:"$'\n'"$outside"
+echo "$(wc -l <"$build/install_manifest.txt") paths, all below $prefix"
+unit="$prefix/lib/systemd/system/quvdiag-publish.service"
+if [ -e "$unit" ]; then
+  grep -qxF "ExecStart=$prefix/bin/quvdiag-cli --config $prefix/etc/quvdiag/quvdiag.conf publish" "$unit" \
+    || fail "the unit does not start the installed program: $(grep '^ExecStart=' "$unit")"
+fi
+pc="$(find "$prefix" -name quvdiag.pc -print -quit)"
+grep -qxF "prefix=$prefix" "$pc" || fail "quvdiag.pc does not name the prefix: $(grep '^prefix=' "$pc")"
+
 step "the installed CLI finds its own files"
 platform="$("$prefix/bin/quvdiag-cli" platform)"
 echo "$platform"
@@ -46,6 +66,9 @@ cat "$work/text.out" "$work/text.err"
 grep -q "Drives" "$work/text.out" || fail "no text from the installation's catalogues"
 grep -qF "using $prefix/share/quvdiag/lang" "$work/text.err" || fail "no warning naming the fallback"
 
+step "the installed CLI polls the installed driver emulator through every channel; without its helper, isolated fails"
+scripts/channel-check.sh "$prefix/bin/quvdiag-cli" "$prefix/lib/quvdiag/quvdiag-driverhost" "$work/channels"
+
 step "the installed host starts on the installed cell"
 "$prefix/bin/quvdiag-host" --config "$cell" --sim --snapshot "$work/host.png" 2>"$work/host.err" || { cat "$work/host.err"; fail "host"; }
 [ -s "$work/host.png" ] || fail "no snapshot"
@@ -60,9 +83,18 @@ if [ -n "$(find "$prefix" -name 'libquvdiag.so.*' -print -quit)" ]; then
 fi
 "$work/embed/quvdiag-embed" "$cell"
 
+step "find_package(QuvDiag): examples/consumer at the compiler's default standard, with Qt's keywords"
+cmake -S examples/consumer -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$work/consumer-configure.log" \
+  || { cat "$work/consumer-configure.log"; fail "configure examples/consumer"; }
+cmake --build "$work/consumer"
+"$work/consumer/quvdiag-consumer" "$cell"
+
 step "pkg-config: a program against the core"
 export PKG_CONFIG_PATH="$(dirname "$(find "$prefix" -name quvdiag.pc -print -quit)")"
 libdir="$(pkg-config --variable=libdir quvdiag)"
+flags="$(pkg-config --cflags --libs quvdiag)"
+echo "$flags"
+case "$flags" in *"/../"* | *"/./"*) fail "pkg-config gives paths that are not normalised: $flags" ;; esac
 # shellcheck disable=SC2046
 c++ -std=c++20 examples/embed/core.cpp $(pkg-config --cflags --libs quvdiag) -Wl,-rpath,"$libdir" -o "$work/core"
 "$work/core" "$cell"

@@ -12,9 +12,14 @@ packages=(
   # the Qt Designer plugin of the widget (Qt6::Designer)
   qt6-tools-dev
   # packaging: man pages from the programs' --help, Debian packages with computed dependencies
-  help2man dpkg-dev file
-  # the operator program without a display: a virtual X server served over VNC on loopback
-  xvfb x11vnc
+  # and symbols files, their check against Debian's policy
+  help2man dpkg-dev file lintian
+  # the libraries' ABI: a dump of it (abi-dumper reads the debug information) and its comparison
+  # with the kept baseline
+  abi-dumper abi-compliance-checker
+  # the operator program without a display: a virtual X server served over VNC on loopback,
+  # and vncpasswd -f, which makes its password file
+  xvfb x11vnc tigervnc-tools
   # the tests of that service: a VNC viewer that writes a picture, and the DES of VNC's login
   # for the small RFB client of the tests
   vncsnapshot python3 python3-cryptography

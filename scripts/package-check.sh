@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian packages (CPack, prefix /usr) in build-pkg, installs them with apt-get, runs
-# the packaged programs on the packaged example cell (the host offscreen, --snapshot), then
-# purges them and checks that every file they installed is gone.
+# Builds the Debian packages (CPack, prefix /usr) in build-pkg, checks them with lintian (an
+# error fails the check; its whole report is printed), installs them with apt-get, runs the
+# packaged programs on the packaged example cell (the host offscreen, --snapshot), polls the
+# packaged driver emulator through every driver channel and without the isolated channel's
+# helper, builds examples/consumer against the packaged development files, then purges them and
+# checks that every file they installed is gone.
 #
 # Installs and removes packages on this machine: needs root (CI runs it on a fresh Debian 12
 # machine). Refuses to run when QuvDiag packages are installed already, so that it never removes
@@ -27,13 +30,20 @@ cmake --build "$build" -j "$jobs"
 rm -rf "$build/packages"
 (cd "$build" && cpack -G DEB)
 mapfile -t debs < <(find "$build/packages" -maxdepth 1 -name '*.deb' | sort)
-[ "${#debs[@]}" -eq 5 ] || fail "expected 5 packages, made ${#debs[@]}"
+[ "${#debs[@]}" -eq 6 ] || fail "expected 6 packages, made ${#debs[@]}"
 packages=()
 for deb in "${debs[@]}"; do
   name="$(dpkg-deb -f "$deb" Package)"
   packages+=("$name")
   printf '%s: %s\n' "$(basename "$deb")" "$(dpkg-deb -f "$deb" Depends)"
 done
+
+step "lintian"
+# Warnings and notes are printed; an error fails.
+lintian_out="$(lintian --tag-display-limit 0 "${debs[@]}" 2>&1)" || true
+printf '%s\n' "$lintian_out"
+if grep -q '^E: ' <<<"$lintian_out"; then fail "lintian reports $(grep -c '^E: ' <<<"$lintian_out") errors"; fi
+echo "lintian: no error ($(grep -c '^W: ' <<<"$lintian_out" || true) warnings)"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quvdiag-packages-XXXXXX")"
 purge() { $SUDO apt-get purge -y "${packages[@]}" >"$work/purge.log" 2>&1; }
@@ -65,8 +75,20 @@ QT_QPA_PLATFORM=offscreen quvdiag-host --config "$cell" --sim --snapshot "$work/
   || { cat "$work/host.err"; fail "the packaged host did not start"; }
 [ -s "$work/host.png" ] || fail "the packaged host made no snapshot"
 [ -e /usr/lib/quvdiag/libquvfunc-emu.so ] || fail "no driver emulator"
+[ -x /usr/lib/quvdiag/quvdiag-driverhost ] || fail "no driver helper"
+grep -qxF 'ExecStart=/usr/bin/quvdiag-cli --config /etc/quvdiag/quvdiag.conf publish' /usr/lib/systemd/system/quvdiag-publish.service \
+  || fail "the unit does not start the packaged program"
 man -w quvdiag-host quvdiag-cli >/dev/null 2>&1 || [ -e /usr/share/man/man1/quvdiag-host.1.gz ] || fail "no man pages"
 objdump -p "$(find /usr/lib -name 'libquvdiag.so.1' -print -quit)" | grep -q 'SONAME *libquvdiag.so.1' || fail "no SONAME"
+
+step "the packaged CLI polls the packaged emulator through every channel; without its helper, isolated fails"
+scripts/channel-check.sh /usr/bin/quvdiag-cli /usr/lib/quvdiag/quvdiag-driverhost "$work/channels"
+
+step "examples/consumer against the packaged development files"
+cmake -S examples/consumer -B "$work/consumer" -G Ninja >"$work/consumer.log" 2>&1 \
+  || { cat "$work/consumer.log"; fail "configure examples/consumer"; }
+cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1 || { cat "$work/consumer.log"; fail "build examples/consumer"; }
+QT_QPA_PLATFORM=offscreen "$work/consumer/quvdiag-consumer" "$cell"
 
 step "purge"
 purge || { cat "$work/purge.log"; fail "apt-get purge"; }

@@ -16,7 +16,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
    [[ " $* " != *" --vnc-password-file "* ]] && [[ " $* " != *" -platform "* ]]; then
   password=$(head -c 9 /dev/urandom | base64 | tr '+/' 'xy')
   # Through standard input: a password on a command line is in every user's process list.
-  printf '%s\n' "$password" | scripts/vnc-passwd.py "$cell/vnc.passwd"
+  (umask 077 && printf '%s\n' "$password" | vncpasswd -f >"$cell/vnc.passwd")
   echo "run-cell: VNC password for this run: $password"
   extra=(--vnc-password-file "$cell/vnc.passwd")
 fi

@@ -30,6 +30,16 @@ bool startToolModel(const char* command, bool sim, EventRecorder& recorder, Tool
                   << " (" << buildFailure->number() << ")\n";
         return false;
     }
+    // A driver helper that cannot run (not installed, not executable, ending at once) leaves
+    // nothing to read: the command fails with its reason instead of printing an empty circuit.
+    if (!sim && start.circuit) {
+        const ReadFailure& why = start.circuit->lastReadFailure();
+        if (why.number == errDriverHelperLost) {
+            std::cerr << "quvdiag-cli: " << command << ": the driver cannot be reached: " << why.subject << " ("
+                      << why.number << ")\n";
+            return false;
+        }
+    }
     if (started.value_or(false)) startup.finish();
     start.firstRead = startup.firstRead();
     start.firstResult = startup.firstResult();

@@ -198,9 +198,11 @@ int16_t DiagClass::read(UnpackedData& tmpQuvData, bool unpackUnchanged)
         // still answer later, and the host shows why the picture is not live.
         const auto outcome =
             f.number() == errDriverNotAnswering ? PollOutcomeClass::DriverNotAnswering : PollOutcomeClass::DriverCallFailed;
-        // A cell watched from afar says which cell and why in its description: that is the
-        // subject the picture shows.
-        readFailure_ = {outcome, f.number(), f.number() == errRemoteCellNotLive ? description : std::string()};
+        // A cell watched from afar says which cell and why in its description, and a lost
+        // driver helper what became of it (not found, ended by a signal): that is the subject
+        // the picture shows.
+        const bool tellsWhy = f.number() == errRemoteCellNotLive || f.number() == errDriverHelperLost;
+        readFailure_ = {outcome, f.number(), tellsWhy ? description : std::string()};
     }
     log(" DiagClass.QuvReadData :" + description);
     tmpQuvData = {};

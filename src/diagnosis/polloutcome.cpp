@@ -39,7 +39,7 @@ std::string outcomeReason(PollOutcomeClass c, int32_t failureNumber, std::string
     case PollOutcomeClass::DriverNotAnswering: return "driver not answering";
     case PollOutcomeClass::ImageInvalid: return "driver image invalid";
     case PollOutcomeClass::ReadFailed: return "read failed (" + number + ")";
-    case PollOutcomeClass::PollingStopped: return "polling stopped";
+    case PollOutcomeClass::PollingStopped: return path.empty() ? "polling stopped" : "polling stopped: " + path;
     case PollOutcomeClass::PollingHalted: return "polling halted";
     }
     return "unknown";

@@ -15,6 +15,10 @@
 #include "form/formfailures.h"
 #include "form/signal.h"
 
+// Qt's keyword "emit" would expand to nothing here (form/signal.h).
+#pragma push_macro("emit")
+#undef emit
+
 namespace quv::form {
 
 template <class T>
@@ -161,3 +165,5 @@ private:
 };
 
 }  // namespace quv::form
+
+#pragma pop_macro("emit")

@@ -9,6 +9,11 @@
 #include <utility>
 #include <vector>
 
+// Qt's keyword "emit" is a macro that expands to nothing; a program that includes this header
+// with Qt's keywords on (signals:, slots:, emit) would lose the name of the signal's call.
+#pragma push_macro("emit")
+#undef emit
+
 namespace quv::form {
 
 template <class... Args>
@@ -67,3 +72,5 @@ private:
 };
 
 }  // namespace quv::form
+
+#pragma pop_macro("emit")

@@ -3,8 +3,7 @@
 #include <charconv>
 
 #include "platform/codec.h"
-#include "platform/fileio_p.h"
-#include "platform/inifile_p.h"
+#include "platform/inifile.h"
 #include "platform/textfile.h"
 #include "support/failure.h"
 #include "support/text.h"
@@ -66,11 +65,10 @@ MqttSettings loadMqttSettings(const fs::path& settingsFile)
 {
     MqttSettings s;
     std::string bytes;
-    if (platform::detail::readWholeFile(settingsFile, bytes, platform::limits::kSettings) != platform::detail::ReadResult::Ok)
-        bytes.clear();
+    if (!platform::readFileQuietly(settingsFile, platform::limits::kSettings, bytes)) bytes.clear();
     const platform::Codec utf8 = platform::Codec::byName("utf-8");
     const auto value = [&](std::string_view key) {
-        return withoutRemark(platform::detail::profileValue(bytes, "MQTT", key, utf8).value_or(std::string()));
+        return withoutRemark(platform::iniTextValue(bytes, "MQTT", key, utf8).value_or(std::string()));
     };
     const fs::path folder = fs::absolute(settingsFile).parent_path().lexically_normal();
 
@@ -95,7 +93,7 @@ MqttSettings loadMqttSettings(const fs::path& settingsFile)
     s.user = value("User");
     if (const fs::path passwordFile = resolved(folder, value("PasswordFile")); !passwordFile.empty()) {
         std::string text;
-        if (platform::detail::readWholeFile(passwordFile, text, kPasswordFileLimit) != platform::detail::ReadResult::Ok)
+        if (!platform::readFileQuietly(passwordFile, kPasswordFileLimit, text))
             badValue("PasswordFile", passwordFile.string() + " (cannot be read)", settingsFile);
         s.password = text.substr(0, text.find_first_of("\r\n"));
     }

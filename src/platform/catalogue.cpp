@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kKeysLanguage = "keys";
+constexpr std::string_view kKeysLanguage = kKeysLanguageName;
 constexpr std::string_view kPlaceholder = "%1";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }

@@ -1,6 +1,8 @@
 // The channel kinds behind one Driver face, and the process-wide lanes per library.
 #include "platform/driverchannel.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -9,6 +11,7 @@
 #include <utility>
 
 #include "platform/driverchannel_p.h"
+#include "platform/installation.h"
 #include "support/failure.h"
 
 namespace quv::platform {
@@ -120,8 +123,13 @@ std::filesystem::path defaultDriverHelper()
 {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return kDriverHelperName;  // searched nowhere: spawning it fails and says so
-    return self.parent_path() / kDriverHelperName;
+    const std::filesystem::path beside = ec ? std::filesystem::path() : self.parent_path() / kDriverHelperName;
+    if (!beside.empty() && ::access(beside.c_str(), X_OK) == 0) return beside;
+    // An installed program finds the installation's helper, which lies with the project's other
+    // private programs, not beside it in the folder of commands.
+    if (const auto& installation = currentInstallation()) return installation->driverHelper;
+    if (!beside.empty()) return beside;
+    return kDriverHelperName;  // searched nowhere: spawning it fails and says so
 }
 
 }  // namespace quv::platform

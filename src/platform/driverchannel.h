@@ -39,7 +39,7 @@ struct DriverDeadlines {
 struct DriverChannelSettings {
     DriverChannelKind kind = DriverChannelKind::Worker;
     DriverDeadlines deadlines;
-    // The helper program of the isolated kind; empty: quvdiag-driverhost beside the executable.
+    // The helper program of the isolated kind; empty: defaultDriverHelper().
     std::filesystem::path helper;
     // The wait before the first restart of a helper that ended; doubled after every further end
     // without a good answer in between, up to kMaxRestartDelay.
@@ -67,7 +67,8 @@ std::unique_ptr<Driver> openIsolatedChannel(const std::filesystem::path& library
 // calls keep coming from one thread, one at a time.
 std::unique_ptr<Driver> openDriverChannel(const std::filesystem::path& library, const DriverChannelSettings& settings);
 
-// quvdiag-driverhost in the folder of the running executable.
+// quvdiag-driverhost in the folder of the running executable when it is there (a build tree),
+// else the installation's (<prefix>/lib/quvdiag/quvdiag-driverhost).
 std::filesystem::path defaultDriverHelper();
 
 }  // namespace quv::platform

@@ -9,6 +9,8 @@
 #include "platform/driver.h"
 #include "platform/driverprotocol.h"
 
+// The inside of the platform layer: not part of the shared libraries' interface.
+#pragma GCC visibility push(hidden)
 namespace quv::platform::detail {
 
 using platform::DriverCall;
@@ -35,3 +37,4 @@ std::shared_ptr<CallLane> makeIsolatedLane(const std::filesystem::path& library,
 std::string driverLibraryKey(const std::filesystem::path& path);
 
 }  // namespace quv::platform::detail
+#pragma GCC visibility pop

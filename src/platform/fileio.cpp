@@ -147,6 +147,11 @@ RefusalNotes& refusalNotes()
 
 }  // namespace
 
+bool readFileQuietly(const std::filesystem::path& path, std::size_t limit, std::string& bytes)
+{
+    return detail::readWholeFile(path, bytes, limit) == detail::ReadResult::Ok;
+}
+
 bool readFileOrNote(const std::filesystem::path& path, std::size_t limit, std::string& bytes)
 {
     const detail::ReadResult r = detail::readWholeFile(path, bytes, limit);

@@ -8,6 +8,8 @@
 
 struct stat;
 
+// The inside of the platform layer: not part of the shared libraries' interface.
+#pragma GCC visibility push(hidden)
 namespace quv::platform::detail {
 
 enum class ReadResult { Ok, Missing, Failed, NotRegular, TooLarge };
@@ -40,3 +42,4 @@ void noteRefusal(ReadResult result, const std::filesystem::path& file, std::size
 bool writeAll(int fd, std::string_view bytes);
 
 }  // namespace quv::platform::detail
+#pragma GCC visibility pop

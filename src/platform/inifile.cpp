@@ -319,6 +319,12 @@ std::optional<std::string> profileValue(std::string_view fileBytes, std::string_
 
 }  // namespace detail
 
+std::optional<std::string> iniTextValue(std::string_view fileBytes, std::string_view section, std::string_view key,
+                                        const Codec& codec, bool unquote)
+{
+    return detail::profileValue(fileBytes, section, key, codec, unquote);
+}
+
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     std::size_t bufferSize, const fs::path& file)
 {

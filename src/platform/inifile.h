@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,14 @@ public:
 private:
     uint64_t outer_;
 };
+
+class Codec;
+
+// The value of key in the first section named section of INI text already read (fileBytes, in
+// codec), as a read of the file finds it; nullopt when the section or the key is missing.
+// unquote: one pair of enclosing quotes is removed.
+std::optional<std::string> iniTextValue(std::string_view fileBytes, std::string_view section, std::string_view key,
+                                        const Codec& codec, bool unquote = true);
 
 }  // namespace quv::platform
 

@@ -8,6 +8,8 @@
 
 #include "platform/codec.h"
 
+// The inside of the platform layer: not part of the shared libraries' interface.
+#pragma GCC visibility push(hidden)
 namespace quv::platform::detail {
 
 // The value of key in the first section named section, trimmed of blanks and (when unquote)
@@ -29,3 +31,4 @@ bool hasEntry(std::string_view fileBytes, std::string_view section, std::string_
 void forgetProfiles();
 
 }  // namespace quv::platform::detail
+#pragma GCC visibility pop

@@ -7,7 +7,8 @@
 
 #if !defined(QUVDIAG_PREFIX_FROM_BINDIR) || !defined(QUVDIAG_PREFIX_FROM_LIBDIR) || \
     !defined(QUVDIAG_PREFIX_FROM_PRIVLIBDIR) || !defined(QUVDIAG_DATADIR) || \
-    !defined(QUVDIAG_SETTINGS_FROM_PREFIX) || !defined(QUVDIAG_DRIVER_FROM_PREFIX)
+    !defined(QUVDIAG_SETTINGS_FROM_PREFIX) || !defined(QUVDIAG_DRIVER_FROM_PREFIX) || \
+    !defined(QUVDIAG_HELPER_FROM_PREFIX)
 #error "the build names the installed layout relative to the prefix"
 #endif
 
@@ -49,6 +50,7 @@ std::optional<Installation> installationOf(const fs::path& module)
         i.dataFolder = data;
         i.catalogues = data / "lang";
         i.driver = prefix / QUVDIAG_DRIVER_FROM_PREFIX;
+        i.driverHelper = prefix / QUVDIAG_HELPER_FROM_PREFIX;
         i.settingsFile = (prefix / QUVDIAG_SETTINGS_FROM_PREFIX).lexically_normal();
         return i;
     }

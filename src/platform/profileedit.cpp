@@ -33,7 +33,7 @@ bool writable(const struct stat& st) { return (st.st_mode & 0222) != 0; }
 
 }  // namespace
 
-struct ProfileEdit::Private {
+struct [[gnu::visibility("hidden")]] ProfileEdit::Private {
     fs::path file;
     std::vector<Write> writes;
 

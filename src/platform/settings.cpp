@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -152,7 +153,7 @@ PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFil
     }
     s.vncPasswordFile = resolved(folder, value("VncPasswordFile"), {});
     s.language = value("Language");
-    if (s.language.empty()) s.language = languageFromEnvironment();
+    if (s.language.empty()) s.language = languageFromEnvironment(s.catalogues);
 
     DriverChannelSettings& channel = s.driverChannel;
     channel.kind = channelKind(value("DriverChannel"), s.file);
@@ -191,16 +192,52 @@ fs::path defaultCatalogueFolder()
     return installation ? installation->catalogues : fs::path(QUVDIAG_CATALOGUE_DIR);
 }
 
-std::string languageFromEnvironment()
+std::vector<std::string> availableLanguages(const fs::path& catalogues)
 {
-    const char* lang = std::getenv("LANG");
-    if (!lang) return "en";
-    // "de_DE.UTF-8", "de.UTF-8", "de_DE@euro": the language is what precedes the territory,
-    // the character set and the modifier.
-    const std::string_view v(lang);
-    const std::string code = toLowerAscii(v.substr(0, v.find_first_of("_.@")));
-    for (const char* known : {"de", "en", "keys"})
-        if (code == known) return code;
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(catalogues, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (p.extension() == ".po" && !p.stem().empty() && it->is_regular_file(ec)) found.push_back(p.stem().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string languageFromEnvironment(const fs::path& catalogues)
+{
+    const std::vector<std::string> available = availableLanguages(catalogues);
+    // "de_DE.UTF-8", "de.UTF-8", "de_DE@euro": a catalogue for the language and territory, else
+    // for the language, which is what precedes the territory, the character set and the modifier.
+    const auto catalogueFor = [&](std::string_view locale) -> std::optional<std::string> {
+        const std::string_view withTerritory = locale.substr(0, locale.find_first_of(".@"));
+        for (const std::string_view code : {withTerritory, locale.substr(0, locale.find_first_of("_.@"))}) {
+            if (code.empty()) continue;
+            if (equalsIgnoreCase(code, kKeysLanguageName)) return std::string(kKeysLanguageName);
+            for (const auto& a : available)
+                if (equalsIgnoreCase(code, a)) return a;
+        }
+        return std::nullopt;
+    };
+    const auto variable = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string_view(v ? v : "");
+    };
+    // LANGUAGE is a list of preferences ("fr:de"): its first language with a catalogue wins;
+    // none there leaves the choice to the locale.
+    std::string_view list = variable("LANGUAGE");
+    while (!list.empty()) {
+        const auto colon = list.find(':');
+        if (const auto found = catalogueFor(list.substr(0, colon))) return *found;
+        list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    }
+    // The locale of messages: the first of these that is set decides, also for a language
+    // without a catalogue (C, POSIX, one not shipped), which reads English.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const std::string_view locale = variable(name);
+        if (locale.empty()) continue;
+        return catalogueFor(locale).value_or("en");
+    }
     return "en";
 }
 

@@ -5,17 +5,17 @@
 //   Registry=registry.reg     ; the registry substitute (.reg text)
 //   DriveC=c                  ; the native folder that stands for drive C:
 //   Driver=/usr/lib/quvdiag/libquvfunc-emu.so
-//   Language=de               ; de, en, keys; empty = from LANG
+//   Language=de               ; a catalogue's name (de, en, ...) or keys; empty = from the environment
 //   Catalogues=../data/lang   ; folder of the PO catalogues; empty = the installed ones
 //   Codec=windows-1252        ; codec of installation files (INI, simulation file, log)
 //   DriverChannel=worker      ; direct, worker or isolated (driverchannel.h)
 //   DriverDeadline=25         ; ms a QuvGetNodes or QuvRead may take
 //   DriverStartDeadline=1000  ; ms a QuvInit or QuvDeInit may take
-//   DriverHelper=             ; the isolated kind's helper; empty = beside the executable
+//   DriverHelper=             ; the isolated kind's helper; empty = the installation's
 //   DriverRestartDelay=200    ; ms before an ended helper is first started again
 //   LogLimit=4 MiB            ; size of the log file before it is rotated (bytes, KiB, MiB); 0: none
 //   HistorySize=10000         ; events the change history keeps (docs/history.md)
-//   VncPasswordFile=vnc.passwd ; x11vnc password file (x11vnc -storepasswd) of the operator
+//   VncPasswordFile=vnc.passwd ; VNC password file (vncpasswd -f >FILE) of the operator
 //                             ; program's VNC service; empty = none, and then it serves nothing
 //
 // Relative paths are relative to the settings file's folder.
@@ -36,7 +36,7 @@ struct PlatformSettings {
     std::filesystem::path registry;    // absolute
     std::filesystem::path driveC;      // absolute
     std::filesystem::path driver;      // absolute
-    std::string language;              // "de", "en", "keys"; resolved, never empty
+    std::string language;              // "de", "en", "keys", ...; resolved, never empty
     std::filesystem::path catalogues;  // absolute
     std::string codec = "windows-1252";
     DriverChannelSettings driverChannel;  // the helper path absolute when given
@@ -70,7 +70,16 @@ PlatformSettings loadPlatformSettings(const std::optional<std::filesystem::path>
 // beside the code), or in a build tree the build's.
 std::filesystem::path defaultCatalogueFolder();
 
-// Language from $LANG ("de_DE.UTF-8" → "de"); "en" when unset or not shipped.
-std::string languageFromEnvironment();
+// The pseudo-language that answers every key with the key itself (catalogue.h).
+inline constexpr const char* kKeysLanguageName = "keys";
+
+// The languages with a catalogue in the folder: the names of its <language>.po files, sorted.
+std::vector<std::string> availableLanguages(const std::filesystem::path& catalogues);
+
+// The language of the environment among those with a catalogue in the folder (and "keys"), as
+// gettext chooses: the first of $LANGUAGE's list ("fr:de") that has one, else the locale of
+// messages, the first set of $LC_ALL, $LC_MESSAGES and $LANG ("de_DE.UTF-8" → de_DE.po, else
+// de.po); "en" when that has none (C, POSIX, a language not installed) or nothing is set.
+std::string languageFromEnvironment(const std::filesystem::path& catalogues);
 
 }  // namespace quv::platform

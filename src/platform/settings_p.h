@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 
+// The inside of the platform layer: not part of the shared libraries' interface.
+#pragma GCC visibility push(hidden)
 namespace quv::platform::detail {
 
 struct SettingsLocation {
@@ -15,3 +17,4 @@ struct SettingsLocation {
 SettingsLocation locateSettings(const std::optional<std::filesystem::path>& explicitFile);
 
 }  // namespace quv::platform::detail
+#pragma GCC visibility pop

@@ -35,6 +35,9 @@ std::string readFileBytes(const std::filesystem::path& path, std::size_t limit);
 // refusal handler (standard error, "quvdiag: DESCRIPTION", unless one is set), so that the
 // operator learns why the installation seems to lack it.
 bool readFileOrNote(const std::filesystem::path& path, std::size_t limit, std::string& bytes);
+// Reads path into bytes as readFileBytes does and tells whether it did, noting nothing: for
+// files whose absence or refusal the caller reports itself (or takes as absent).
+bool readFileQuietly(const std::filesystem::path& path, std::size_t limit, std::string& bytes);
 // Test seam: where the notes go; nullptr: standard error. Setting it forgets what was noted.
 void setRefusalHandler(std::function<void(const std::string& description)> handler);
 

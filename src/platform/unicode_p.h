@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+// The inside of the platform layer: not part of the shared libraries' interface.
+#pragma GCC visibility push(hidden)
 namespace quv::platform::detail {
 
 inline constexpr char32_t kInvalid = 0xFFFFFFFF;
@@ -79,3 +81,4 @@ inline char32_t decodeUtf8(std::string_view s, std::size_t& pos)
 }
 
 }  // namespace quv::platform::detail
+#pragma GCC visibility pop

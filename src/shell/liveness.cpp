@@ -72,7 +72,11 @@ std::string notLiveReasonText(const LiveState& state)
     switch (state.reason) {
     case LiveReason::Live: return {};
     case LiveReason::NotStarted: return text("QuvDiagLiveNotStarted", {}, "the display has not been started");
-    case LiveReason::PollingStopped: return text("QuvDiagLiveStopped", {}, "polling stopped");
+    case LiveReason::PollingStopped: {
+        // A stop with a cause (the driver helper that could not run) names it.
+        const std::string stopped = text("QuvDiagLiveStopped", {}, "polling stopped");
+        return o.subject.empty() ? stopped : stopped + ": " + o.subject;
+    }
     case LiveReason::PollingHalted:
         if (haltNamesNode(o.failureNumber, o.subject))
             return text("QuvDiagLiveHaltedTimeOut", o.subject, haltReason(o.failureNumber, o.subject));

@@ -16,7 +16,8 @@
 
 namespace quv::shell {
 
-class QuvDiagDisplay::Private {
+// Not part of the shared library's interface: hosts never see the inside.
+class [[gnu::visibility("hidden")]] QuvDiagDisplay::Private {
 public:
     Private(form::UiLoop& loop, DisplayServices s);
 

@@ -151,8 +151,17 @@ void QuvDiagDisplay::startupFailed()
             c_QuvCircuit_QuvClassError(ErrNo, Index);
         });
     };
-    // The timer stays off and bIsRun keeps its value.
-    recordOutcome(PollOutcomeClass::PollingStopped);
+    // The timer stays off and bIsRun keeps its value. A driver helper that could not run is
+    // the reason the start failed: the picture says so instead of only that polling stopped.
+    std::string subject;
+    int32_t number = 0;
+    guardedStep(kInitLabel, sink, [&] {
+        const ReadFailure& why = d->ctx.circuit().lastReadFailure();
+        if (why.number != errDriverHelperLost) return;
+        number = why.number;
+        subject = why.subject;
+    });
+    recordOutcome(PollOutcomeClass::PollingStopped, -1, number, 0, std::move(subject));
     // Only a protocol the error view can show (codes 1 to 32) opens it on the host's side. A code
     // of 0 is no protocol: bErrProt may still be true from an earlier report, but CloseView(10000)
     // with an empty list would read as a good start, so the failure goes to the error channel as

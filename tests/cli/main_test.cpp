@@ -42,12 +42,15 @@ std::string readAll(const std::filesystem::path& p)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Runs the program with args, without QUVDIAG_CONFIG from the environment of the tests.
-Finished cli(const std::vector<std::string>& args)
+// Runs the program with args, without QUVDIAG_CONFIG from the environment of the tests; env
+// holds NAME=VALUE settings of its own.
+Finished cli(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
 {
     const test::TempFolder folder("quvdiag-cli");
     // timeout: a command that hangs (on a FIFO, say) fails its test with 124 instead of hanging it.
-    std::string command = "timeout 30 env -u QUVDIAG_CONFIG " + quoted(QUVDIAG_CLI_PATH);
+    std::string command = "timeout 30 env -u QUVDIAG_CONFIG";
+    for (const auto& e : env) command += " " + quoted(e);
+    command += " " + quoted(QUVDIAG_CLI_PATH);
     for (const auto& a : args) command += " " + quoted(a);
     command += " </dev/null >" + quoted((folder.path() / "out").string()) + " 2>" + quoted((folder.path() / "err").string());
     const int status = std::system(command.c_str());
@@ -176,6 +179,39 @@ TEST(CliMain, EveryRefusedOperationExitsWith1AndSaysWhy)
     const Finished written = cli({"--config", kConf, "ini-set", ini.string(), "A", "k", "2"});
     EXPECT_EQ(written.rc, 0);
     EXPECT_EQ(written.out, "{\"ok\":true}\n");
+}
+
+// poll over the driver emulator through every driver channel: each reads the emulated cell. A
+// helper that cannot be started leaves nothing to read, and the command says so and fails
+// instead of printing an empty circuit.
+TEST(CliMain, PollReadsTheDriverThroughEveryChannelAndFailsWhenTheHelperCannotStart)
+{
+    const test::TempFolder folder("quvdiag-cli-channels");
+    const std::string sim = QUVDIAG_SOURCE_DIR "/examples/sim";
+    const std::vector<std::string> env = {"QUVFUNC_EMU_SCENARIO=" QUVDIAG_SOURCE_DIR "/examples/emu/scenario.ini"};
+    const auto settings = [&](const std::string& name, const std::string& channel, const std::string& helper) {
+        return folder
+            .write(name, "[Platform]\nRegistry=" + sim + "/registry.reg\nDriveC=" + sim + "/c\nDriver=" QUVFUNC_EMU_PATH
+                             "\nLanguage=keys\nDriverChannel=" + channel + "\n" + (helper.empty() ? "" : "DriverHelper=" + helper + "\n"))
+            .string();
+    };
+    for (const char* channel : {"direct", "worker", "isolated"}) {
+        const Finished r = cli({"--config", settings(std::string(channel) + ".conf", channel, ""), "poll", "--count", "2"}, env);
+        EXPECT_EQ(r.rc, 0) << channel << "\n" << r.err;
+        EXPECT_THAT(r.out, StartsWith(R"j({"rc":6,"iInitOk":0,"iExistNode":10,)j")) << channel;
+        EXPECT_THAT(r.out, ::testing::HasSubstr("\n" R"j({"rc":5,"iInitOk":0,"iExistNode":10,)j")) << channel;
+    }
+    const std::string missing = (folder.path() / "none/quvdiag-driverhost").string();
+    for (const char* command : {"poll", "record"}) {
+        std::vector<std::string> args = {"--config", settings("missing.conf", "isolated", missing), command};
+        if (std::string(command) == "record") args.insert(args.end(), {"--for", "1", (folder.path() / "out.scn").string()});
+        const Finished r = cli(args, env);
+        EXPECT_EQ(r.rc, 1) << command;
+        EXPECT_THAT(r.out, IsEmpty()) << command;
+        EXPECT_THAT(r.err, StartsWith(std::string("quvdiag-cli: ") + command + ": the driver cannot be reached: ")) << command;
+        EXPECT_THAT(r.err, ::testing::HasSubstr(missing + " could not be started: No such file or directory")) << command;
+        EXPECT_THAT(r.err, ::testing::EndsWith(" (287)\n")) << command;
+    }
 }
 
 TEST(CliMain, OptionsAreTakenBeforeAndAfterTheCommand)

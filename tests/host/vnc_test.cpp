@@ -118,10 +118,10 @@ public:
                                              << (fs::path(QUVDIAG_SOURCE_DIR) / "data" / "lang").string() << "\n";
         password = root.path() / "vnc.passwd";
         wrongPassword = root.path() / "wrong.passwd";
-        // The files as scripts/run-cell.sh makes them: the password through standard input.
-        const std::string writer = std::string(QUVDIAG_SOURCE_DIR) + "/scripts/vnc-passwd.py";
-        run("printf 's3cret\\n' | '" + writer + "' '" + password.string() + "'");
-        run("printf 'other\\n' | '" + writer + "' '" + wrongPassword.string() + "'");
+        // The files as scripts/run-cell.sh makes them: vncpasswd -f, the password through
+        // standard input.
+        run("(umask 077 && printf 's3cret\\n' | vncpasswd -f >'" + password.string() + "')");
+        run("(umask 077 && printf 'other\\n' | vncpasswd -f >'" + wrongPassword.string() + "')");
     }
     TempFolder root{"quvdiag-vnc-test"};
     fs::path conf;

@@ -43,6 +43,8 @@ TEST_F(InstalledTree, EveryPlaceOfCodeFindsThePrefix)
         EXPECT_EQ(i->prefix, prefix()) << c.what;
         EXPECT_EQ(i->catalogues, prefix() / "share/quvdiag/lang") << c.what;
         EXPECT_EQ(i->driver, emulator()) << c.what;
+        // Where the isolated driver channel starts its helper from.
+        EXPECT_EQ(i->driverHelper, prefix() / "lib/quvdiag/quvdiag-driverhost") << c.what;
         EXPECT_EQ(i->settingsFile.filename(), "quvdiag.conf") << c.what;
         EXPECT_EQ(i->settingsFile.parent_path().filename(), "quvdiag") << c.what;
         EXPECT_TRUE(i->settingsFile.is_absolute()) << c.what;

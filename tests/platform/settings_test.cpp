@@ -25,6 +25,10 @@ protected:
         return file;
     }
     test::TempInstallation inst;
+    // The language of the environment is LANG's: the variables before it are unset.
+    test::ScopedEnv language{"LANGUAGE", std::nullopt};
+    test::ScopedEnv lcAll{"LC_ALL", std::nullopt};
+    test::ScopedEnv lcMessages{"LC_MESSAGES", std::nullopt};
     test::ScopedEnv lang{"LANG", "de_DE.UTF-8"};
     test::ScopedEnv config{"QUVDIAG_CONFIG", std::nullopt};
 };
@@ -55,6 +59,8 @@ TEST_F(Settings, RelativePathsAndRemarks)
                                 "Codec=ISO-8859-15 ; codec\r\n"
                                 "VncPasswordFile=secret/vnc.passwd ; x11vnc -storepasswd\r\n");
     fs::create_directory(inst.root() / "lang");
+    // The environment's language, chosen among the catalogues there.
+    std::ofstream(inst.root() / "lang/de.po").flush();
     const PlatformSettings s = loadPlatformSettings(file);
     EXPECT_TRUE(s.warnings.empty());
     EXPECT_EQ(s.vncPasswordFile, inst.root() / "secret/vnc.passwd");
@@ -211,18 +217,57 @@ TEST_F(Settings, NoFileAtTheDefaultLocationGivesTheDefaults)
     EXPECT_EQ(s.codec, "windows-1252");
 }
 
-TEST(LanguageFromEnvironment, Cases)
+// The catalogues present decide which languages exist: a new one (fr.po, pt_BR.po) is chosen
+// from the environment as the shipped ones are. The variables count in gettext's order.
+TEST(LanguageFromEnvironment, TheFirstVariableSetChoosesAmongTheCataloguesPresent)
 {
-    struct Case { std::optional<std::string> lang; const char* language; };
+    const test::TempFolder folder("quvdiag-languages");
+    for (const char* po : {"de.po", "en.po", "fr.po", "pt_BR.po"}) folder.write(po, "");
+    folder.write("quvdiag.pot", "");
+    folder.write("it.po.orig", "");
+    EXPECT_EQ(availableLanguages(folder.path()), (std::vector<std::string>{"de", "en", "fr", "pt_BR"}));
+
+    using Env = std::optional<std::string>;
+    struct Case { Env language, lcAll, lcMessages, lang; const char* chosen; };
     const Case cases[] = {
-        {"de_DE.UTF-8", "de"}, {"de", "de"},     {"DE_AT@euro", "de"}, {"en_GB.UTF-8", "en"},
-        {"C", "en"},           {"POSIX", "en"},  {"C.UTF-8", "en"},    {"fr_FR.UTF-8", "en"},
-        {"keys", "keys"},      {"", "en"},       {std::nullopt, "en"},
+        // LANG alone, as written by the locale settings.
+        {{}, {}, {}, "de_DE.UTF-8", "de"}, {{}, {}, {}, "de", "de"}, {{}, {}, {}, "DE_AT@euro", "de"},
+        {{}, {}, {}, "en_GB.UTF-8", "en"}, {{}, {}, {}, "fr_CA.UTF-8", "fr"}, {{}, {}, {}, "pt_BR.UTF-8", "pt_BR"},
+        {{}, {}, {}, "pt_PT.UTF-8", "en"},  // no pt.po, only pt_BR.po
+        {{}, {}, {}, "it_IT.UTF-8", "en"},  // it.po.orig is no catalogue
+        {{}, {}, {}, "C", "en"}, {{}, {}, {}, "POSIX", "en"}, {{}, {}, {}, "C.UTF-8", "en"}, {{}, {}, {}, "keys", "keys"},
+        {{}, {}, {}, "", "en"}, {{}, {}, {}, {}, "en"},
+        // LC_MESSAGES before LANG, LC_ALL before both, also for a language without a catalogue.
+        {{}, {}, "fr_FR.UTF-8", "de_DE.UTF-8", "fr"}, {{}, "de_DE.UTF-8", "fr_FR.UTF-8", "en_US.UTF-8", "de"},
+        {{}, "C", {}, "de_DE.UTF-8", "en"}, {{}, "", "fr_FR", "de_DE", "fr"},
+        // LANGUAGE first: its first language with a catalogue; none: the locale decides.
+        {"fr:de", "de_DE.UTF-8", {}, {}, "fr"}, {"it:de", {}, {}, "fr_FR.UTF-8", "de"},
+        {"it:es", {}, {}, "fr_FR.UTF-8", "fr"}, {"", {}, {}, "de_DE.UTF-8", "de"}, {"pt_BR", {}, {}, {}, "pt_BR"},
     };
     for (const auto& c : cases) {
-        test::ScopedEnv lang("LANG", c.lang);
-        EXPECT_EQ(languageFromEnvironment(), c.language) << c.lang.value_or("(unset)");
+        const test::ScopedEnv language("LANGUAGE", c.language);
+        const test::ScopedEnv lcAll("LC_ALL", c.lcAll);
+        const test::ScopedEnv lcMessages("LC_MESSAGES", c.lcMessages);
+        const test::ScopedEnv lang("LANG", c.lang);
+        EXPECT_EQ(languageFromEnvironment(folder.path()), c.chosen)
+            << "LANGUAGE=" << c.language.value_or("(unset)") << " LC_ALL=" << c.lcAll.value_or("(unset)")
+            << " LC_MESSAGES=" << c.lcMessages.value_or("(unset)") << " LANG=" << c.lang.value_or("(unset)");
     }
+}
+
+// A settings file without Language= takes the language of the environment among its own
+// catalogues; Language= wins over the environment.
+TEST(LanguageFromEnvironment, LanguageOfTheSettingsWins)
+{
+    const test::TempFolder folder("quvdiag-languages");
+    folder.write("lang/fr.po", "");
+    const auto file = folder.write("quvdiag.conf", "[Platform]\nCatalogues=lang\n");
+    const auto fixed = folder.write("fixed.conf", "[Platform]\nCatalogues=lang\nLanguage=de\n");
+    const test::ScopedEnv language("LANGUAGE", std::nullopt);
+    const test::ScopedEnv lcAll("LC_ALL", "fr_FR.UTF-8");
+    const test::ScopedEnv config("QUVDIAG_CONFIG", std::nullopt);
+    EXPECT_EQ(loadPlatformSettings(file).language, "fr");
+    EXPECT_EQ(loadPlatformSettings(fixed).language, "de");
 }
 
 }  // namespace

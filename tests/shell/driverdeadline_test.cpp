@@ -1,6 +1,7 @@
 // The display over a driver that stops answering, through the worker and the isolated channel:
 // ticks, starts and stops take at most a deadline, the poll outcome tells why, and reads are
 // good again once the driver answers.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "diagnosis/polloutcome.h"
 #include "platform/driver.h"
 #include "platform/driverchannel.h"
+#include "shell/liveness.h"
 #include "shell_fixture.h"
 
 namespace quv {
@@ -131,11 +133,41 @@ TEST_P(IsolatedDriver, ADriverThatDiesFailsTheTickAndTheDisplayReadsAgainOnceItI
         fault.set(death);
         EXPECT_EQ(tick(), PollOutcomeClass::DriverCallFailed);
         EXPECT_EQ(display->pollOutcome().failureNumber, errDriverHelperLost);
+        // The outcome says what became of the helper, for the picture once it is not live.
+        EXPECT_THAT(display->pollOutcome().subject, ::testing::HasSubstr("the driver helper ended"));
         EXPECT_TRUE(timer().Enabled());
         fault.set("healthy");
         EXPECT_TRUE(test::eventually([&] { return wasRead(tick()); }));
         display.reset();
     }
+}
+
+// A helper that cannot be started fails the start, and the picture's reason names the helper
+// and why, not only that polling stopped.
+TEST_P(IsolatedDriver, AHelperThatCannotStartStopsTheDisplayWithItsReason)
+{
+    configurationFile();
+    auto s = services();
+    const std::string missing = (inst.root() / "none/quvdiag-driverhost").string();
+    s.circuit.makeDriver = [missing]() -> std::unique_ptr<platform::Driver> {
+        platform::DriverChannelSettings settings;
+        settings.kind = DriverChannelKind::Isolated;
+        settings.deadlines = {kDeadline, kDeadline};
+        settings.helper = missing;
+        return platform::openIsolatedChannel(QUVFUNC_FAULTY_PATH, settings);
+    };
+    display = std::make_unique<shell::QuvDiagDisplay>(loop, s);
+    display->setListener(&host);
+    host.display = display.get();
+    display->InitQuv(false);
+    EXPECT_EQ(display->circuit()->iInitOk, QuvCircuit::kInitNoDriver);
+    const PollOutcome& o = display->pollOutcome();
+    EXPECT_EQ(o.outcome, PollOutcomeClass::PollingStopped);
+    EXPECT_EQ(o.failureNumber, errDriverHelperLost);
+    EXPECT_THAT(o.subject, ::testing::HasSubstr(missing + " could not be started"));
+    EXPECT_THAT(o.reason, ::testing::StartsWith("polling stopped: "));
+    const std::string why = shell::notLiveReasonText(display->liveState());
+    EXPECT_THAT(why, ::testing::HasSubstr(missing + " could not be started: No such file or directory"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, IsolatedDriver, ::testing::Values(DriverChannelKind::Isolated),

@@ -91,7 +91,7 @@ protected:
         std::ofstream(conf, std::ios::trunc) << "[Platform]\nRegistry=registry.reg\nDriveC=c\nLanguage=en\nCatalogues="
                                              << (kSource / "data" / "lang").string() << "\n";
         password = root.path() / "vnc.passwd";
-        ASSERT_EQ(run("printf 's3cret\\n' | '" + (kSource / "scripts" / "vnc-passwd.py").string() + "' '" + password.string() + "'"), 0);
+        ASSERT_EQ(run("(umask 077 && printf 's3cret\\n' | vncpasswd -f >'" + password.string() + "')"), 0);
     }
 
     // The script, on the example cell in simulation, with args before the host's own. It
