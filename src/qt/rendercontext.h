@@ -54,6 +54,8 @@ public:
     const form::Element* focused = nullptr;
     // Whether every state is shown by a glyph as well as by its colour (see glyphpainter.h).
     bool glyphs = false;
+    // Whether the node tiles are drawn stale: the picture is not live (see tilepainter.h).
+    bool stale = false;
 
 private:
     double zoom_;

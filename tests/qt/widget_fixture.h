@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/temp_installation.h"
+#include "common/test_clock.h"
 #include "elements/iconloader.h"
 #include "form/color.h"
 #include "control/displaycontext.h"
@@ -34,10 +35,11 @@ public:
     bool load(const std::string&) override { return true; }
 };
 
-inline shell::DisplayServices widgetServices(elements::IconLoader& icons)
+inline shell::DisplayServices widgetServices(elements::IconLoader& icons, platform::Clock* clock = nullptr)
 {
     shell::DisplayServices s;
     s.icons = &icons;
+    s.clock = clock;
     return s;
 }
 
@@ -58,11 +60,14 @@ protected:
     }
 };
 
+// The widget's time is the test's: the picture stays live between polls however long a test
+// takes, and turns not live for want of reads only when the test moves the clock.
 class WidgetTest : public ::testing::Test {
 protected:
     TempInstallation install;
     AnyIcon icons;
-    qt::QuvDiagWidget widget{widgetServices(icons)};
+    TestClock clock;
+    qt::QuvDiagWidget widget{widgetServices(icons, &clock)};
     control::DisplayForm& form = widget.display().form();
 
     WidgetTest() { widget.show(); }
@@ -178,16 +183,18 @@ protected:
         setLanguageLibrary(previousLanguage_);
     }
 
-    // Writes the simulation file: count nodes, those in notReady with inputs open.
-    void simulationFile(int count, std::vector<int> notReady = {})
+    // Writes the simulation file: count nodes, those in notReady with inputs open, those in
+    // timedOut answering with the time-out marker, and an error protocol with its code.
+    void simulationFile(int count, std::vector<int> notReady = {}, int protocolCode = 0, std::vector<int> timedOut = {})
     {
         static constexpr int types[] = {15, 10, 14, 6, 5, 8, 10, 9, 7, 11};
+        const auto in = [](const std::vector<int>& nodes, int n) { return std::find(nodes.begin(), nodes.end(), n) != nodes.end(); };
         std::string text = "Test circuit\r\nNodes=" + std::to_string(count) + "\r\n0,0,0,0\r\n";
         for (int i = 0; i < count; ++i) {
-            const bool open = std::find(notReady.begin(), notReady.end(), i + 1) != notReady.end();
-            text += std::to_string(i) + (open ? ",191,0,247,255," : ",255,1,247,255,") + std::to_string(types[i % 10]) + "\r\n";
+            text += in(timedOut, i + 1) ? std::string("255") : std::to_string(i);
+            text += (in(notReady, i + 1) ? ",191,0,247,255," : ",255,1,247,255,") + std::to_string(types[i % 10]) + "\r\n";
         }
-        install.writeFile(kSimFile, text + "0,0,0,0,0,0\r\n");
+        install.writeFile(kSimFile, text + std::to_string(protocolCode) + ",0,0,0,0,0\r\n");
     }
 
     // Starts the widget on count nodes and lets the first poll happen.
