@@ -17,6 +17,7 @@
 #include "form/form.h"
 #include "form/keycodes.h"
 #include "form/tree.h"
+#include "qt/defaultlanguage.h"
 #include "qt/elementpainter.h"
 #include "qt/formrenderer.h"
 #include "qt/keycodes.h"
@@ -164,6 +165,8 @@ QString QuvDiagWidget::notLiveReason() const { return d->notLiveReason; }
 
 void QuvDiagWidget::InitQuv(bool SimData)
 {
+    // Without texts the display would start, draw nothing and tell no one why.
+    d->hostOp("InitQuv", 0, [&] { installDefaultLanguage(); return 0; });
     d->hostOp("InitQuv", 0, [&] { d->display->InitQuv(SimData); return 0; });
     // A first start changes no outcome class (none before, none yet), but it starts the clock.
     d->judgeLive();

@@ -114,6 +114,9 @@ public:
     QString toolTipAt(const QPoint& pos);
 
 public Q_SLOTS:
+    // Without a language installed (quv::setLanguageLibrary), the installation's default one is
+    // installed first (the platform settings' Language and Catalogues); when that fails too,
+    // operationFailed("InitQuv", ...) tells why, and so does standard error.
     void InitQuv(bool SimData);
     // The result is the driver's node count after the reset, or the negated failure number.
     int ResetQuv(int ResetData = 0);

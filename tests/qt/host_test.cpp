@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/quvtest.h"
+#include "platform/platform.h"
 #include "qt/widget_fixture.h"
 #include "support/failure.h"
 
@@ -191,6 +193,56 @@ TEST_F(HostCircuitTest, TheControlsOwnChangesAreToldOnceItsOperationIsOver)
     tick();
     EXPECT_FALSE(widget.bIsRun());
     EXPECT_EQ(running.values(), (std::vector<QVariant>{true, false}));
+}
+
+// A host that installed no language: the widget takes the installation's default, or says on
+// standard error and with operationFailed why it cannot.
+class NoLanguageTest : public CircuitTest {
+protected:
+    NoLanguageTest() { setLanguageLibrary(nullptr); }
+
+    void startCapturingStderr() { ::testing::internal::CaptureStderr(); }
+    std::string capturedStderr() { return ::testing::internal::GetCapturedStderr(); }
+};
+
+TEST_F(NoLanguageTest, TheInstallationsDefaultLanguageIsInstalledAndSaidSo)
+{
+    QSignalSpy failed(&widget, &qt::QuvDiagWidget::operationFailed);
+    startCapturingStderr();
+    start(4);
+    const std::string err = capturedStderr();
+    ASSERT_NE(languageLibrary(), nullptr);
+    EXPECT_THAT(err, ::testing::HasSubstr("no language was installed; using keys"));
+    EXPECT_EQ(failed.count(), 0);
+    // The display started as with a language of the host's: laid out, with texts.
+    EXPECT_EQ(form.QuvDiagNode.UBound(), 4);
+    EXPECT_EQ(widget.QuvGetDBString("QuvDiagNodeReady"), "QuvDiagNodeReady");
+    // A language of the host's is left alone.
+    const auto hosts = languageLibrary();
+    widget.InitQuv(true);
+    EXPECT_EQ(languageLibrary(), hosts);
+}
+
+TEST_F(NoLanguageTest, WithoutADefaultCatalogueTheStartSaysWhy)
+{
+    // Settings naming a language that has no catalogue in their folder.
+    install.writeFile((install.root() / "lang.conf").string(),
+                      "[Platform]\nRegistry=registry.reg\nDriveC=c\nLanguage=xx\nCatalogues=.\n");
+    struct Installed {
+        std::unique_ptr<platform::Platform> previous;
+        ~Installed() { platform::install(std::move(previous)); }
+    } installed{platform::install(std::make_unique<platform::Platform>(platform::loadPlatformSettings(install.root() / "lang.conf")))};
+    QSignalSpy failed(&widget, &qt::QuvDiagWidget::operationFailed);
+    startCapturingStderr();
+    start(4);
+    const std::string err = capturedStderr();
+    EXPECT_EQ(languageLibrary(), nullptr);
+    ASSERT_GE(failed.count(), 1);
+    EXPECT_EQ(failed[0][0].toString(), "InitQuv");
+    EXPECT_EQ(failed[0][1].toInt(), errFileNotFound);
+    const std::string description = failed[0][2].toString().toStdString();
+    EXPECT_THAT(description, ::testing::HasSubstr("xx.po"));
+    EXPECT_THAT(err, ::testing::HasSubstr(description));
 }
 
 }  // namespace
