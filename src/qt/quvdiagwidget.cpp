@@ -258,7 +258,7 @@ void QuvDiagWidget::setStaleLook(bool on)
 {
     if (on == d->staleLook) return;
     d->staleLook = on;
-    if (!d->live) d->repaintTiles();
+    if (d->stale) d->repaintTiles();
     Q_EMIT staleLookChanged(on);
 }
 

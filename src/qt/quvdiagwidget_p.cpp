@@ -62,7 +62,7 @@ RenderContext QuvDiagWidget::Private::context() const
     RenderContext ctx(zoom, q->palette(), q->style(), *icons, *views);
     ctx.focused = model().focused();
     ctx.glyphs = glyphs;
-    ctx.stale = staleLook && !live;
+    ctx.staleTiles = staleLook && stale;
     return ctx;
 }
 
@@ -72,12 +72,16 @@ void QuvDiagWidget::Private::judgeLive()
 {
     guarded("judgeLive", [&] {
         const shell::LiveState s = display->liveState();
+        // A display never started shows no picture of its cell, so nothing of it is stale.
+        const bool nowStale = !s.live && s.reason != shell::LiveReason::NotStarted;
+        if (nowStale != stale) {
+            stale = nowStale;
+            if (staleLook) repaintTiles();
+        }
         const QString reason = s.live ? QString() : QString::fromStdString(shell::notLiveReasonText(s));
         if (s.live == live && reason == notLiveReason) return;
-        const bool wasLive = live;
         live = s.live;
         notLiveReason = reason;
-        if (staleLook && live != wasLive) repaintTiles();
         Q_EMIT q->liveChanged(live, notLiveReason);
     });
 }
@@ -176,7 +180,7 @@ void QuvDiagWidget::Private::elementChanged(const form::Element& e, std::string_
             if (tree.editing() != 0) editingTree = &tree;
         }
     }
-    const QRect now = renderer->bounds(e, context());
+    const QRect now = renderer->reach(e, context());
     Seen& before = seen[&e];
     invalidate(before.rect);
     invalidate(now);

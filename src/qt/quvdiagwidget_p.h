@@ -113,6 +113,8 @@ public:
 
     bool live = false;
     QString notLiveReason;
+    // Whether the tiles show a picture that is not live (the stale look draws them so).
+    bool stale = false;
     QTimer* liveCheck = nullptr;
 
     // The host properties as they were last told.

@@ -186,10 +186,14 @@ TEST_F(HostCircuitTest, TheControlsOwnChangesAreToldOnceItsOperationIsOver)
     EXPECT_EQ(views.values(), (std::vector<QVariant>{2, 0}));
 
     // An error protocol sets bErrProt in the poll; a node that stops answering halts the display.
-    simulationFile(7, {}, 5);
+    Image protocol5;
+    protocol5.protocolCode = 5;
+    simulationFile(7, protocol5);
     tick();
     EXPECT_EQ(protocol.values(), std::vector<QVariant>{true});
-    simulationFile(7, {}, 0, {3});
+    Image node3TimedOut;
+    node3TimedOut.timedOut = {3};
+    simulationFile(7, node3TimedOut);
     tick();
     EXPECT_FALSE(widget.bIsRun());
     EXPECT_EQ(running.values(), (std::vector<QVariant>{true, false}));

@@ -1,10 +1,12 @@
 // Containers: the control and node elements (a thin single border), picture boxes (a sunken
-// border), frames (an etched outline with the caption set into its top edge).
+// border), frames (an etched outline with the caption set into its top edge). Within a stale
+// tile the background takes the stale look (tilepainter.h).
 #include <QPainter>
 #include <qdrawutil.h>
 
 #include "form/panel.h"
 #include "qt/elementpainter.h"
+#include "qt/painters/tilepainter.h"
 #include "qt/rendercontext.h"
 
 namespace quv::qt {
@@ -17,7 +19,7 @@ public:
     {
         const auto& panel = static_cast<const form::Panel&>(e);
         const QRect box = at.box;
-        p.fillRect(box, ctx.color(panel.BackColor()));
+        fillBackground(p, box, ctx.color(panel.BackColor()), ctx);
         switch (panel.panelKind()) {
         case form::PanelKind::Frame: frame(p, panel, box, ctx); break;
         case form::PanelKind::PictureBox:
