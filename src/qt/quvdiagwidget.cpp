@@ -85,7 +85,7 @@ QuvDiagWidget::QuvDiagWidget(shell::DisplayServices services, QWidget* parent)
     // Heard after the display's own poll, whose outcome it judges.
     d->display->form().Timer1.tick.connect([this] {
         d->judgeLive();
-        d->judgeProperties();
+        d->guarded("QuvDiagWidget.judgeProperties", [&] { d->judgeProperties(); });
         d->repaintChangedGlyphs();
     });
     d->liveCheck = new QTimer(this);

@@ -1,7 +1,7 @@
 // The marked tile is told apart by shape in every state: a ring round it, white along its edge
 // and black outside that, on a red, a yellow and a green tile, in both layouts, at zoom 1 and 2,
-// also while the picture is stale; the legend square of the marked node carries it too. Only
-// the drawing has it: the form is the same with the ring as the Parts leave it.
+// also while the picture is stale; the legend square of the marked node carries it too; the
+// picture on screen follows the ring where it comes and goes.
 #include "qt/painters/tilepainter.h"
 #include "qt/widget_fixture.h"
 
