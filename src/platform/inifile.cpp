@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -352,23 +353,52 @@ IniReadBatch::~IniReadBatch() { currentBatch = outer_; }
 
 namespace quv {
 
+namespace {
+
+constexpr std::size_t kReadBuffer = 50;
+
+// A path that cannot be mapped (another drive) is a file that does not exist: empty.
+std::filesystem::path locatedOrNone(const std::string& File)
+{
+    try {
+        return platform::current().locate(File);
+    } catch (const Failure&) {
+        return {};
+    }
+}
+
+}  // namespace
+
 bool ReadIniString(const std::string& File, const std::string& Section, const std::string& Key, std::string& Value)
 {
-    std::filesystem::path native;
-    try {
-        native = platform::current().locate(File);
-    } catch (const Failure&) {
-        // A path that cannot be mapped (another drive) is a file that does not exist.
-    }
-    return ReadIniStringAt(native, Section, Key, Value);
+    return ReadIniStringAt(locatedOrNone(File), Section, Key, Value);
 }
 
 bool ReadIniStringAt(const std::filesystem::path& NativeFile, const std::string& Section, const std::string& Key,
                      std::string& Value)
 {
     std::string text(kMissingValue);
-    if (!NativeFile.empty()) text = platform::GetPrivateProfileString(Section, Key, kMissingValue, 50, NativeFile);
+    if (!NativeFile.empty()) text = platform::GetPrivateProfileString(Section, Key, kMissingValue, kReadBuffer, NativeFile);
     Value = CutAtNul(trimBlanks(text));
+    return Value != kMissingValue;
+}
+
+bool ReadIniString(const std::string& File, const std::string& Section, const std::string& Key, std::string& Value,
+                   std::string& Whole)
+{
+    return ReadIniStringAt(locatedOrNone(File), Section, Key, Value, Whole);
+}
+
+bool ReadIniStringAt(const std::filesystem::path& NativeFile, const std::string& Section, const std::string& Key,
+                     std::string& Value, std::string& Whole)
+{
+    std::string text(kMissingValue);
+    if (!NativeFile.empty())
+        text = platform::GetPrivateProfileString(Section, Key, kMissingValue, std::numeric_limits<std::size_t>::max(),
+                                                 NativeFile);
+    // The buffer's cut comes before the trimming, as in the read above.
+    Value = CutAtNul(trimBlanks(utf8Left(text, kReadBuffer - 1)));
+    Whole = CutAtNul(trimBlanks(text));
     return Value != kMissingValue;
 }
 
