@@ -100,9 +100,10 @@ TEST_F(SaveConf, AnUneditedSaveKeepsEveryLineAndAddsTheMissingKeysInTreeOrder)
     EXPECT_EQ(fileText(), complete);
 }
 
-// What the model shows is cut at 49 characters and loses a label's or note's first double
-// quote; a save must not write that back over the file. A hand-kept file: CR LF, comments, a
-// blank line, blanks around '=', quoted and unquoted values, texts beyond 49 characters.
+// What the model reads is cut at 49 characters and loses a label's or note's first double
+// quote; the tree shows texts whole, and a save keeps every line it did not change. A hand-kept
+// file: CR LF, comments, a blank line, blanks around '=', quoted and unquoted values, texts
+// beyond 49 characters.
 TEST_F(SaveConf, OneEditChangesOneLineAndLongOrQuotedTextsSurviveRepeatedSaves)
 {
     nodes({kTPX});
@@ -118,7 +119,9 @@ TEST_F(SaveConf, OneEditChangesOneLineAndLongOrQuotedTextsSurviveRepeatedSaves)
                              "; robots\r\n[RoboName]\r\n1='" + longRobot + "'\r\n";
     file(head + "LABEL1=TPX one\r\n" + tail);
     open();
-    ASSERT_EQ(entry("NOTE_TPX_VAL").Text, longNote.substr(0, 49));
+    ASSERT_EQ(entry("NOTE_TPX_VAL").Text, longNote);
+    ASSERT_EQ(model().GetConfData("NODE", "NOTE", "TPX"), longNote.substr(0, 49));
+    // Written by hand without the writer's leading quote: the reader's rule drops the first.
     ASSERT_EQ(entry("LABEL2_TPX_VAL").Text, "He said stop\" and \"go\" twice");
 
     edit("LABEL1_TPX_VAL", "edited");
@@ -141,33 +144,35 @@ TEST_F(SaveConf, OneEditChangesOneLineAndLongOrQuotedTextsSurviveRepeatedSaves)
     EXPECT_EQ(engineValue("GLOBAL", "IconPath"), longPath);
 }
 
-// An edited text comes back from the file as the operator entered it: the writer encloses it in
-// double quotes, and the engine's reader takes off that pair and nothing else. Where the
-// display's own reading rules leave a text alone (49 characters, blanks trimmed, a note's first
-// double quote dropped), the model shows it unchanged as well.
+// An edited text comes back from the file as the operator entered it: in the tree whole, and in
+// the model's records within their 49 characters. The writer encloses it in double quotes, and
+// the engine's reader takes off that pair and nothing else; the model's reader also drops a
+// note's first double quote, so a note that holds one is written with one more in front. Blanks
+// at either end reach the file, but every reading trims them.
 TEST_F(SaveConf, EditedTextsReadBackAsEntered)
 {
     struct Case {
         const char* name;
         std::string text;
-        bool modelShowsItAsIs;
+        bool trimmed;  // blanks or tabs at an end: the readings show it trimmed
     };
     const Case cases[] = {
         {"inner quotes", "say \"hi\" twice", false},
         {"quoted whole", "\"quoted\"", false},
         {"a quote alone", "\"", false},
-        {"single quotes", "'single'", true},
-        {"semicolons", "a;b ; c", true},
-        {"a comment's start", "; not a comment", true},
-        {"a hash", "# not a comment either", true},
-        {"a header's look", "[NodeTypeTPX]", true},
-        {"equals signs", "x = y = z", true},
-        {"blanks at both ends", "  two blanks each side  ", false},
-        {"a tab first", "\tindented", false},
-        {"one blank", " ", false},
-        {"empty", "", true},
-        {"letters of the codec", "Gr\xC3\xB6\xC3\x9F" "e \xC2\xB0" "C", true},
-        {"49 characters", std::string(49, 'x'), true},
+        {"a quote at the end", "5\"", false},
+        {"single quotes", "'single'", false},
+        {"semicolons", "a;b ; c", false},
+        {"a comment's start", "; not a comment", false},
+        {"a hash", "# not a comment either", false},
+        {"a header's look", "[NodeTypeTPX]", false},
+        {"equals signs", "x = y = z", false},
+        {"blanks at both ends", "  two blanks each side  ", true},
+        {"a tab first", "\tindented", true},
+        {"one blank", " ", true},
+        {"empty", "", false},
+        {"letters of the codec", "Gr\xC3\xB6\xC3\x9F" "e \xC2\xB0" "C", false},
+        {"49 characters", std::string(49, 'x'), false},
         {"60 characters", std::string(50, 'y') + " and more", false},
         {"500 characters", std::string(500, 'z'), false},
     };
@@ -175,8 +180,10 @@ TEST_F(SaveConf, EditedTextsReadBackAsEntered)
         const char* entry;
         const char* section;
         const char* key;
+        bool inModel;      // a setting of the model's records (robot names are not)
+        bool dropsAQuote;  // the model's reader drops its first double quote
     };
-    const Target targets[] = {{"NOTE_TPX_VAL", "NodeTypeTPX", "NOTE"}, {"R_1", "RoboName", "1"}};
+    const Target targets[] = {{"NOTE_TPX_VAL", "NodeTypeTPX", "NOTE", true, true}, {"R_1", "RoboName", "1", false, false}};
     for (const Target& target : targets) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(target.entry) + ": " + c.name);
@@ -187,18 +194,23 @@ TEST_F(SaveConf, EditedTextsReadBackAsEntered)
             edit(target.entry, c.text);
             view.SaveConf();
             EXPECT_TRUE(sentErrors.empty());
-            EXPECT_EQ(engineValue(target.section, target.key), c.text);
+            // In the file: the text as entered, with a leading quote where the reader drops one.
+            const bool extraQuote = target.dropsAQuote && c.text.find('"') != std::string::npos;
+            EXPECT_EQ(engineValue(target.section, target.key), (extraQuote ? "\"" : "") + c.text);
             // The file stays a plain profile file: every other entry as it was.
             auto now = entriesOf(fileText());
             const std::string k = toUpperAscii(std::string(target.section) + "/" + target.key);
-            EXPECT_EQ(now.at(k), "\"" + c.text + "\"");
+            EXPECT_EQ(now.at(k), (extraQuote ? "\"\"" : "\"") + c.text + "\"");
             now.erase(k);
             others.erase(k);
             EXPECT_EQ(now, others);
-            if (c.modelShowsItAsIs) {
-                view.ShowConf("Nothing");
-                EXPECT_EQ(entry(target.entry).Text, c.text);
+
+            const std::string shown(c.trimmed ? trimBlanks(c.text) : std::string_view(c.text));
+            if (target.inModel) {
+                EXPECT_EQ(model().GetConfData("NODE", target.key, "TPX"), utf8Left(shown, 49));
             }
+            view.ShowConf("Nothing");
+            EXPECT_EQ(entry(target.entry).Text, shown);
         }
     }
 }
@@ -221,21 +233,44 @@ TEST_F(SaveConf, ATextWithALineBreakIsNotWrittenButTheOthersAre)
     EXPECT_EQ(e.at("NODETYPETPX/LABEL1"), "\"fine\"");
 }
 
-TEST_F(SaveConf, EditedTextsAreWrittenUnchangedInsideTheQuotes)
+// A text is written inside the quotes as it is; only a text holding a double quote, for a key
+// whose first double quote the reader drops, gets one more in front.
+TEST_F(SaveConf, EditedTextsAreWrittenInsideTheQuotes)
+{
+    nodes({kTPX});
+    file(test::configuration({{"TPX", "TPX"}}, {1}));
+    open();
+    edit("LABEL1_TPX_VAL", "");
+    edit("LABEL2_TPX_VAL", "Door \"A\" op. side");
+    edit("NOTE_TPX_VAL", "say \"hi\" twice");
+    edit("HIDE_TPX_VAL", "5,10");
+    edit("DOVPATH\\Icons", "D:\\\"Icons\"");
+    edit("OkVal", "abc");
+    edit("R_1", "Robot \"1\"");
+    view.SaveConf();
+    const auto e = entriesOf(fileText());
+    EXPECT_EQ(e.at("NODETYPETPX/LABEL1"), "\"\"");
+    EXPECT_EQ(e.at("NODETYPETPX/LABEL2"), "\"\"Door \"A\" op. side\"");
+    EXPECT_EQ(e.at("NODETYPETPX/NOTE"), "\"\"say \"hi\" twice\"");
+    EXPECT_EQ(e.at("NODETYPETPX/HIDE"), "5,10");  // unedited: the line as it was
+    EXPECT_EQ(e.at("GLOBAL/ICONPATH"), "\"D:\\\"Icons\"\"");
+    EXPECT_EQ(e.at("GLOBAL/OKCOLOR"), "\"abc\"");
+    EXPECT_EQ(e.at("ROBONAME/1"), "\"Robot \"1\"\"");
+    EXPECT_EQ(model().GetConfData("NODE", "LABEL1", "TPX"), "");
+    EXPECT_EQ(model().GetConfData("NODE", "LABEL2", "TPX"), "Door \"A\" op. side");
+    EXPECT_EQ(model().GetConfData("NODE", "NOTE", "TPX"), "say \"hi\" twice");
+    EXPECT_EQ(model().GetConfData("GLOBAL", "ICONPATH"), "D:\\\"Icons\"");
+    EXPECT_EQ(model().iRobNr, 1);
+}
+
+TEST_F(SaveConf, NoRobotNamesNoneWritten)
 {
     nodes({kTPX});
     file(test::configuration({{"TPX", "TPX"}}, {}));
     open();
-    edit("LABEL1_TPX_VAL", "");
-    edit("NOTE_TPX_VAL", "say \"hi\" twice");
-    edit("OkVal", "abc");
+    edit("LABEL1_TPX_VAL", "edited");
     view.SaveConf();
-    const auto e = entriesOf(fileText());
-    EXPECT_EQ(e.at("NODETYPETPX/LABEL1"), "\"\"");
-    EXPECT_EQ(e.at("NODETYPETPX/NOTE"), "\"say \"hi\" twice\"");
-    EXPECT_EQ(e.at("GLOBAL/OKCOLOR"), "\"abc\"");
-    EXPECT_EQ(e.count("ROBONAME/1"), 0u);  // no robot names, none written
-    EXPECT_EQ(model().GetConfData("NODE", "LABEL1", "TPX"), "");
+    EXPECT_EQ(entriesOf(fileText()).count("ROBONAME/1"), 0u);
     EXPECT_EQ(model().iRobNr, 1);
 }
 
