@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -62,6 +63,20 @@ protected:
         for (const auto& e : fs::directory_iterator(ini.parent_path()))
             if (e.path().filename() != ini.filename()) names.push_back(e.path().filename().string());
         return names;
+    }
+    // Every entry of the tree as key and text.
+    std::vector<std::pair<std::string, std::string>> shown()
+    {
+        std::vector<std::pair<std::string, std::string>> e;
+        for (int32_t i = 1; i <= tree().Count(); ++i) e.emplace_back(tree().entry(i).Key, tree().entry(i).Text);
+        return e;
+    }
+    // What the model read that the tree does not show: ShowHideState and every VISSTATE.
+    std::vector<std::string> hidden()
+    {
+        std::vector<std::string> h = {model().GetConfDataWhole("GLOBAL", "ShowHideState")};
+        for (const auto& r : model().cNodeIniData) h.push_back(model().GetConfDataWhole("NODE", "VISSTATE", r.value[0]));
+        return h;
     }
     int replacements = 0;
 };
@@ -212,6 +227,231 @@ TEST_F(SaveConf, EditedTextsReadBackAsEntered)
             view.ShowConf("Nothing");
             EXPECT_EQ(entry(target.entry).Text, shown);
         }
+    }
+}
+
+// The tree shows a text whole however long, while the model keeps its 49 characters for the
+// tiles; what the operator appends is saved with the whole text before it.
+TEST_F(SaveConf, LongTextsShowWholeAndAnAppendedEditKeepsThem)
+{
+    nodes({kTPX});
+    const std::string note = std::string(83, 'n') + " end of note";
+    const std::string path = "DOVPATH\\" + std::string(55, 'p');
+    const std::string robot = std::string(60, 'r') + " tail";
+    ASSERT_EQ(note.size(), 95u);
+    std::string text = test::configuration({{"TPX", "TPX"}}, {1});
+    ReplaceFirst(text, "NOTE=note TPX", "NOTE=" + note);
+    ReplaceFirst(text, "ICONPATH=DOVPATH\\Icons", "ICONPATH=" + path);
+    ReplaceFirst(text, "1=Robot 1", "1=" + robot);
+    file(text);
+    open();
+    EXPECT_EQ(entry("NOTE_TPX_VAL").Text, note);
+    EXPECT_EQ(entry(path).Text, path);  // the icon directory's entry is keyed by it
+    EXPECT_EQ(entry("R_1").Text, robot);
+    EXPECT_EQ(model().GetConfData("NODE", "NOTE", "TPX"), note.substr(0, 49));
+    EXPECT_EQ(model().GetConfData("GLOBAL", "ICONPATH"), path.substr(0, 49));
+
+    edit("NOTE_TPX_VAL", entry("NOTE_TPX_VAL").Text + " (rev 2)");
+    view.SaveConf();
+    ReplaceFirst(text, "NOTE=" + note, "NOTE=\"" + note + " (rev 2)\"");
+    EXPECT_EQ(fileText(), text);
+    EXPECT_EQ(model().GetConfData("NODE", "NOTE", "TPX"), note.substr(0, 49));
+    view.ShowConf("Nothing");
+    EXPECT_EQ(entry("NOTE_TPX_VAL").Text, note + " (rev 2)");
+}
+
+// A text with double quotes comes back as typed after a save and a new start: in the model's
+// records (what the tiles show) and in the tree.
+TEST_F(SaveConf, QuotedTextsComeBackAsTypedAfterANewStart)
+{
+    const char* const texts[] = {"Door \"A\" op. side", "\"A\"", "A\"", "\"", "\"\"", "say \"\"twice\"\""};
+    const std::pair<const char*, const char*> targets[] = {
+        {"LABEL1_TPX_VAL", "LABEL1"}, {"LABEL2_TPX_VAL", "LABEL2"}, {"NOTE_TPX_VAL", "NOTE"}};
+    for (const auto& [entryKey, key] : targets) {
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(key) + ": " + text);
+            nodes({kTPX});
+            file(test::configuration({{"TPX", "TPX"}}, {1}));
+            open();
+            edit(entryKey, text);
+            view.SaveConf();
+            nodes({kTPX});  // a new start: a new model reads the file
+            EXPECT_TRUE(model().ReadConfDat());
+            EXPECT_TRUE(modelReports.events.empty());
+            EXPECT_EQ(model().GetConfData("NODE", key, "TPX"), text);
+            view.ShowConf("Nothing");
+            EXPECT_EQ(entry(entryKey).Text, text);
+        }
+    }
+}
+
+// A file deleted since the model read it (its folder kept): the save writes the whole
+// configuration the model holds, the keys the tree does not show included, so that a new start
+// reads what the start before it read, reports and all. A key that was missing stays missing.
+TEST_F(SaveConf, AFileDeletedSinceItWasReadIsWrittenWhole)
+{
+    const std::string note = std::string(95, 'n');
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> types;
+        std::string text;
+        const char* editKey;  // an edit before the save, or nullptr
+    };
+    const Case cases[] = {
+        {"complete, quoted, long", {kTPX, kPWR},
+         "[GLOBAL]\nOKCOLOR=3\nERRCOLOR=2\nNRCOLOR=5\nROBGROUPCOLOR=7\nICONPATH=DOVPATH\\Icons\nShowHideState=TRUE\n"
+         "[NodeTypeTPX]\nICON=TPX\nLABEL1=\"\"Door \"A\" op. side\"\nLABEL2=two\nNOTE=" + note +
+             "\nHIDE=5,10\nVISSTATE=ZS,AN,EN\n"
+             "[NodeTypePWR]\nICON=PWR\nLABEL1=p1\nLABEL2=p2\nNOTE=\nHIDE=9\nVISSTATE=AN\n[RoboName]\n1=Robot 1\n2=Robot 2\n",
+         "LABEL2_PWR_VAL"},
+        {"keys missing", {kTPX},
+         "[GLOBAL]\nOKCOLOR=3\nERRCOLOR=2\nNRCOLOR=5\nICONPATH=x\n"
+         "[NodeTypeTPX]\nICON=TPX\nLABEL1=one\nLABEL2=two\nNOTE=n\n",
+         nullptr},
+        {"node type five", {kIF},
+         test::configuration({{"IF", "IFB"}}, {1}) + "[NodeTypeIFB]\nLABEL1=\"saved before\"\n", "NOTE_IFB_VAL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nodes(c.types);
+        file(c.text);
+        modelReports.events.clear();
+        open();
+        if (c.editKey) edit(c.editKey, "edited");
+        const auto reportsBefore = modelReports.events;
+        const auto shownBefore = shown();
+        const auto hiddenBefore = hidden();
+
+        fs::remove(inst.native(kIni));
+        sentErrors.clear();
+        view.SaveConf();
+        EXPECT_EQ(view.lastSave().result, config::SaveResult::Recreated);
+        EXPECT_TRUE(view.lastSave().saved());
+        EXPECT_EQ(view.lastSave().path, inst.native(kIni).string());
+        EXPECT_TRUE(sentErrors.empty());
+
+        // A new start: what the tree showed (the edit included), what it does not show.
+        nodes(c.types);
+        modelReports.events.clear();
+        model().ReadConfDat();
+        EXPECT_EQ(modelReports.events, reportsBefore);
+        EXPECT_EQ(hidden(), hiddenBefore);
+        view.ShowConf("Nothing");
+        EXPECT_EQ(shown(), shownBefore);
+    }
+}
+
+// The file such a save writes: the tree's values in its order, ShowHideState and each type's
+// VISSTATE at the ends of their sections, every value quoted.
+TEST_F(SaveConf, TheFileWrittenAnewHoldsEveryKeyQuoted)
+{
+    nodes({kTPX});
+    file("[GLOBAL]\nOKCOLOR=3\nERRCOLOR=2\nNRCOLOR=5\nROBGROUPCOLOR=7\nICONPATH=DOVPATH\\Icons\nShowHideState=TRUE\n"
+         "[NodeTypeTPX]\nICON=TPX\nLABEL1=\"\"Door \"A\" op. side\"\nLABEL2=two\nNOTE=n\nHIDE=5,10\nVISSTATE=\"\"Z\"S\"\n"
+         "[RoboName]\n1=Robot 1\n");
+    open();
+    fs::remove(inst.native(kIni));
+    view.SaveConf();
+    EXPECT_EQ(fileText(), "[GLOBAL]\nIconPath=\"DOVPATH\\Icons\"\nErrColor=\"2\"\nNRColor=\"5\"\nOkColor=\"3\"\n"
+                          "RobGroupColor=\"7\"\nShowHideState=\"TRUE\"\n"
+                          "[NodeTypeTPX]\nICON=\"TPX\"\nLABEL1=\"\"Door \"A\" op. side\"\nLABEL2=\"two\"\nNOTE=\"n\"\n"
+                          "HIDE=\"5,10\"\nVISSTATE=\"\"Z\"S\"\n"
+                          "[RoboName]\n1=\"Robot 1\"\n");
+}
+
+// A model that never read the file holds no configuration to write in its place: the tree's
+// values alone would make a file that every start reports. Nothing is written, and the save
+// says why.
+TEST_F(SaveConf, AFileMissingSinceTheStartIsNotWrittenFromTheTreeAlone)
+{
+    file(test::configuration({{"TPX", "TPX"}}, {1}));
+    fs::remove(inst.native(kIni));  // the folder stays
+    nodes({kTPX});
+    open();
+    ASSERT_EQ(modelReports.events, (std::vector<test::Event>{{7, -1}}));
+    edit("OkVal", "4");
+    modelReports.events.clear();
+    view.SaveConf();
+    EXPECT_FALSE(fs::exists(inst.native(kIni)));
+    EXPECT_EQ(sentErrors, (std::vector<test::Event>{{101, 10}}));
+    EXPECT_EQ(modelReports.events, (std::vector<test::Event>{{7, -1}}));
+    EXPECT_EQ(view.lastSave().result, config::SaveResult::NotSaved);
+    EXPECT_EQ(view.lastSave().problem, config::SaveProblem::NoConfiguration);
+    EXPECT_EQ(view.lastSave().reason, "T(QuvConfSaveNoConfig)");
+}
+
+// What the save did, where and why not: for the host's status line and the row of the error
+// list. One report (10, 101) for every save that is not complete.
+TEST_F(SaveConf, TheOutcomeSaysWhatTheSaveDidWhereAndWhyNot)
+{
+    using R = config::SaveResult;
+    using P = config::SaveProblem;
+    const fs::path ini = inst.native(kIni);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        R result;
+        P problem;
+        std::string detail;
+        std::string text;  // the line, in the test language
+    };
+    const std::string path = ini.string();
+    const Case cases[] = {
+        {"an edit", [&] { edit("LABEL1_TPX_VAL", "edited"); }, R::Saved, P::None, "", "T(QuvConfSaved|" + path + ")"},
+        {"no edit", [] {}, R::Saved, P::None, "", "T(QuvConfSaved|" + path + ")"},
+        {"no tree", [&] { tree().Clear(); }, R::NothingToSave, P::None, "", "T(QuvConfNothingToSave)"},
+        {"the file deleted", [&] { fs::remove(ini); }, R::Recreated, P::None, "", "T(QuvConfSavedAnew|" + path + ")"},
+        {"a read-only file", [&] { fs::permissions(ini, fs::perms(0444)); }, R::NotSaved, P::ReadOnly, "",
+         "T(QuvConfSaveERR|" + path + ") T(QuvConfSaveReadOnly)"},
+        {"the folder deleted", [&] { fs::remove_all(ini.parent_path()); }, R::NotSaved, P::NoFolder, "",
+         "T(QuvConfSaveERR|" + path + ") T(QuvConfSaveNoFolder)"},
+        {"a line break", [&] { edit("NOTE_TPX_VAL", "two\nlines"); }, R::PartlySaved, P::LineBreak, "NodeTypeTPX/NOTE",
+         "T(QuvConfSaveERR|" + path + ") T(QuvConfSaveLineBreak|NodeTypeTPX/NOTE)"},
+        {"cut off before the rename",
+         [&] {
+             edit("LABEL1_TPX_VAL", "edited");
+             platform::setBeforeRenameHook([](const fs::path&) { throw std::runtime_error("power cut"); });
+         },
+         R::NotSaved, P::NotReplaced, "", "T(QuvConfSaveERR|" + path + ") T(QuvConfSaveNotReplaced)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nodes({kTPX});
+        file(test::configuration({{"TPX", "TPX"}}, {1}));
+        open();
+        sentErrors.clear();
+        c.arrange();
+        view.SaveConf();
+        platform::setBeforeRenameHook({});
+        std::error_code ec;
+        fs::permissions(ini, fs::perms(0644), ec);
+        const config::SaveOutcome& o = view.lastSave();
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_EQ(o.saved(), c.result == R::Saved || c.result == R::Recreated);
+        EXPECT_EQ(o.problem, c.problem);
+        EXPECT_EQ(o.path, path);
+        EXPECT_EQ(o.detail, c.detail);
+        EXPECT_EQ(o.reason, c.problem == P::None ? "" : c.text.substr(c.text.find(") ") + 2));
+        EXPECT_EQ(config::saveOutcomeText(o), c.text);
+        const bool complete = c.result == R::Saved || c.result == R::Recreated || c.result == R::NothingToSave;
+        const std::vector<test::Event> report = {{101, 10}};
+        EXPECT_EQ(sentErrors, complete ? std::vector<test::Event>() : report);
+    }
+}
+
+// A failure that ends the save before the file is touched reaches the caller; the outcome says
+// so as well.
+TEST_F(SaveConf, AFailureThatEndsTheSaveIsItsOutcomeToo)
+{
+    ctx.c_QuvCircuit.reset();
+    try {
+        view.SaveConf();
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_EQ(view.lastSave().result, config::SaveResult::NotSaved);
+        EXPECT_EQ(view.lastSave().problem, config::SaveProblem::Failed);
+        EXPECT_EQ(view.lastSave().detail, f.description());
+        EXPECT_EQ(view.lastSave().reason, "T(QuvConfSaveFailed|" + f.description() + ")");
     }
 }
 
