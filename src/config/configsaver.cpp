@@ -23,8 +23,6 @@ namespace {
 constexpr std::array<std::string_view, 5> kGlobalKeys = {"IconPath", "ErrColor", "NRColor", "OkColor", "RobGroupColor"};
 constexpr const char* kGlobal = "GLOBAL";
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 std::optional<std::filesystem::path> nativePath(const std::string& windowsPath)
 {
     try {
@@ -108,7 +106,7 @@ void ConfigSaver::save()
     bool wrote = false;
     const auto write = [&](int32_t i, const std::string& section, const std::string& key, const std::string& text) {
         wrote = true;
-        const std::string value = quoted(QuvCircuit::textToWrite(section, key, text));
+        const std::string value = QuvCircuit::valueToWrite(section, key, text);
         // An unedited key the reader finds in a section it falls back to is not missing either.
         const bool taken = unedited(i) ? edit.add(section, key, value, QuvCircuit::fallbackSectionsOf(section))
                                        : edit.set(section, key, value);
@@ -146,7 +144,7 @@ void ConfigSaver::save()
     if (whole) {
         // A key the model found missing stays missing, as it was in the file.
         const auto keep = [&](const std::string& section, const char* key, const std::string& text) {
-            if (text != kMissingValue) edit.setInNewFile(section, key, quoted(QuvCircuit::textToWrite(section, key, text)));
+            if (text != kMissingValue) edit.setInNewFile(section, key, QuvCircuit::valueToWrite(section, key, text));
         };
         keep(kGlobal, "ShowHideState", c.GetConfDataWhole("GLOBAL", "ShowHideState"));
         for (const std::string& T : types) keep("NodeType" + T, "VISSTATE", c.GetConfDataWhole("NODE", "VISSTATE", T));

@@ -8,7 +8,7 @@
 // lacks is added with the entry's text. An edited text is written whole, as entered, so that it
 // reads back as entered: the engine's reader removes the enclosing pair of quotes and nothing
 // else, and for the keys whose first double quote the model's reader drops (labels, note, hide
-// list) a text holding one is written with one more in front (QuvCircuit::textToWrite). A text
+// list) a text holding one is written with one more in front (QuvCircuit::valueToWrite). A text
 // without double quotes is written exactly as before.
 //
 // A file that has disappeared since it was read is written anew with the whole configuration

@@ -1,5 +1,6 @@
 #include "config/configview.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "control/displaycontext.h"
@@ -158,7 +159,8 @@ ConfigView::TreeState ConfigView::treeState() const
 {
     const form::Tree& t = ctx_.form.trvConfQuv;
     TreeState s;
-    for (int32_t i = 1; i <= t.Count(); ++i) s.expanded.emplace(toUpperAscii(t.entry(i).Key), t.entry(i).Expanded);
+    s.expanded.reserve(static_cast<std::size_t>(t.Count()));
+    for (int32_t i = 1; i <= t.Count(); ++i) s.expanded.emplace_back(t.entry(i).Key, t.entry(i).Expanded);
     if (t.SelectedItem() != 0) s.selected = t.entry(t.SelectedItem()).Key;
     return s;
 }
@@ -169,9 +171,19 @@ void ConfigView::restore(const TreeState& s)
     // entry the tree did not have before keeps the state it was built with.
     form::Tree& t = ctx_.form.trvConfQuv;
     if (s.expanded.empty()) return;
+    // A tree built from the same configuration has its entries in the same places; only where
+    // the node types changed is an entry looked for by its key.
+    std::unordered_map<std::string, bool> byKey;
     for (int32_t i = 1; i <= t.Count(); ++i) {
-        const auto was = s.expanded.find(toUpperAscii(t.entry(i).Key));
-        if (was != s.expanded.end()) t.setExpanded(i, was->second);
+        const std::string& key = t.entry(i).Key;
+        const auto at = static_cast<std::size_t>(i - 1);
+        if (at < s.expanded.size() && equalsIgnoreCase(s.expanded[at].first, key)) {
+            t.setExpanded(i, s.expanded[at].second);
+            continue;
+        }
+        if (byKey.empty())
+            for (const auto& [k, expanded] : s.expanded) byKey.emplace(toUpperAscii(k), expanded);
+        if (const auto was = byKey.find(toUpperAscii(key)); was != byKey.end()) t.setExpanded(i, was->second);
     }
     if (const int32_t selected = t.find(s.selected); selected != 0) t.setSelectedItem(selected);
 }

@@ -6,7 +6,8 @@
 // the grid focus memory and the selection colour of grdGlobal, which hold in every view.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "config/configsaver.h"
 
@@ -57,10 +58,10 @@ public:
     static constexpr int16_t kMaxRobots = 32;
 
 private:
-    // What the operator left expanded and selected, by entry key (upper-cased): a tree rebuilt
-    // by ShowConf shows the same where it has the same entries.
+    // What the operator left expanded and selected, by entry key: a tree rebuilt by ShowConf
+    // shows the same where it has the same entries.
     struct TreeState {
-        std::unordered_map<std::string, bool> expanded;
+        std::vector<std::pair<std::string, bool>> expanded;  // key and state, in the tree's order
         std::string selected;
     };
     TreeState treeState() const;

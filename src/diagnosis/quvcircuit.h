@@ -134,10 +134,11 @@ public:
     // them (names compared without regard to letter case); empty for most sections. A writer
     // that means to leave what the reader reads alone looks there too.
     static std::vector<std::string> fallbackSectionsOf(std::string_view section);
-    // What a writer puts between the enclosing double quotes of Key's value in Section so that
-    // ReadConfDat reads Text back: for the keys whose first double quote the reader drops, a text
-    // that holds one gets one more in front; any other text as it is.
-    static std::string textToWrite(std::string_view Section, std::string_view Key, std::string Text);
+    // The value a writer writes for Key in Section so that ReadConfDat reads Text back: Text
+    // enclosed in double quotes (which the profile reader removes), and for the keys whose first
+    // double quote the reader drops, one more in front of a text that holds one. A text without
+    // double quotes is only enclosed.
+    static std::string valueToWrite(std::string_view Section, std::string_view Key, std::string_view Text);
 
     bool bShowHideState = false;
     int16_t iConfNode = 0;

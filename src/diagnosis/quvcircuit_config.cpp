@@ -178,12 +178,12 @@ bool QuvCircuit::ReadConfDat()
         if (icon.empty()) {
             if (!emptyIconSeen) {
                 cNodeIniData.Add(record);
-                config_.wholeRecords.Add(wholeRecord);
+                config_.wholeRecords.Add(std::move(wholeRecord));
             }
             emptyIconSeen = true;
         } else if (!cNodeIniData.Exists(icon)) {
+            config_.wholeRecords.Add(std::move(wholeRecord), icon);
             cNodeIniData.Add(record, icon);
-            config_.wholeRecords.Add(wholeRecord, icon);
         }
     }
     return result;
@@ -235,17 +235,21 @@ std::string QuvCircuit::GetConfDataWhole(std::string_view Section, std::string_v
     }
 }
 
-std::string QuvCircuit::textToWrite(std::string_view Section, std::string_view Key, std::string Text)
+std::string QuvCircuit::valueToWrite(std::string_view Section, std::string_view Key, std::string_view Text)
 {
     // The keys of a node type's section whose first double quote the reader drops.
-    static constexpr std::array<std::string_view, 4> kQuoteDropping = {"LABEL1", "LABEL2", "NOTE", "HIDE"};
-    const bool nodeSection = Section.size() >= kSectionPrefix.size() &&
-                             equalsIgnoreCase(Section.substr(0, kSectionPrefix.size()), kSectionPrefix);
-    const bool drops = equalsIgnoreCase(Key, "VISSTATE") ||
-                       std::any_of(kQuoteDropping.begin(), kQuoteDropping.end(),
-                                   [&](std::string_view k) { return equalsIgnoreCase(Key, k); });
-    if (nodeSection && drops && Text.find('"') != std::string::npos) Text.insert(0, 1, '"');
-    return Text;
+    static constexpr std::array<std::string_view, 5> kQuoteDropping = {"LABEL1", "LABEL2", "NOTE", "HIDE", "VISSTATE"};
+    const auto dropsAQuote = [&] {
+        return Section.size() >= kSectionPrefix.size() &&
+               equalsIgnoreCase(Section.substr(0, kSectionPrefix.size()), kSectionPrefix) &&
+               std::any_of(kQuoteDropping.begin(), kQuoteDropping.end(),
+                           [&](std::string_view k) { return equalsIgnoreCase(Key, k); });
+    };
+    const bool extra = Text.find('"') != std::string_view::npos && dropsAQuote();
+    std::string value;
+    value.reserve(Text.size() + 3);
+    value.append(extra ? "\"\"" : "\"").append(Text).push_back('"');
+    return value;
 }
 
 std::vector<std::string> QuvCircuit::fallbackSectionsOf(std::string_view section)

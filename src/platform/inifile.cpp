@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -320,8 +319,11 @@ std::optional<std::string> profileValue(std::string_view fileBytes, std::string_
 
 }  // namespace detail
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                                    std::size_t bufferSize, const fs::path& file)
+namespace detail {
+
+// The text a read gives before the caller's buffer cuts it.
+std::string profileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                          const fs::path& file)
 {
     // As for writing: the names and the default arrive as C strings, cut at their first NUL.
     std::string result = CutAtNul(defaultValue);
@@ -331,8 +333,17 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
         if (const auto profile = profileOf(file, current().codec()))
             if (auto v = lookup(*profile, s, k, true)) result = std::move(*v);
     }
+    return result;
+}
+
+}  // namespace detail
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                    std::size_t bufferSize, const fs::path& file)
+{
     // The caller's buffer holds bufferSize characters including the terminating NUL.
-    return bufferSize == 0 ? std::string() : utf8Left(result, bufferSize - 1);
+    if (bufferSize == 0) return {};
+    return utf8Left(detail::profileString(section, key, defaultValue, file), bufferSize - 1);
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
@@ -393,12 +404,11 @@ bool ReadIniStringAt(const std::filesystem::path& NativeFile, const std::string&
                      std::string& Value, std::string& Whole)
 {
     std::string text(kMissingValue);
-    if (!NativeFile.empty())
-        text = platform::GetPrivateProfileString(Section, Key, kMissingValue, std::numeric_limits<std::size_t>::max(),
-                                                 NativeFile);
-    // The buffer's cut comes before the trimming, as in the read above.
-    Value = CutAtNul(trimBlanks(utf8Left(text, kReadBuffer - 1)));
+    if (!NativeFile.empty()) text = platform::detail::profileString(Section, Key, kMissingValue, NativeFile);
     Whole = CutAtNul(trimBlanks(text));
+    // The buffer's cut comes before the trimming, as in the read above; a text of fewer bytes
+    // than the buffer has room for characters arrives whole.
+    Value = text.size() < kReadBuffer ? Whole : CutAtNul(trimBlanks(utf8Left(text, kReadBuffer - 1)));
     return Value != kMissingValue;
 }
 

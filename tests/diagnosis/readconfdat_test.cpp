@@ -263,31 +263,31 @@ TEST_F(ReadConfDat, AModelHoldsAConfigurationOnceItReadTheFile)
     EXPECT_EQ(model->GetConfDataWhole("NODE", "LABEL1", "TPX"), "TPX one");
 }
 
-// The writer's side of the reader's quote rule: whatever the text, writing it between quotes
-// and reading it back gives the text again, for every key of a node type's section.
-TEST_F(ReadConfDat, TextToWriteReadsBackAsTheText)
+// The writer's side of the reader's quote rule: whatever the text, the value written for it
+// reads back as the text, for every key of a node type's section.
+TEST_F(ReadConfDat, ValueToWriteReadsBackAsTheText)
 {
     struct Case { const char* section; const char* key; std::string text; std::string written; };
     const Case cases[] = {
-        {"NodeTypeTPX", "LABEL1", "Door \"A\" op. side", "\"Door \"A\" op. side"},
-        {"nodetypeTPX", "label2", "\"", "\"\""},
-        {"NodeTypeTPX", "NOTE", "end\"", "\"end\""},
-        {"NodeTypeTPX", "HIDE", "5,\"6\"", "\"5,\"6\""},
-        {"NodeTypeTPX", "VISSTATE", "\"EN\"", "\"\"EN\""},
-        {"NodeTypeTPX", "LABEL1", "no quote", "no quote"},  // the bytes as ever
-        {"NodeTypeTPX", "ICON", "T\"X", "T\"X"},           // the reader keeps every quote of these
-        {"GLOBAL", "IconPath", "C:\\\"x\"", "C:\\\"x\""},
-        {"RoboName", "1", "Robot \"1\"", "Robot \"1\""},
-        {"GLOBAL", "NOTE", "a\"b", "a\"b"},
+        {"NodeTypeTPX", "LABEL1", "Door \"A\" op. side", "\"\"Door \"A\" op. side\""},
+        {"nodetypeTPX", "label2", "\"", "\"\"\"\""},
+        {"NodeTypeTPX", "NOTE", "end\"", "\"\"end\"\""},
+        {"NodeTypeTPX", "HIDE", "5,\"6\"", "\"\"5,\"6\"\""},
+        {"NodeTypeTPX", "VISSTATE", "\"EN\"", "\"\"\"EN\"\""},
+        {"NodeTypeTPX", "LABEL1", "no quote", "\"no quote\""},  // the bytes as ever
+        {"NodeTypeTPX", "LABEL1", "", "\"\""},
+        {"NodeTypeTPX", "ICON", "T\"X", "\"T\"X\""},           // the reader keeps every quote of these
+        {"GLOBAL", "IconPath", "C:\\\"x\"", "\"C:\\\"x\"\""},
+        {"RoboName", "1", "Robot \"1\"", "\"Robot \"1\"\""},
+        {"GLOBAL", "NOTE", "a\"b", "\"a\"b\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(QuvCircuit::textToWrite(c.section, c.key, c.text), c.written) << c.key << " " << c.text;
+    for (const auto& c : cases) EXPECT_EQ(QuvCircuit::valueToWrite(c.section, c.key, c.text), c.written) << c.key << " " << c.text;
 
     nodes({kTPX});
-    std::string s = "[NodeTypeTPX]\nICON=TPX\n";
     const std::vector<std::string> texts = {"Door \"A\" op. side", "\"", "\"\"", "a\"", "\"b\"", "plain"};
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const char* key = i % 2 ? "LABEL2" : "LABEL1";
-        file(kGlobal + s + key + "=\"" + QuvCircuit::textToWrite("NodeTypeTPX", key, texts[i]) + "\"\n");
+        file(kGlobal + "[NodeTypeTPX]\nICON=TPX\n" + key + "=" + QuvCircuit::valueToWrite("NodeTypeTPX", key, texts[i]) + "\n");
         read();
         EXPECT_EQ(model->GetConfData("NODE", key, "TPX"), texts[i]);
         EXPECT_EQ(model->GetConfDataWhole("NODE", key, "TPX"), texts[i]);
