@@ -31,6 +31,12 @@ const char* kUsage =
     "  publish [--sim] [--for SECONDS]  poll the circuit and publish every read over MQTT\n"
     "  watch [--for SECONDS]            one JSON line per change of the plant's cells over MQTT\n"
 #endif
+#ifdef QUVDIAG_WITH_HISTORIAN
+    "  historian [--db URL] [--for SECONDS]\n"
+    "                                   keep every change of the plant's cells in a database\n"
+    "  history [--db URL] [top] [--cell C] [--node N] [--since T] [--until T] [--format csv|json]\n"
+    "                                   the changes kept, in time order, or the inputs that dropped most\n"
+#endif
     ;
 
 using Command = int (*)(const quv::cli::Args&, std::ostream&);
@@ -74,6 +80,10 @@ int main(int argc, char** argv)
 #ifdef QUVDIAG_WITH_MQTT
     commands.emplace("publish", quv::cli::cmdPublish);
     commands.emplace("watch", quv::cli::cmdWatch);
+#endif
+#ifdef QUVDIAG_WITH_HISTORIAN
+    commands.emplace("historian", quv::cli::cmdHistorian);
+    commands.emplace("history", quv::cli::cmdHistory);
 #endif
     const auto it = commands.find(rest.front());
     if (it == commands.end()) {

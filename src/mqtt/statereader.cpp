@@ -149,6 +149,14 @@ ReceivedState stateOf(const json& j, std::string_view topicCell)
             s.image.push_back(static_cast<int32_t>(
                 integerIn(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), "image")));
     }
+    if (const auto it = j.find("firstOut"); it != j.end()) {
+        if (!it->is_array()) refuse("firstOut is not an array");
+        for (const json& v : *it) {
+            const auto node = static_cast<int16_t>(integerIn(v, 1, count, "firstOut"));
+            if (!s.firstOut.empty() && node <= s.firstOut.back()) refuse("firstOut is not ascending");
+            s.firstOut.push_back(node);
+        }
+    }
     return r;
 }
 
