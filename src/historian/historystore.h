@@ -29,9 +29,10 @@ using Time = std::chrono::system_clock::time_point;
 // Which events a query lists; every filter is optional. Times are the cells' own, both ends
 // included.
 struct EventQuery {
-    std::optional<std::string> cell;
-    std::optional<int16_t> node;
-    std::optional<Time> since, until;
+    std::optional<std::string> cell = {};
+    std::optional<int16_t> node = {};
+    std::optional<Time> since = {};
+    std::optional<Time> until = {};
 };
 
 // How often an input of a node of a cell dropped: changed from ready to not ready (the history's

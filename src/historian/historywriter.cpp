@@ -71,10 +71,7 @@ struct HistoryWriter::Private {
     bool somethingWaits() const { return !events.empty() || !cells.empty(); }
 };
 
-HistoryWriter::HistoryWriter(WriterSetup setup) : d(std::make_unique<Private>(std::move(setup)))
-{
-    if (!d->setup.open) d->setup.open = [](const DatabaseUrl& url) { return openStore(url, HistoryStore::Use::Intake); };
-}
+HistoryWriter::HistoryWriter(WriterSetup setup) : d(std::make_unique<Private>(std::move(setup))) {}
 
 HistoryWriter::~HistoryWriter() { stop(); }
 
@@ -163,7 +160,7 @@ void HistoryWriter::Private::run()
 bool HistoryWriter::Private::openStore()
 {
     try {
-        store = setup.open(setup.url);
+        store = historian::openStore(setup.url, HistoryStore::Use::Intake);
     } catch (const std::exception& e) {
         failed(whyOf(e, setup.url));
         return false;
@@ -266,7 +263,8 @@ void HistoryWriter::Private::removeOld()
         return;
     }
     if (removedThisSweep > 0)
-        log("removed " + std::to_string(removedThisSweep) + " events older than " + std::to_string(setup.keepDays) + " days");
+        log("removed " + std::to_string(removedThisSweep) + " events older than " + std::to_string(setup.keepDays) +
+            (setup.keepDays == 1 ? " day" : " days"));
     removedThisSweep = 0;
     nextRemoval = Clock::now() + setup.removeEvery;
 }
@@ -279,7 +277,8 @@ void HistoryWriter::Private::failed(const std::string& why)
         status.open = false;
         status.problem = why;
     }
-    if (why != problem) log("cannot write to the database " + why);
+    // Told once while it lasts, with its first cause; the status keeps the newest.
+    if (problem.empty()) log("cannot write to the database " + why);
     problem = why;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // Writes what the intake makes into the store on a thread of its own, so that the intake never
 // waits for the database: add() only appends under a lock. What waits is written in one
-// transaction at most every batchEvery; a database that cannot be reached or written is told
-// once per cause, what waits is kept (up to pendingLimit events, the oldest dropped beyond
-// them, told once), and the store is opened again with back-off until it takes the writes.
-// Old events are removed in the background, a slice at a time between the batches.
+// transaction at most every batchEvery. A database that cannot be reached or written is told
+// once, with its first cause, until it takes the writes again; meanwhile what waits is kept (up
+// to pendingLimit events, the oldest dropped beyond them, told once) and the store is opened
+// again with back-off. Old events are removed in the background, a slice at a time between the
+// batches.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -26,13 +27,12 @@ struct WriterSetup {
     int64_t removeSlice = 10'000;  // events removed in one transaction
     std::chrono::milliseconds firstRetry{500};
     std::chrono::milliseconds longestRetry{30'000};
-    // "opened the database URL (schema version N)", "cannot write to the database URL: WHY"
-    // (once per cause), "the database URL takes the writes again: N events that waited are
-    // written", "the database URL is away: more than N events wait, the oldest are dropped",
-    // "removed N events older than D days". On the writer's thread.
+    // "opened the database URL (schema version N)", "cannot write to the database URL: WHY",
+    // "the database URL takes the writes again: N events that waited are written", "the
+    // database URL is away: more than N events wait, the oldest are dropped", "removed N events
+    // older than D days", "N events were not written: the database URL is away" (at the end).
+    // On the writer's thread.
     mqtt::LogLine log;
-    // How a store is opened (tests count the attempts); by default openStore.
-    std::function<std::unique_ptr<HistoryStore>(const DatabaseUrl&)> open;
 };
 
 struct WriterStatus {

@@ -124,15 +124,15 @@ int prepareSchema(SchemaAccess& db, Dialect dialect, HistoryStore::Use use, cons
         return db.number("SELECT MAX(version) FROM schema_version").value_or(0);
     };
     const auto tooNew = [&](int64_t v) {
-        return StoreFailure(shown + " holds schema version " + std::to_string(v) + ", newer than this program's " +
+        return StoreFailure(shown + ": holds schema version " + std::to_string(v) + ", newer than this program's " +
                             std::to_string(kSchemaVersion) + ": use a newer QuvDiag");
     };
     if (use == HistoryStore::Use::Query) {
         const int64_t v = versionHeld();
-        if (v == 0) throw StoreFailure(shown + " holds no history yet (the historian creates it)");
+        if (v == 0) throw StoreFailure(shown + ": holds no history yet (the historian creates it)");
         if (v > kSchemaVersion) throw tooNew(v);
         if (v < kSchemaVersion)
-            throw StoreFailure(shown + " holds schema version " + std::to_string(v) +
+            throw StoreFailure(shown + ": holds schema version " + std::to_string(v) +
                                ": the historian of this version migrates it when it starts");
         return static_cast<int>(v);
     }
