@@ -27,6 +27,8 @@ packages=(
   # publishing the cell's state over MQTT: the C client and the broker the tests start on
   # loopback
   libmosquitto-dev mosquitto
+  # the yardstick of the plant benchmark: mosquitto_sub on the watchers' topics
+  mosquitto-clients
 )
 missing=()
 for p in "${packages[@]}"; do
