@@ -1,5 +1,6 @@
 #include "historypanel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QTreeView>
@@ -61,7 +62,8 @@ HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* paren
         box->setMinimumContentsLength(kShortestChoice);
         box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-    stats_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // However narrow, the hint keeps room for its ellipsis: a cut hint says that it is cut.
+    stats_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     model_ = new HistoryModel(history_, this);
     model_->setTexts({text("QuvDiagHistTime"), text("QuvDiagHistNode"), text("QuvDiagHistInput"), text("QuvDiagHistChange"),
@@ -75,9 +77,15 @@ HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* paren
     list_->setItemDelegate(new ElidedTipDelegate(list_));
     list_->setModel(model_);
     // Widths from the texts a column can hold, not from its rows: measuring rows would read
-    // thousands of them at every change.
+    // thousands of them at every change. The input's name takes what the others leave (see
+    // fitInputColumn), so that a narrow panel elides names rather than hides columns beyond a
+    // scroll bar.
+    list_->header()->setStretchLastSection(false);
     list_->header()->setSectionResizeMode(QHeaderView::Interactive);
-    list_->header()->setStretchLastSection(true);
+    list_->viewport()->installEventFilter(this);
+    connect(list_->header(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section != HistoryModel::Input) fitInputColumn();
+    });
     tipElidedSections(*list_->header());
     timeline_ = new TimelineView(history_, this);
 
@@ -130,7 +138,6 @@ void HistoryPanel::setInputNames(const QStringList& names)
     inputNames_ = names;
     timeline_->setInputNames(names);
     fillFilters();
-    sizeColumns();
 }
 
 void HistoryPanel::fillFilters()
@@ -161,20 +168,37 @@ void HistoryPanel::sizeColumns()
 {
     const QFontMetrics fm = list_->fontMetrics();
     // The widest text each column may hold, beside its heading.
-    QStringList inputs = inputNames_;
-    inputs << text("QuvDiagHistDisplayState") << text("QuvDiagHistProtocol") << text("QuvDiagHistLive");
     const QStringList widest[] = {{QStringLiteral("0000-00-00 00:00:00.000")},
                                   {QStringLiteral("00")},
-                                  inputs,
+                                  {},
                                   {QStringLiteral("000 \u2192 000")},
                                   {QStringLiteral("0")}};
     // Padding of a cell: the style's text margins and a little air.
     const int pad = 2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1) + 8;
-    for (int c = 0; c < HistoryModel::ColumnCount - 1; ++c) {
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c) {
+        if (c == HistoryModel::Input) continue;
         int w = fm.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + pad + 8;
         for (const QString& t : widest[c]) w = std::max(w, fm.horizontalAdvance(t) + pad);
         list_->header()->resizeSection(c, w);
     }
+    fitInputColumn();
+}
+
+void HistoryPanel::fitInputColumn()
+{
+    QHeaderView& header = *list_->header();
+    int others = 0;
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c)
+        if (c != HistoryModel::Input) others += header.sectionSize(c);
+    // A header's own stretching leaves a column as it was when the others need more than the
+    // width; this one shrinks to the least a header allows instead.
+    header.resizeSection(HistoryModel::Input, std::max(header.minimumSectionSize(), list_->viewport()->width() - others));
+}
+
+bool HistoryPanel::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == list_->viewport() && e->type() == QEvent::Resize) fitInputColumn();
+    return QWidget::eventFilter(watched, e);
 }
 
 int HistoryPanel::chosenNode() const { return nodeFilter_->currentData().toInt(); }

@@ -45,6 +45,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void fillFilters();
@@ -53,6 +54,7 @@ private:
     // The parts beside the list: the drop counts and the timeline's node.
     void updateBeside();
     void sizeColumns();
+    void fitInputColumn();
     int chosenNode() const;
     int chosenInput() const;
 

@@ -242,14 +242,15 @@ TEST_F(HistoryPanelTest, TextsThatDoNotFitEndInAnEllipsisAndShowWholeInTheirTool
     EXPECT_TRUE(inputs.elided()) << inputs.width() << " for " << inputs.currentText().toStdString();
     EXPECT_EQ(tipOver(inputs, inputs.rect().center()), inputs.currentText());
 
-    // A column made narrow cuts its heading and its cells.
+    // The input's column takes what the others leave: at 320 pixels it cuts its heading and
+    // its names, and the time still fits its own.
     QTreeView& list = panel->list();
-    list.header()->resizeSection(host::HistoryModel::Input, 30);
     choose(inputs, 0);
     choose(panel->nodeFilter(), 4);
     QApplication::processEvents();
     const QModelIndex input = panel->model().index(0, host::HistoryModel::Input);
     ASSERT_EQ(input.data().toString(), "input 7");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.header()->sectionSize(host::HistoryModel::Input) < list.viewport()->width() / 2; }, 2000));
     const QRect r = list.visualRect(input);
     EXPECT_EQ(tipOver(*list.viewport(), r.center()), input.data().toString());
     const QModelIndex time = panel->model().index(0, host::HistoryModel::Time);
