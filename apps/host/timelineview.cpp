@@ -21,7 +21,9 @@ const QColor kNotLiveShade(120, 120, 120, 90);
 
 TimelineView::TimelineView(const history::ChangeHistory& history, QWidget* parent) : QWidget(parent), history_(history)
 {
-    setMinimumHeight(kLanes * 12 + kAxisHeight);
+    // On a small screen the timeline gives way to the list: its lanes grow thin, and their names
+    // show in their tooltips while they have no room (namesShown).
+    setMinimumHeight(kLanes * 4 + kAxisHeight);
     setObjectName("historyTimeline");
 }
 
@@ -128,6 +130,8 @@ QList<QRect> TimelineView::notLiveSpans() const
     return out;
 }
 
+bool TimelineView::namesShown() const { return laneRect(0).height() >= fontMetrics().height() - 2; }
+
 QString TimelineView::laneName(int lane) const { return lane < names_.size() ? names_[lane] : QString::number(lane + 1); }
 
 bool TimelineView::event(QEvent* e)
@@ -138,7 +142,7 @@ bool TimelineView::event(QEvent* e)
         const int h = std::max(1, (height() - kAxisHeight) / kLanes);
         const int lane = help->pos().y() / h;
         if (help->pos().x() < kLabelWidth && lane >= 0 && lane < kLanes &&
-            fontMetrics().horizontalAdvance(laneName(lane)) > kLabelWidth - 8)
+            (!namesShown() || fontMetrics().horizontalAdvance(laneName(lane)) > kLabelWidth - 8))
             QToolTip::showText(help->globalPos(), laneName(lane), this);
         else
             QToolTip::hideText();
@@ -154,6 +158,7 @@ void TimelineView::paintEvent(QPaintEvent*)
     for (int lane = 0; lane < kLanes; ++lane) {
         const QRect r = laneRect(lane);
         if (lane % 2) p.fillRect(QRect(0, r.top(), width(), r.height()), palette().alternateBase());
+        if (!namesShown()) continue;
         p.setPen(palette().color(QPalette::Text));
         p.drawText(QRect(4, r.top(), kLabelWidth - 8, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(laneName(lane), Qt::ElideRight, kLabelWidth - 8));

@@ -50,6 +50,8 @@ private:
     QRect barOf(const Interval& i, int lane, std::chrono::system_clock::time_point from) const;
     QRect notLiveRectOf(const Interval& i, std::chrono::system_clock::time_point from) const;
     QString laneName(int lane) const;
+    // Whether a lane is high enough for its name.
+    bool namesShown() const;
     std::chrono::system_clock::time_point end() const;
     QRect laneRect(int lane) const;
     int xOf(std::chrono::system_clock::time_point t, std::chrono::system_clock::time_point from) const;
