@@ -77,14 +77,16 @@ HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* paren
     list_->setItemDelegate(new ElidedTipDelegate(list_));
     list_->setModel(model_);
     // Widths from the texts a column can hold, not from its rows: measuring rows would read
-    // thousands of them at every change. The input's name takes what the others leave (see
-    // fitInputColumn), so that a narrow panel elides names rather than hides columns beyond a
-    // scroll bar.
+    // thousands of them at every change. The columns fit the list's width (fitColumns), so that
+    // a narrow panel elides its texts rather than hides columns beyond a scroll bar.
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionResizeMode(QHeaderView::Interactive);
     list_->viewport()->installEventFilter(this);
-    connect(list_->header(), &QHeaderView::sectionResized, this, [this](int section) {
-        if (section != HistoryModel::Input) fitInputColumn();
+    connect(list_->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (fitting_ || section == HistoryModel::Input) return;
+        // The operator's width is the column's own from now on.
+        natural_[static_cast<std::size_t>(section)] = size;
+        fitColumns();
     });
     tipElidedSections(*list_->header());
     timeline_ = new TimelineView(history_, this);
@@ -167,7 +169,7 @@ void HistoryPanel::filterChanged()
 void HistoryPanel::sizeColumns()
 {
     const QFontMetrics fm = list_->fontMetrics();
-    // The widest text each column may hold, beside its heading.
+    // The widest text each column may hold, beside its heading; the input's name takes the rest.
     const QStringList widest[] = {{QStringLiteral("0000-00-00 00:00:00.000")},
                                   {QStringLiteral("00")},
                                   {},
@@ -176,28 +178,39 @@ void HistoryPanel::sizeColumns()
     // Padding of a cell: the style's text margins and a little air.
     const int pad = 2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1) + 8;
     for (int c = 0; c < HistoryModel::ColumnCount; ++c) {
-        if (c == HistoryModel::Input) continue;
         int w = fm.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + pad + 8;
         for (const QString& t : widest[c]) w = std::max(w, fm.horizontalAdvance(t) + pad);
-        list_->header()->resizeSection(c, w);
+        natural_[static_cast<std::size_t>(c)] = w;
     }
-    fitInputColumn();
+    fitColumns();
 }
 
-void HistoryPanel::fitInputColumn()
+void HistoryPanel::fitColumns()
 {
     QHeaderView& header = *list_->header();
-    int others = 0;
+    const int room = list_->viewport()->width();
+    const int least = header.minimumSectionSize();
+    int wanted = 0;
     for (int c = 0; c < HistoryModel::ColumnCount; ++c)
-        if (c != HistoryModel::Input) others += header.sectionSize(c);
-    // A header's own stretching leaves a column as it was when the others need more than the
-    // width; this one shrinks to the least a header allows instead.
-    header.resizeSection(HistoryModel::Input, std::max(header.minimumSectionSize(), list_->viewport()->width() - others));
+        if (c != HistoryModel::Input) wanted += natural_[static_cast<std::size_t>(c)];
+    // Narrower than the columns want: each gives up its share, the input's name keeps the least
+    // a header allows. (A header's own stretching would leave its column as it was instead.)
+    const double share = wanted + least > room ? std::max(0, room - least) / static_cast<double>(wanted) : 1.0;
+    fitting_ = true;
+    int used = 0;
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c) {
+        if (c == HistoryModel::Input) continue;
+        const int w = std::max(least, static_cast<int>(natural_[static_cast<std::size_t>(c)] * share));
+        header.resizeSection(c, w);
+        used += w;
+    }
+    header.resizeSection(HistoryModel::Input, std::max(least, room - used));
+    fitting_ = false;
 }
 
 bool HistoryPanel::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == list_->viewport() && e->type() == QEvent::Resize) fitInputColumn();
+    if (watched == list_->viewport() && e->type() == QEvent::Resize) fitColumns();
     return QWidget::eventFilter(watched, e);
 }
 

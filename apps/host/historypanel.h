@@ -7,6 +7,7 @@
 // (HistoryModel), and only while it is shown: hidden (another tab in front), it does nothing
 // and catches up when it is shown again. Changing a filter reads the ring at once, shown or not.
 #include <QWidget>
+#include <array>
 
 #include "history/changehistory.h"
 
@@ -53,8 +54,9 @@ private:
     void historyChanged(const history::HistoryChange& change);
     // The parts beside the list: the drop counts and the timeline's node.
     void updateBeside();
+    // The columns' widths from the texts they hold, and fitted to the list's width.
     void sizeColumns();
-    void fitInputColumn();
+    void fitColumns();
     int chosenNode() const;
     int chosenInput() const;
 
@@ -70,6 +72,8 @@ private:
     int nodeCount_ = 0;
     bool behind_ = false;          // a change came while hidden
     bool timelineChosen_ = false;  // the operator chose the timeline's node by an event
+    std::array<int, 5> natural_{}; // each column's own width (the input's unused)
+    bool fitting_ = false;
     history::HistoryListening listening_;
 };
 

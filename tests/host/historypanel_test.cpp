@@ -242,21 +242,26 @@ TEST_F(HistoryPanelTest, TextsThatDoNotFitEndInAnEllipsisAndShowWholeInTheirTool
     EXPECT_TRUE(inputs.elided()) << inputs.width() << " for " << inputs.currentText().toStdString();
     EXPECT_EQ(tipOver(inputs, inputs.rect().center()), inputs.currentText());
 
-    // The input's column takes what the others leave: at 320 pixels it cuts its heading and
-    // its names, and the time still fits its own.
+    // At 320 pixels the columns share the list's width, none hidden beyond a scroll bar: the
+    // input's name keeps the least, the time gives up some of its room; each cuts its text and
+    // shows it whole in its tooltip.
     QTreeView& list = panel->list();
     choose(inputs, 0);
     choose(panel->nodeFilter(), 4);
-    QApplication::processEvents();
     const QModelIndex input = panel->model().index(0, host::HistoryModel::Input);
-    ASSERT_EQ(input.data().toString(), "input 7");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list.header()->sectionSize(host::HistoryModel::Input) < list.viewport()->width() / 2; }, 2000));
-    const QRect r = list.visualRect(input);
-    EXPECT_EQ(tipOver(*list.viewport(), r.center()), input.data().toString());
     const QModelIndex time = panel->model().index(0, host::HistoryModel::Time);
-    EXPECT_EQ(tipOver(*list.viewport(), list.visualRect(time).center()), QString()) << "the time fits its column";
+    ASSERT_EQ(input.data().toString(), "input 7");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.header()->length() <= list.viewport()->width(); }, 2000))
+        << list.header()->length() << " in " << list.viewport()->width();
+    EXPECT_EQ(tipOver(*list.viewport(), list.visualRect(input).center()), input.data().toString());
+    EXPECT_EQ(tipOver(*list.viewport(), list.visualRect(time).center()), time.data().toString());
     const int x = list.header()->sectionViewportPosition(host::HistoryModel::Input) + 5;
     EXPECT_EQ(tipOver(*list.header()->viewport(), {x, list.header()->height() / 2}), "Input");
+    // Wide, every column has its own width again, and the time fits it.
+    panel->resize(900, 500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.viewport()->width() > 800; }, 2000));
+    EXPECT_EQ(tipOver(*list.viewport(), list.visualRect(time).center()), QString()) << "the time fits its column";
+    EXPECT_GT(list.header()->sectionSize(host::HistoryModel::Input), 200) << "the name takes the rest";
 }
 
 TEST_F(HistoryPanelTest, TheTimelineDrawsEveryDropAndTheSpansNotLive)
