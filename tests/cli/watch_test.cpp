@@ -194,11 +194,15 @@ TEST_F(WatchTest, EveryChangeOfACellIsOneLineOfThatCell)
     for (const json& j : all) EXPECT_FALSE(j.contains("cells")) << j.dump();
     for (const char* cell : {"cellA", "cellB"}) {
         SCOPED_TRACE(cell);
-        // The states of one cell, and none twice: a state resent gives no line. (Its status
-        // "online" may come first, a line without a state.)
+        // Every state of the cell, in order. Its status may come before its first state or after
+        // it (then the state shows once with presence "unknown", once "online"); no line repeats
+        // the one before it: a state resent gives none.
+        const std::vector<json> lines = cellLines(cell);
+        for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[i], lines[i - 1]) << i;
         std::vector<int> notReady;
-        for (const json& j : cellLines(cell))
-            if (!j["lastStateAt"].is_null()) notReady.push_back(j["notReady"].get<int>());
+        for (const json& j : lines)
+            if (!j["lastStateAt"].is_null() && (notReady.empty() || notReady.back() != j["notReady"].get<int>()))
+                notReady.push_back(j["notReady"].get<int>());
         const int first = cell == std::string("cellA") ? 0 : 1;
         std::vector<int> expected;
         for (int k = first; k < kChanges; k += 2) expected.push_back(k);
@@ -234,7 +238,14 @@ TEST_F(WatchTest, SummaryPrintsTheWholePlantOnRequest)
     EXPECT_EQ(last["cells"][0], json::parse(R"({"cell":"cellW","presence":"online","live":true,"notLiveReason":"",)"
                                             R"("worstState":2,"notReady":1,"nodeCount":10,)"
                                             R"("lastStateAt":"2026-12-26T01:02:03.045Z"})"));
-    ASSERT_EQ(std::count_if(cells.begin(), cells.end(), [](const json& j) { return j.contains("cell"); }), 1);
+    // Beside them the cell's own lines; the last shows what the last plant line shows. (Its
+    // retained status may arrive after its state: then the state shows once as "unknown".)
+    std::vector<json> ofCell;
+    for (const json& j : cells)
+        if (j.contains("cell")) ofCell.push_back(j);
+    ASSERT_FALSE(ofCell.empty());
+    EXPECT_LE(ofCell.size(), 2u);
+    EXPECT_EQ(ofCell.back(), last["cells"][0]);
 }
 
 TEST_F(CliTest, WatchWrongUsage)
