@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QScreen>
@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QComboBox>
 #include <cstdlib>
@@ -49,6 +50,46 @@ namespace quv::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The entry of the window's menus with this text; null when there is none.
+QAction* menuEntry(QMainWindow& window, const QString& text)
+{
+    for (QAction* m : window.menuBar()->actions())
+        for (QAction* a : m->menu()->actions())
+            if (a->text() == text) return a;
+    return nullptr;
+}
+
+// What the modal dialog an action opens shows, and where it lies; it is closed again at once.
+struct DialogSeen {
+    bool opened = false;
+    QString title;
+    QString text;
+    QStringList buttons;
+    QRect frame;          // the dialog with its frame, in screen coordinates
+    QRect buttonsFrame;   // its buttons together
+};
+
+DialogSeen openDialog(QAction* open)
+{
+    auto seen = std::make_shared<DialogSeen>();
+    if (!open) return *seen;
+    QTimer::singleShot(0, [seen] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        seen->opened = true;
+        seen->title = dialog->windowTitle();
+        if (auto* body = dialog->findChild<QTextBrowser*>()) seen->text = body->toPlainText();
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            seen->buttons << b->text();
+            seen->buttonsFrame |= QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+        }
+        seen->frame = dialog->frameGeometry();
+        dialog->accept();
+    });
+    open->trigger();
+    return *seen;
+}
 
 
 class HostWindowTest : public ::testing::Test {
@@ -337,22 +378,9 @@ TEST(HostLanguage, TheWholeWindowSpeaksGerman)
 
     // The Help and the About box, buttons included.
     for (const QString& entry : {QString::fromUtf8("Tasten und Gesten"), QString::fromUtf8("Über QuvDiag")}) {
-        QAction* open = nullptr;
-        for (QAction* m : window.menuBar()->actions())
-            for (QAction* a : m->menu()->actions())
-                if (a->text() == entry) open = a;
-        ASSERT_NE(open, nullptr) << entry.toStdString();
-        QString shown;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            shown = box->text();
-            for (QAbstractButton* b : box->buttons()) shown += " [" + b->text() + "]";
-            box->accept();
-        });
-        open->trigger();
-        EXPECT_TRUE(shown.contains(QString::fromUtf8("[Schließen]"))) << shown.toStdString();
-        EXPECT_TRUE(shown.contains("Pfeiltasten") || shown.contains("Diagnosehilfe")) << shown.toStdString();
+        const DialogSeen seen = openDialog(menuEntry(window, entry));
+        EXPECT_EQ(seen.buttons, QStringList{QString::fromUtf8("Schließen")}) << entry.toStdString();
+        EXPECT_TRUE(seen.text.contains("Pfeiltasten") || seen.text.contains("Diagnosehilfe")) << seen.text.toStdString();
     }
 
     resetQuvGlobal();

@@ -1,0 +1,30 @@
+#pragma once
+// A one-line label that never cuts its text without a mark: what does not fit its width ends in
+// "…", and the whole text is its tooltip then (no tooltip while all of it shows). Its size hint
+// is the whole text, so a layout gives it that room when it can.
+#include <QLabel>
+
+namespace quv::host {
+
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+
+    // The whole text; text() is what is shown.
+    void setFullText(const QString& text);
+    const QString& fullText() const noexcept { return full_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void elide();
+
+    QString full_;
+};
+
+}  // namespace quv::host

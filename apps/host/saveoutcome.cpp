@@ -1,0 +1,34 @@
+#include "saveoutcome.h"
+
+#include <QDateTime>
+
+#include "diagnosis/quvcircuit.h"
+#include "platform/platform.h"
+#include "shell/quvdiagdisplay.h"
+
+namespace quv::host {
+
+namespace {
+
+// The configuration file as this computer names it; its Windows name when it maps to nothing.
+QString fileOf(const shell::QuvDiagDisplay& display)
+{
+    const QuvCircuit* c = display.circuit();
+    if (!c) return {};
+    try {
+        return QString::fromStdString(platform::current().mapPath(c->sIniFile()).string());
+    } catch (...) {
+        return QString::fromStdString(c->sIniFile());
+    }
+}
+
+}  // namespace
+
+QString saveOutcomeText(const shell::QuvDiagDisplay& display, const QString& failure, const std::function<QString(const QString&)>& text)
+{
+    const QString at = QDateTime::currentDateTime().toString("HH:mm:ss") + "  ";
+    if (!failure.isEmpty()) return at + text("QuvHostNotSaved|" + failure);
+    return at + text("QuvHostSaved|" + fileOf(display));
+}
+
+}  // namespace quv::host
