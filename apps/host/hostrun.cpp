@@ -155,6 +155,8 @@ int runHost(HostCommandLine cl)
     const std::optional<Settings> settings = loadSettings(cl);
     if (!settings) return 1;
     cl.host.historySize = settings->platform.historySize;
+    // Before the virtual display starts: a signal from then on takes it down in order.
+    catchQuitSignals();
     std::optional<HeadlessDisplay> headless;
     if (!chooseScreen(cl, settings->platform, headless)) return 1;
     QtArguments qt(cl.qtArguments);

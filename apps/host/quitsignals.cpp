@@ -21,24 +21,21 @@ void onSignal(int)
 
 }  // namespace
 
-QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent)
+void catchQuitSignals()
 {
+    if (signalSocket[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) != 0) return;
-    notifier_ = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [] { QCoreApplication::quit(); });
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 }
 
-QuitOnSignals::~QuitOnSignals()
+QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent)
 {
-    if (!notifier_) return;
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    delete notifier_;
-    ::close(signalSocket[0]);
-    ::close(signalSocket[1]);
-    signalSocket[0] = signalSocket[1] = -1;
+    catchQuitSignals();
+    if (signalSocket[1] < 0) return;
+    // What came before is still in the socket: the notifier fires as soon as the loop runs.
+    notifier_ = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [] { QCoreApplication::quit(); });
 }
 
 }  // namespace quv::host

@@ -8,12 +8,16 @@ class QSocketNotifier;
 
 namespace quv::host {
 
+// From now on SIGINT and SIGTERM are caught and kept until an event loop with a QuitOnSignals
+// hears them: a signal that comes before the application exists (while the virtual display
+// starts, say) still ends the program in order once its loop runs. Call it once, early.
+void catchQuitSignals();
+
 class QuitOnSignals : public QObject {
     Q_OBJECT
 public:
-    // While it lives (one at a time), SIGINT and SIGTERM quit the application.
+    // While it lives (one at a time), a caught signal quits the application.
     explicit QuitOnSignals(QObject* parent = nullptr);
-    ~QuitOnSignals() override;
 
 private:
     QSocketNotifier* notifier_ = nullptr;
