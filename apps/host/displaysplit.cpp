@@ -22,8 +22,12 @@ DisplaySplit::DisplaySplit(QWidget* top, QWidget* errors, const QString& errorsT
     setChildrenCollapsible(false);
     panels_ = new QTabWidget(this);
     panels_->setObjectName("lowerPanels");
+    // A title without room ends in "…" and is whole in the tab's tooltip.
+    panels_->setElideMode(Qt::ElideRight);
     panels_->addTab(errors, errorsTitle);
     panels_->addTab(history, historyTitle);
+    panels_->setTabToolTip(0, errorsTitle);
+    panels_->setTabToolTip(1, historyTitle);
     addWidget(top);
     addWidget(panels_);
     setStretchFactor(0, kDisplayShare);

@@ -1,7 +1,10 @@
 #include "errorpanel.h"
 
 #include <QDateTime>
+#include <QHelpEvent>
 #include <QListWidget>
+#include <QStyle>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace quv::host {
@@ -9,6 +12,34 @@ namespace quv::host {
 namespace {
 
 QString now() { return QDateTime::currentDateTime().toString("HH:mm:ss"); }
+
+// A line that does not fit the list's width ends in "…" (the list never scrolls sideways), and
+// the mouse resting on it shows it whole.
+class ErrorList : public QListWidget {
+public:
+    explicit ErrorList(QWidget* parent) : QListWidget(parent)
+    {
+        setObjectName("errorList");
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setTextElideMode(Qt::ElideRight);
+    }
+
+protected:
+    bool viewportEvent(QEvent* e) override
+    {
+        if (e->type() != QEvent::ToolTip) return QListWidget::viewportEvent(e);
+        const auto* help = static_cast<QHelpEvent*>(e);
+        const QListWidgetItem* item = itemAt(help->pos());
+        // The item may be laid out wider than the list; what shows of it ends at the list's edge.
+        const QRect shown = item ? visualItemRect(item).intersected(viewport()->rect()) : QRect();
+        const int room = shown.width() - 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+        if (item && fontMetrics().horizontalAdvance(item->text()) > room)
+            QToolTip::showText(help->globalPos(), item->text(), viewport(), shown);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -19,8 +50,7 @@ ErrorPanel::ErrorPanel(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(4, 2, 4, 2);
     column->setSpacing(2);
     // Its title is the tab's.
-    list_ = new QListWidget(this);
-    list_->setObjectName("errorList");
+    list_ = new ErrorList(this);
     column->addWidget(list_, 1);
 }
 

@@ -182,6 +182,13 @@ void HostWindow::closeEvent(QCloseEvent* e)
     QMainWindow::closeEvent(e);
 }
 
+void HostWindow::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    // The frame is known once the window is shown.
+    keepFrameOnScreen(*this);
+}
+
 void HostWindow::start()
 {
     errors_->clear();

@@ -45,6 +45,18 @@ void placeOnScreen(QWidget& window, QSplitter& split, QSize asked, bool remember
     if (!room.contains(window.frameGeometry())) window.move(room.topLeft());
 }
 
+void keepFrameOnScreen(QWidget& window)
+{
+    const QRect room = roomOnScreenOf(&window);
+    const QRect frame = window.frameGeometry();
+    if (room.isEmpty() || room.contains(frame)) return;
+    const QSize margins = frame.size() - window.geometry().size();
+    window.resize(window.size().boundedTo(room.size() - margins));
+    const QRect now = window.frameGeometry();
+    window.move(std::clamp(now.x(), room.left(), std::max(room.left(), room.right() - now.width() + 1)),
+                std::clamp(now.y(), room.top(), std::max(room.top(), room.bottom() - now.height() + 1)));
+}
+
 void rememberLayout(const QWidget& window, const QSplitter& split)
 {
     QSettings s = layoutSettings();

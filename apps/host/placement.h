@@ -15,6 +15,9 @@ namespace quv::host {
 QRect roomOnScreenOf(const QWidget* w);
 // Sizes and places window on its screen. remember: the remembered size and split are read.
 void placeOnScreen(QWidget& window, QSplitter& split, QSize asked, bool remember);
+// Once the window (or a dialog) is on the screen and its frame is known: makes it smaller and
+// moves it until the frame lies inside the room too.
+void keepFrameOnScreen(QWidget& window);
 // Keeps window's size and split for the next start.
 void rememberLayout(const QWidget& window, const QSplitter& split);
 

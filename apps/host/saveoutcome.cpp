@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "control/displayform.h"
 #include "diagnosis/quvcircuit.h"
 #include "platform/platform.h"
 #include "shell/quvdiagdisplay.h"
@@ -28,6 +29,8 @@ QString saveOutcomeText(const shell::QuvDiagDisplay& display, const QString& fai
 {
     const QString at = QDateTime::currentDateTime().toString("HH:mm:ss") + "  ";
     if (!failure.isEmpty()) return at + text("QuvHostNotSaved|" + failure);
+    // The save writes the entries of the configuration tree: none before the view was opened.
+    if (display.form().trvConfQuv.Count() == 0) return at + text("QuvHostNothingToSave");
     return at + text("QuvHostSaved|" + fileOf(display));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the status line says after Ctrl+S: that the configuration was saved and where, or why
-// not. The control tells a failed save by an error report (QuvDiagError) or, for a failure of
+// not, or that there was nothing to save (the configuration view never opened). The control tells a failed save by an error report (QuvDiagError) or, for a failure of
 // its tree, by the operation failing; failure is what the newer of the two said, empty when
 // neither came.
 #include <QString>

@@ -37,6 +37,12 @@ TextDialog::TextDialog(const QString& title, const QString& html, const QString&
     close->setFocus();
 }
 
+void TextDialog::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    keepFrameOnScreen(*this);
+}
+
 void TextDialog::fitOnScreen(int widestEm)
 {
     QTextDocument* doc = body_->document();

@@ -17,6 +17,9 @@ public:
 
     QTextBrowser& body() noexcept { return *body_; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void fitOnScreen(int widestEm);
 

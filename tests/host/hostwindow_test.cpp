@@ -38,6 +38,7 @@
 #include "history/historycsv.h"
 #include "historypanel.h"
 #include "hostcell.h"
+#include "hostdialogs.h"
 #include "hostwindow.h"
 #include "platform/platform.h"
 #include "qt/quvdiagwidget.h"
@@ -51,45 +52,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The entry of the window's menus with this text; null when there is none.
-QAction* menuEntry(QMainWindow& window, const QString& text)
-{
-    for (QAction* m : window.menuBar()->actions())
-        for (QAction* a : m->menu()->actions())
-            if (a->text() == text) return a;
-    return nullptr;
-}
-
-// What the modal dialog an action opens shows, and where it lies; it is closed again at once.
-struct DialogSeen {
-    bool opened = false;
-    QString title;
-    QString text;
-    QStringList buttons;
-    QRect frame;          // the dialog with its frame, in screen coordinates
-    QRect buttonsFrame;   // its buttons together
-};
-
-DialogSeen openDialog(QAction* open)
-{
-    auto seen = std::make_shared<DialogSeen>();
-    if (!open) return *seen;
-    QTimer::singleShot(0, [seen] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        seen->opened = true;
-        seen->title = dialog->windowTitle();
-        if (auto* body = dialog->findChild<QTextBrowser*>()) seen->text = body->toPlainText();
-        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
-            seen->buttons << b->text();
-            seen->buttonsFrame |= QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
-        }
-        seen->frame = dialog->frameGeometry();
-        dialog->accept();
-    });
-    open->trigger();
-    return *seen;
-}
 
 
 class HostWindowTest : public ::testing::Test {
@@ -329,7 +291,7 @@ TEST(HostLanguage, TheWholeWindowSpeaksGerman)
 
     QStringList menus;
     for (QAction* m : window.menuBar()->actions()) menus << m->text();
-    EXPECT_EQ(menus, (QStringList{"&Ansicht", "&Knoten", "&Konfiguration", "&Steuerung", "&Hilfe"}));
+    EXPECT_EQ(menus, (QStringList{"&Ansicht", "&Knoten", "K&onfiguration", "&Steuerung", "&Hilfe"}));
 
     QStringList entries;
     for (QAction* m : window.menuBar()->actions())
