@@ -4,7 +4,7 @@
 
 namespace quv::host {
 
-ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
+ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
@@ -43,7 +43,7 @@ void ElidedLabel::elide()
 {
     const QFontMetrics fm(font());
     const int room = contentsRect().width();
-    const QString shown = fm.horizontalAdvance(full_) <= room ? full_ : fm.elidedText(full_, Qt::ElideRight, room);
+    const QString shown = fm.horizontalAdvance(full_) <= room ? full_ : fm.elidedText(full_, mode_, room);
     if (shown != text()) QLabel::setText(shown);
     setToolTip(shown == full_ ? QString() : full_);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// A one-line label that never cuts its text without a mark: what does not fit its width ends in
-// "…", and the whole text is its tooltip then (no tooltip while all of it shows). Its size hint
-// is the whole text, so a layout gives it that room when it can.
+// A one-line label that never cuts its text without a mark: what does not fit its width loses
+// its end (or, for a text whose end matters, such as a path, its middle) to "…", and the whole
+// text is its tooltip then (no tooltip while all of it shows). Its size hint is the whole text,
+// so a layout gives it that room when it can.
 #include <QLabel>
 
 namespace quv::host {
@@ -9,7 +10,7 @@ namespace quv::host {
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit ElidedLabel(QWidget* parent = nullptr);
+    explicit ElidedLabel(QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
 
     // The whole text; text() is what is shown.
     void setFullText(const QString& text);
@@ -25,6 +26,7 @@ private:
     void elide();
 
     QString full_;
+    Qt::TextElideMode mode_;
 };
 
 }  // namespace quv::host

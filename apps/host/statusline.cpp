@@ -8,9 +8,9 @@ namespace quv::host {
 
 namespace {
 
-ElidedLabel* label(QStatusBar& bar, const char* name)
+ElidedLabel* label(QStatusBar& bar, const char* name, Qt::TextElideMode mode = Qt::ElideRight)
 {
-    auto* l = new ElidedLabel(&bar);
+    auto* l = new ElidedLabel(&bar, mode);
     l->setObjectName(name);
     return l;
 }
@@ -21,7 +21,8 @@ StatusLine::StatusLine(QStatusBar& bar) : QObject(&bar)
 {
     source_ = label(bar, "statusSource");
     polling_ = label(bar, "statusPolling");
-    saved_ = label(bar, "statusSaved");
+    // It ends in the file's name: what gives way is the middle of its path.
+    saved_ = label(bar, "statusSaved", Qt::ElideMiddle);
     lastRead_ = label(bar, "statusLastRead");
     bar.addWidget(source_);
     bar.addWidget(polling_);

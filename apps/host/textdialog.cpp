@@ -5,9 +5,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "placement.h"
 
@@ -45,7 +47,9 @@ void TextDialog::showEvent(QShowEvent* e)
 
 void TextDialog::fitOnScreen(int widestEm)
 {
-    QTextDocument* doc = body_->document();
+    // Measured on a copy: the browser lays its own document out to its viewport as it likes.
+    const std::unique_ptr<QTextDocument> doc(body_->document()->clone());
+    doc->setDefaultFont(body_->font());
     const QRect found = roomOnScreenOf(parentWidget() ? parentWidget() : this);
     // No screen at all (never on a display): the smallest one the program is made for.
     const QRect area = found.isEmpty() ? QRect(0, 0, 640, 432) : found;
@@ -54,8 +58,9 @@ void TextDialog::fitOnScreen(int widestEm)
     const QSize chrome = layout()->sizeHint() - body_->sizeHint();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, body_);
     const int widest = std::min(fontMetrics().horizontalAdvance(QLatin1Char('M')) * widestEm, area.width() - chrome.width() - scrollBar);
+    // Unwrapped, the text (a table's rows, a paragraph) is as wide as it wants to be.
     doc->setTextWidth(-1);
-    const int width = std::max(1, std::min(static_cast<int>(std::ceil(doc->idealWidth())), widest));
+    const int width = std::max(1, std::min(static_cast<int>(std::ceil(doc->size().width())), widest));
     doc->setTextWidth(width);
     const int needed = static_cast<int>(std::ceil(doc->size().height()));
     const int height = std::min(needed, area.height() - chrome.height());

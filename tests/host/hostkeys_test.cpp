@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QImage>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -222,6 +223,31 @@ TEST_F(HostKeys, CtrlSSaysWhereItSavedOrWhyNot)
     // A new start clears it.
     window->start();
     EXPECT_TRUE(saved().isEmpty());
+}
+
+// Wherever the keys go, it shows: a ring round the display while it has the keyboard, in every
+// view; none while another part of the window has it.
+TEST_F(HostKeys, TheFocusRingShowsWhenTheDisplayHasTheKeyboard)
+{
+    auto* area = window->findChild<QWidget*>("displayArea");
+    ASSERT_NE(area, nullptr);
+    const QColor highlight = area->palette().color(QPalette::Highlight);
+    const auto ringShown = [&] {
+        QApplication::processEvents();
+        const QImage picture = area->grab().toImage();
+        const int dpr = static_cast<int>(picture.devicePixelRatio());
+        // The left edge, halfway down, and the top edge, halfway across.
+        return picture.pixelColor(0, picture.height() / 2) == highlight && picture.pixelColor(picture.width() / 2, dpr) == highlight;
+    };
+    for (const Qt::Key view : {Qt::Key_F4, Qt::Key_F1, Qt::Key_F2, Qt::Key_F3}) {
+        QTest::keyClick(window.get(), view);
+        widget().setFocus();
+        EXPECT_TRUE(ringShown()) << QKeySequence(view).toString().toStdString();
+    }
+    window->findChild<QWidget*>("errorList")->setFocus();
+    EXPECT_FALSE(ringShown()) << "the error list has the keyboard";
+    widget().setFocus();
+    EXPECT_TRUE(ringShown());
 }
 
 class HostKeysGerman : public HostKeys {

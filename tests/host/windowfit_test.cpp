@@ -64,11 +64,14 @@ TEST_P(HostFit, HelpAndAboutFitTheScreenWithTheirCloseButton)
                                                  << room().height();
         EXPECT_TRUE(room().contains(seen.buttonsFrame)) << entry.toStdString() << ": the Close button is off the screen";
         EXPECT_FALSE(seen.scrollsSideways) << entry.toStdString() << ": the text is set wider than the dialog";
+        // Wide enough to be read: not a column of broken words.
+        EXPECT_GE(seen.frame.width(), std::min(room().width() * 6 / 10, 320)) << entry.toStdString();
         EXPECT_FALSE(seen.text.isEmpty());
     }
 }
 
-// What is shown of a label is all of it, or a beginning and "…" with the whole in the tooltip.
+// What is shown of a label is all of it, or its beginning and end with "…" between them (the
+// end may be empty), with the whole in the tooltip.
 void expectWholeOrElided(const host::ElidedLabel& l)
 {
     const QFontMetrics fm(l.font());
@@ -77,8 +80,10 @@ void expectWholeOrElided(const host::ElidedLabel& l)
         EXPECT_TRUE(l.toolTip().isEmpty()) << l.objectName().toStdString();
         return;
     }
-    EXPECT_TRUE(l.text().endsWith(QString::fromUtf8("…"))) << l.objectName().toStdString() << ": " << l.text().toStdString();
-    EXPECT_TRUE(l.fullText().startsWith(l.text().chopped(1))) << l.objectName().toStdString();
+    const qsizetype mark = l.text().indexOf(QString::fromUtf8("…"));
+    ASSERT_GE(mark, 0) << l.objectName().toStdString() << ": cut without a mark: " << l.text().toStdString();
+    EXPECT_TRUE(l.fullText().startsWith(l.text().left(mark))) << l.objectName().toStdString();
+    EXPECT_TRUE(l.fullText().endsWith(l.text().mid(mark + 1))) << l.objectName().toStdString();
     EXPECT_LE(fm.horizontalAdvance(l.text()), l.contentsRect().width()) << l.objectName().toStdString();
     EXPECT_EQ(l.toolTip(), l.fullText()) << l.objectName().toStdString();
 }
