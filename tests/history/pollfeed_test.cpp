@@ -67,15 +67,14 @@ protected:
         clock.now += 200ms;
         ASSERT_TRUE(loop.tick(timer()));
     }
-    // Node 2's external emergency stop open (bit 1 of A1, B1 and B2), or closed again.
-    void estop(bool open)
+    void estop(bool open) { eStopImage(open); }
+    // Node 2's emergency stop opens and closes again, a read each.
+    void dropAndRestore()
     {
-        DiagData ready{};
-        ready.InDataA1 = ready.InDataA2 = ready.InDataB1 = ready.InDataB2 = 255;
-        ready.ModType = 1;
-        DiagData two = ready;
-        if (open) two.InDataA1 = two.InDataB1 = two.InDataB2 = 253;
-        simulationImage({ready, two, ready});
+        estop(true);
+        tick();
+        estop(false);
+        tick();
     }
 
     TestClock clock;
@@ -247,10 +246,7 @@ TEST_F(HistoryRecorderTest, TheFileKeepsEveryEventAndIsReadBackByTheNextRecorder
     const fs::path csv = inst.native("C:\\history.csv");
     record(csv);
     start();
-    estop(true);
-    tick();
-    estop(false);
-    tick();
+    dropAndRestore();
     const std::vector<history::HistoryEvent> kept(history->history().events().begin(), history->history().events().end());
     ASSERT_EQ(nodeEvents().size(), 2u);
     std::ifstream in(csv, std::ios::binary);
@@ -270,10 +266,7 @@ TEST_F(HistoryRecorderTest, AFileThatCannotBeWrittenIsToldOnceAndTheHistoryGoesO
     fs::create_directory(csv);
     record(csv);
     start();
-    estop(true);
-    tick();
-    estop(false);
-    tick();
+    dropAndRestore();
     EXPECT_EQ(failures.size(), 1u);
     EXPECT_EQ(nodeEvents().size(), 2u);
 }

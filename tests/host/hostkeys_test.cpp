@@ -22,7 +22,7 @@
 #include "diagnosis/quvglobal.h"
 #include "form/tree.h"
 #include "hostcell.h"
-#include "hostdialogs.h"
+#include "hostui.h"
 #include "hostwindow.h"
 #include "qt/quvdiagwidget.h"
 #include "shell/quvdiagdisplay.h"
@@ -39,11 +39,7 @@ protected:
     ~HostKeys() override { resetQuvGlobal(); }
     void SetUp() override
     {
-        host::HostOptions o;
-        o.sim = true;
-        window = std::make_unique<host::HostWindow>(o);
-        window->show();
-        window->start();
+        window = startedWindow();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         widget().setFocus();
@@ -112,13 +108,7 @@ TEST_F(HostKeys, EscapeInAnEditEndsTheEditNotTheView)
 {
     QTest::keyClick(window.get(), Qt::Key_F3);
     form::Tree& t = display().form().trvConfQuv;
-    int32_t leaf = 0;
-    for (int32_t i = 1; i <= t.Count() && leaf == 0; ++i)
-        if (t.childCount(i) == 0) leaf = i;
-    ASSERT_NE(leaf, 0);
-    for (int32_t p = t.parentOf(leaf); p != 0; p = t.parentOf(p)) t.setExpanded(p, true);
-    t.setSelectedItem(leaf);
-    display().form().setFocus(t);
+    ASSERT_NE(selectFirstLeaf(t, display().form()), 0);
     QTest::keyClick(window.get(), Qt::Key_E, Qt::ControlModifier);
     QApplication::processEvents();
     auto* editor = widget().findChild<QLineEdit*>();

@@ -38,7 +38,7 @@
 #include "history/historycsv.h"
 #include "historypanel.h"
 #include "hostcell.h"
-#include "hostdialogs.h"
+#include "hostui.h"
 #include "hostwindow.h"
 #include "platform/platform.h"
 #include "qt/quvdiagwidget.h"
@@ -446,14 +446,7 @@ TEST_F(HostInputTest, TheTreeKeepsTheKeyboardAfterAnEdit)
     form::Tree& t = f.trvConfQuv;
     for (Qt::Key end : {Qt::Key_Return, Qt::Key_Escape}) {
         SCOPED_TRACE(end == Qt::Key_Return ? "Enter" : "Escape");
-        // The first leaf: the icon directory under the global settings.
-        int32_t leaf = 0;
-        for (int32_t i = 1; i <= t.Count() && leaf == 0; ++i)
-            if (t.childCount(i) == 0) leaf = i;
-        ASSERT_NE(leaf, 0);
-        for (int32_t p = t.parentOf(leaf); p != 0; p = t.parentOf(p)) t.setExpanded(p, true);
-        t.setSelectedItem(leaf);
-        f.setFocus(t);
+        ASSERT_NE(selectFirstLeaf(t, f), 0);
         widget().setFocus();
         QTest::keyClick(window_.get(), Qt::Key_E, Qt::ControlModifier);
         QApplication::processEvents();

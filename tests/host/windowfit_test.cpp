@@ -16,7 +16,7 @@
 #include "elidedlabel.h"
 #include "errorpanel.h"
 #include "hostcell.h"
-#include "hostdialogs.h"
+#include "hostui.h"
 #include "hostwindow.h"
 #include "qt/quvdiagwidget.h"
 
@@ -29,11 +29,7 @@ protected:
     ~HostFit() override { resetQuvGlobal(); }
     void SetUp() override
     {
-        host::HostOptions o;
-        o.sim = true;
-        window = std::make_unique<host::HostWindow>(o);
-        window->show();
-        window->start();
+        window = startedWindow();
         QApplication::processEvents();
     }
     QRect room() const { return window->screen()->availableGeometry(); }

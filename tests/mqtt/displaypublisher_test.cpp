@@ -29,17 +29,9 @@ protected:
         ASSERT_TRUE(broker->start());
         subscriber = std::make_unique<test::TestSubscriber>(port);
     }
-    // Node 2 (a teach pendant, whose type hides input 7) with its external emergency stop open
-    // or closed; nodes 1 and 3 ready.
-    void estop(bool open)
-    {
-        DiagData ready{};
-        ready.InDataA1 = ready.InDataA2 = ready.InDataB1 = ready.InDataB2 = 255;
-        ready.ModType = 15;
-        DiagData two = ready;
-        if (open) two.InDataA1 = two.InDataB1 = two.InDataB2 = 253;
-        simulationImage({ready, two, ready});
-    }
+    // Three teach pendants (a type that hides input 7 here), node 2's external emergency stop
+    // open or closed.
+    void estop(bool open) { eStopImage(open, 15); }
     // The node states of the newest state message that satisfies pred.
     nlohmann::json newestState(const std::function<bool(const nlohmann::json&)>& pred)
     {

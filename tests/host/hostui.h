@@ -1,5 +1,6 @@
 #pragma once
-// The host tests' look at the window's menus and the dialogs they open.
+// The host tests' look at the window: its menus, the dialogs they open, the configuration tree;
+// and a window started on the test's cell.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -11,6 +12,10 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <memory>
+
+#include "form/form.h"
+#include "form/tree.h"
+#include "hostwindow.h"
 
 namespace quv::test {
 
@@ -56,6 +61,30 @@ inline DialogSeen openDialog(QAction* open)
     });
     open->trigger();
     return *seen;
+}
+
+// A window of options in simulation, shown and started.
+inline std::unique_ptr<host::HostWindow> startedWindow(host::HostOptions options = {})
+{
+    options.sim = true;
+    auto w = std::make_unique<host::HostWindow>(options);
+    w->show();
+    w->start();
+    return w;
+}
+
+// Selects the tree's first entry without children (the icon directory under the global
+// settings), its parents opened, and gives the tree the focus of the form; 0 when there is none.
+inline int32_t selectFirstLeaf(form::Tree& t, form::Form& f)
+{
+    int32_t leaf = 0;
+    for (int32_t i = 1; i <= t.Count() && leaf == 0; ++i)
+        if (t.childCount(i) == 0) leaf = i;
+    if (leaf == 0) return 0;
+    for (int32_t p = t.parentOf(leaf); p != 0; p = t.parentOf(p)) t.setExpanded(p, true);
+    t.setSelectedItem(leaf);
+    f.setFocus(t);
+    return leaf;
 }
 
 }  // namespace quv::test
