@@ -15,9 +15,11 @@
 namespace {
 
 const char* kUsage =
-    "Usage: quvdiag-cli [--config FILE] [--lang L] COMMAND [ARGS]\n"
-    "       quvdiag-cli --help | --version\n"
-    "commands:\n"
+    "Usage: quvdiag-cli [OPTION]... COMMAND [ARGS]...\n"
+    "  or:  quvdiag-cli --help | --version\n"
+    "Headless tools on the QuvDiag core: texts, INI values, the circuit model, scripts of host operations.\n"
+    "\n"
+    "Commands:\n"
     "  text KEY                         the language text of KEY\n"
     "  ini-get FILE SECTION KEY         {\"found\":..,\"value\":..}\n"
     "  ini-set FILE SECTION KEY VALUE   {\"ok\":..}\n"
@@ -34,14 +36,17 @@ const char* kUsage =
     "  publish [--sim] [--for SECONDS]  poll the circuit and publish every read over MQTT\n"
     "  watch [--for SECONDS]            one JSON line per change of the plant's cells over MQTT\n"
 #endif
-    "options:\n"
+    "\n"
+    "Options:\n"
     "  --config FILE                    the platform settings file (else $QUVDIAG_CONFIG, else\n"
     "                                   /etc/quvdiag/quvdiag.conf)\n"
     "  --lang L                         the language of texts (de, en, keys)\n"
     "  -h, --help                       this text\n"
     "  --version                        the program's name and version\n"
+    "\n"
     "Options go before or after the command. A value follows its option or is joined to it with\n"
     "'=' (--config=FILE, --count=3); after '--' every argument is taken as it is.\n"
+    "\n"
     "Exit status: 0 done, 1 a failure (said on standard error), 2 wrong usage.\n";
 
 using Command = int (*)(const quv::cli::Args&, std::ostream&);

@@ -15,10 +15,11 @@ namespace quv::host {
 namespace {
 
 const char* kUsage =
-    "Usage: quvdiag-host [--config FILE] [--sim] [--zoom F] [--size WxH] [--lang L] [--lamps] [--glyphs]\n"
-    "                    [--script FILE] [--snapshot FILE.png] [--history-file FILE] [--panel errors|history]\n"
-    "                    [--vnc-password-file FILE] [--vnc-control] [--publish | --watch [--cell NAME]]\n"
-    "                    [-platform NAME] [QT-OPTION]...\n"
+    "Usage: quvdiag-host [OPTION]... [QT-OPTION]...\n"
+    "The operator program of QuvDiag: the diagnosis display of a robot cell's safety circuit, every host\n"
+    "operation on keys, menus and soft keys, the error panel and the change history.\n"
+    "\n"
+    "Options:\n"
     "  --config FILE      the platform settings file (else $QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf)\n"
     "  --sim              read the simulation file instead of the driver\n"
     "  --zoom F           show the display at F pixels per 15 twips (1, 1.5, 2 ...), scrolling when it does\n"
@@ -46,9 +47,11 @@ const char* kUsage =
     "                     -qwindowgeometry G, -reverse ...) go to Qt as well\n"
     "  -h, --help         this text\n"
     "  --version          the program's name and version\n"
-    "An option's value follows it or is joined to it with '=' (--zoom 2, --zoom=2).\n"
-    "Without a display it serves itself over VNC on 127.0.0.1 only (needs Xvfb and x11vnc), on a private\n"
-    "X server, and only with a password file: without one it refuses to start.\n"
+    "\n"
+    "An option's value follows it or is joined to it with '=' (--zoom 2, --zoom=2); --publish and --watch\n"
+    "exclude each other. Without a display it serves itself over VNC on 127.0.0.1 only (needs Xvfb and\n"
+    "x11vnc), on a private X server, and only with a password file: without one it refuses to start.\n"
+    "\n"
     "Exit status: 0 done, 1 a failure (said on standard error), 2 wrong usage or a wrong script.\n";
 
 // Qt's own options, which go to Qt as Qt takes them; every other option is the program's.

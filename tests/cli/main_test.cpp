@@ -65,7 +65,7 @@ TEST(CliMain, HelpPrintsTheUsageAndSucceeds)
 {
     const std::string usage = usageText();
     // help2man reads the synopsis from the lines that start with "Usage:".
-    EXPECT_TRUE(usage.starts_with("Usage: quvdiag-cli [--config FILE] [--lang L] COMMAND [ARGS]\n")) << usage;
+    EXPECT_TRUE(usage.starts_with("Usage: quvdiag-cli [OPTION]... COMMAND [ARGS]...\n  or:  quvdiag-cli --help | --version\n")) << usage;
     for (const char* command : {"text", "ini-get", "ini-set", "platform", "poll", "eval", "script"})
         EXPECT_NE(usage.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}, {"text", "--help"},

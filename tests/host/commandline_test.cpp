@@ -132,12 +132,13 @@ TEST(HostCommandLine, HelpAndVersionPrintAndEndAtOnce)
         const Parsed p = parse(args);
         EXPECT_EQ(p.exitCode, 0);
         // help2man reads the synopsis from the lines that start with "Usage:".
-        EXPECT_THAT(p.out, StartsWith("Usage: quvdiag-host [--config FILE] [--sim]"));
+        EXPECT_THAT(p.out, StartsWith("Usage: quvdiag-host [OPTION]... [QT-OPTION]...\n"));
         EXPECT_TRUE(p.err.empty());
     }
     const Parsed usage = parse({"--help"});
-    for (const char* option : {"--config FILE", "--zoom F", "--size WxH", "--snapshot FILE", "--vnc-password-file FILE", "--cell NAME",
-                               "-h, --help", "--version", "-platform NAME"})
+    for (const char* option : {"--config FILE", "--sim", "--zoom F", "--size WxH", "--lang L", "--lamps", "--glyphs", "--script FILE",
+                               "--snapshot FILE", "--history-file FILE", "--panel P", "--vnc-password-file FILE", "--vnc-control",
+                               "--publish", "--watch", "--cell NAME", "-h, --help", "--version", "-platform NAME"})
         EXPECT_THAT(usage.out, HasSubstr("\n  " + std::string(option))) << option;
     const Parsed version = parse({"--version"});
     EXPECT_EQ(version.exitCode, 0);
