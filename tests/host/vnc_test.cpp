@@ -402,13 +402,15 @@ TEST_F(VncService, TheXServerIsPrivate)
         // Another local user: no cookie to present, and the file is closed to them.
         EXPECT_EQ(asNobody([&] { return xConnectionSetup(x.display, ""); }), 0) << "another user's client got in";
         EXPECT_EQ(asNobody([&] { return std::ifstream(x.auth).is_open() ? 1 : 0; }), 0) << "another user reads the cookie";
-        // What the audit did: Ctrl+Q from another user's xdotool. The host goes on.
+        // What the audit did: Ctrl+Q from another user's xdotool. Its connection is refused, so
+        // no key is sent: the host runs on.
         if (have("xdotool")) {
-            asNobody([&] {
+            const int xdotool = asNobody([&] {
                 const std::string d = ":" + std::to_string(x.display);
-                return std::system(("env -u XAUTHORITY DISPLAY=" + d + " xdotool key ctrl+q > /dev/null 2>&1").c_str());
+                return WEXITSTATUS(std::system(("env -u XAUTHORITY DISPLAY=" + d + " xdotool key ctrl+q > /dev/null 2>&1").c_str()));
             });
-            EXPECT_FALSE(host.exitStatus(std::chrono::seconds(2)).has_value()) << "another user's Ctrl+Q quit the host";
+            EXPECT_NE(xdotool, 0) << "another user's xdotool reached the X server";
+            EXPECT_FALSE(host.exitStatus(std::chrono::milliseconds(0)).has_value()) << "the host quit";
         }
     }
     // The cookie's folder goes with the host.
