@@ -1,5 +1,7 @@
 #include "hostwindow.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -25,7 +27,7 @@
 #include "keynames.h"
 #include "placement.h"
 #include "qt/quvdiagwidget.h"
-#include "saveoutcome.h"
+#include "config/saveoutcome.h"
 #include "shell/liveness.h"
 #include "shell/quvdiagdisplay.h"
 #include "statusline.h"
@@ -147,7 +149,6 @@ void HostWindow::connectDisplay()
     connect(display_, &W::QuvDiagError, this, &HostWindow::onQuvDiagError, Qt::DirectConnection);
     connect(display_, &W::operationFailed, this, [this](const QString& op, int number, const QString& description) {
         errors_->addLine(op + ": " + description + " (" + QString::number(number) + ")");
-        if (saving_) saveFailure_ = description;
     });
     for (auto view : {&W::StateView, &W::ErrView, &W::ConfView})
         connect(display_, view, this, &HostWindow::detailViewOpened, Qt::DirectConnection);
@@ -156,6 +157,7 @@ void HostWindow::connectDisplay()
     connect(display_, &W::liveChanged, this, [this] {
         feed_->judgeLive();
         updateLiveState();
+        tellNotLive();
     });
     observe(std::make_unique<ChangedReads>([this] { updateLiveState(); }));
 }
@@ -245,13 +247,29 @@ void HostWindow::onQuvDiagError()
 {
     const auto list = display_->display().cErrColl();
     errors_->showNewEntries(*list);
-    if (saving_ && list->Count() > 0) saveFailure_ = QString::fromStdString(list->Item(list->Count()));
 }
 
 QString HostWindow::notLiveReason() const
 {
     if (display_->isLive()) return {};
-    return QString::fromStdString(shell::notLiveWord()) + QStringLiteral(" – ") + display_->notLiveReason();
+    QString reason = QString::fromStdString(shell::notLiveWord()) + QStringLiteral(" – ") + display_->notLiveReason();
+    // What the operator can do about it (where the details are, how to start again).
+    const std::string hint = shell::notLiveHintText(display_->display().liveState());
+    if (!hint.empty()) reason += QStringLiteral(" – ") + QString::fromStdString(hint);
+    return reason;
+}
+
+void HostWindow::tellNotLive()
+{
+    // Standard error is a service's journal: each new cause once, not each second of it.
+    const shell::LiveState s = display_->display().liveState();
+    const auto cause = std::make_pair(s.reason, s.outcome.outcome);
+    if (s.live || (toldNotLive_ && *toldNotLive_ == cause)) {
+        if (s.live) toldNotLive_.reset();
+        return;
+    }
+    toldNotLive_ = cause;
+    std::fprintf(stderr, "quvdiag-host: %s\n", notLiveReason().toLocal8Bit().constData());
 }
 
 void HostWindow::updateLiveState()
@@ -293,13 +311,11 @@ void HostWindow::back()
 void HostWindow::save()
 {
     if (options_.readOnly) return;
-    saving_ = true;
-    saveFailure_.clear();
     display_->SaveConf();
-    saving_ = false;
-    status_->setSaved(saveOutcomeText(display_->display(), saveFailure_, [this](const QString& key) {
-        return display_->QuvGetDBString(key);
-    }));
+    // The control tells what its save did and where; the time tells which Ctrl+S it answers.
+    const auto& outcome = display_->display().saveOutcome();
+    status_->setSaved(clockTime(std::chrono::system_clock::now()) + QStringLiteral("  ") +
+                      QString::fromStdString(config::saveOutcomeText(outcome)));
 }
 
 void HostWindow::stop()

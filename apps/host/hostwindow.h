@@ -14,9 +14,13 @@
 // program speaks the language the control speaks.
 #include <QMainWindow>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "diagnosis/polloutcome.h"
 #include "hostoptions.h"
+#include "shell/liveness.h"
 
 class QAction;
 class QLabel;
@@ -87,6 +91,10 @@ protected:
 private:
     void buildPanels();
     void connectDisplay();
+    // Writes a new cause of the picture not being live to standard error.
+    void tellNotLive();
+    // Whether publishing reaches its broker, or why not, in the status line.
+    void showPublishing();
     void keepHistory();
     QString title() const;
     void onCloseView(qint16& viewType);
@@ -107,10 +115,8 @@ private:
     ErrorPanel* errors_ = nullptr;
     HistoryPanel* historyPanel_ = nullptr;
     StatusLine* status_ = nullptr;
-    // While a save runs: whether the control reported an error (its outcome until the shell
-    // tells one itself), and what the report said.
-    bool saving_ = false;
-    QString saveFailure_;
+    // The cause of not being live last written to standard error; none while live.
+    std::optional<std::pair<shell::LiveReason, PollOutcomeClass>> toldNotLive_;
 };
 
 }  // namespace quv::host

@@ -24,8 +24,11 @@ StatusLine::StatusLine(QStatusBar& bar) : QObject(&bar)
     // It ends in the file's name: what gives way is the middle of its path.
     saved_ = label(bar, "statusSaved", Qt::ElideMiddle);
     lastRead_ = label(bar, "statusLastRead");
+    publishing_ = label(bar, "statusPublishing");
+    publishing_->hide();
     bar.addWidget(source_);
     bar.addWidget(polling_);
+    bar.addWidget(publishing_);
     // The save's outcome takes what room is left, and gives it up first.
     bar.addWidget(saved_, 1);
     bar.addPermanentWidget(lastRead_);
@@ -35,9 +38,15 @@ void StatusLine::setSource(const QString& text) { source_->setFullText(text); }
 void StatusLine::setPolling(const QString& text) { polling_->setFullText(text); }
 void StatusLine::setLastRead(const QString& text) { lastRead_->setFullText(text); }
 void StatusLine::setSaved(const QString& text) { saved_->setFullText(text); }
+void StatusLine::setPublishing(const QString& text)
+{
+    publishing_->setFullText(text);
+    publishing_->setVisible(!text.isEmpty());
+}
 
 QString StatusLine::source() const { return source_->fullText(); }
 QString StatusLine::polling() const { return polling_->fullText(); }
+QString StatusLine::publishing() const { return publishing_->fullText(); }
 QString StatusLine::lastRead() const { return lastRead_->fullText(); }
 QString StatusLine::saved() const { return saved_->fullText(); }
 

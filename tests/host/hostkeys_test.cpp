@@ -206,8 +206,12 @@ TEST_F(HostKeys, CtrlSSaysWhereItSavedOrWhyNot)
     fs::permissions(ini, fs::perms(0444));
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
     fs::permissions(ini, fs::perms(0644));
-    EXPECT_TRUE(saved().contains("Configuration not saved: ")) << saved().toStdString();
-    EXPECT_TRUE(saved().contains(QString::fromStdString(display().cErrColl()->Item(display().cErrColl()->Count()))))
+    EXPECT_TRUE(saved().contains("Configuration could not be saved completely to " + QString::fromStdString(ini.string()) +
+                                 ": the file is read-only."))
+        << saved().toStdString();
+    // The error list's newest row says the same.
+    EXPECT_TRUE(QString::fromStdString(display().cErrColl()->Item(display().cErrColl()->Count()))
+                    .contains(saved().mid(saved().indexOf("Configuration"))))
         << saved().toStdString();
 
     // A new start clears it.

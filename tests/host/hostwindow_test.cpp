@@ -124,6 +124,7 @@ TEST_F(HostWindowTest, TheBannerAndTheTitleSayWhenThePictureIsNotLive)
     // Stopped: the banner names it, the title carries it, a restart clears both.
     QTest::keyClick(window_.get(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(banner().contains("polling stopped")) << banner().toStdString();
+    EXPECT_TRUE(banner().endsWith("Ctrl+R restarts")) << "how to start again: " << banner().toStdString();
     EXPECT_TRUE(notLive());
     QTest::keyClick(window_.get(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(banner().isEmpty()) << "restarted: " << banner().toStdString();
@@ -152,10 +153,11 @@ TEST_F(HostWindowTest, TheBannerAndTheTitleSayWhenThePictureIsNotLive)
     EXPECT_TRUE(banner().isEmpty()) << banner().toStdString();
     EXPECT_FALSE(notLive());
 
-    // A halted display (a fatal error) says so too.
+    // A halted display (a fatal error) says so too, where the details are and how to start again.
     display().setbIsRun(false);
     ASSERT_TRUE(spy.wait(5000));
     EXPECT_TRUE(banner().contains("polling halted")) << banner().toStdString();
+    EXPECT_TRUE(banner().endsWith("see the Errors panel below; Ctrl+R restarts")) << banner().toStdString();
 
     // The change history keeps each change of liveness once, however often the reason changed.
     std::vector<int> live;
