@@ -52,6 +52,13 @@ HistoryRecorder::~HistoryRecorder() = default;
 
 const ChangeHistory& HistoryRecorder::history() const noexcept { return d->history; }
 
+void HistoryRecorder::adopt(std::vector<HistoryEvent> events)
+{
+    if (events.empty()) return;
+    d->history.adopt(std::move(events));
+    changed();
+}
+
 void HistoryRecorder::changed()
 {
     if (onChange) onChange();

@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "history/historyevent.h"
 #include "history/pollobserver.h"
 
 namespace quv::history {
@@ -24,6 +26,9 @@ public:
     ~HistoryRecorder() override;
 
     const ChangeHistory& history() const noexcept;
+    // Takes events kept elsewhere (a historian's of a remote cell), oldest first, before the
+    // ones the recorder kept itself.
+    void adopt(std::vector<HistoryEvent> events);
     // Hears every change of what the history holds: events added, the inputs named anew.
     std::function<void()> onChange;
 
