@@ -1,8 +1,9 @@
 // The widget's repaints on the offscreen platform, over a circuit laid out by InitQuv from a
-// simulation file of 32 nodes: one full repaint beside the repaint of a blank widget of the same
-// size (what any widget costs: filling the image), and one changed poll end to end (the file
-// changed, the poll timer's tick reads it, DataChange refreshes the circuit view, the widget's
-// coalesced repaint is flushed and painted).
+// simulation file of 32 nodes: one full repaint (live, with the glyphs, and not live with the
+// stale look) beside the repaint of a blank widget of the same size (what any widget costs:
+// filling the image), and one changed poll end to end (the file changed, the poll timer's tick
+// reads it, DataChange refreshes the circuit view, the widget's coalesced repaint is flushed
+// and painted).
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -49,15 +50,18 @@ void tick(QuvDiagWidget& w)
     if (t) QMetaObject::invokeMethod(t, "timeout", Qt::DirectConnection);
 }
 
-void fullRepaint32(benchmark::State& state, bool glyphs)
+void fullRepaint32(benchmark::State& state, bool glyphs, bool stale = false)
 {
     quv::bench::Installation inst;
     QuvDiagWidget w;
     w.setGlyphs(glyphs);
     w.InitQuv(true);
     tick(w);
+    // Stopped, the picture is not live: every tile takes the stale look.
+    if (stale) w.ResetQuv();
     QCoreApplication::processEvents();
     if (w.display().form().QuvDiagNode.UBound() != 32) state.SkipWithError("the circuit was not laid out");
+    if (w.isLive() == stale) state.SkipWithError(stale ? "the picture is still live" : "the picture is not live");
     QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         w.render(&img);
@@ -69,6 +73,9 @@ BENCHMARK(BM_WidgetFullRepaint32)->Unit(benchmark::kMicrosecond);
 // The same with every state shown by a glyph too.
 void BM_WidgetFullRepaint32Glyphs(benchmark::State& state) { fullRepaint32(state, true); }
 BENCHMARK(BM_WidgetFullRepaint32Glyphs)->Unit(benchmark::kMicrosecond);
+// The same picture not live: every fill of every tile greyed and hatched.
+void BM_WidgetFullRepaint32Stale(benchmark::State& state) { fullRepaint32(state, false, true); }
+BENCHMARK(BM_WidgetFullRepaint32Stale)->Unit(benchmark::kMicrosecond);
 
 void BM_BlankRepaint(benchmark::State& state)
 {

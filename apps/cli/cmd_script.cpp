@@ -123,6 +123,7 @@ private:
     void errors();
     void model();
     void outcome();
+    void saveOutcome();
     void writeConfigState(JsonWriter& w, const QuvCircuit* c);
     // withTimes adds when the outcome was recorded and how long ago the last good read was.
     void writeLiveness(JsonWriter& w, bool withTimes);
@@ -297,6 +298,10 @@ void Script::run(const std::string& command, const std::string& rest)
         {"outcome", [&] {
              none();
              outcome();
+         }},
+        {"saveoutcome", [&] {
+             none();
+             saveOutcome();
          }},
     };
     const auto it = commands.find(command);
@@ -492,6 +497,23 @@ void Script::outcome()
     w.beginObject();
     writeLiveness(w, true);
     w.endObject();
+    printLine(out_, w);
+}
+
+void Script::saveOutcome()
+{
+    const config::SaveOutcome& o = display_.saveOutcome();
+    JsonWriter w;
+    w.beginObject().key("saveOutcome").beginObject();
+    w.key("result").value(static_cast<int16_t>(o.result));
+    w.key("name").value(config::saveResultName(o.result));
+    w.key("saved").value(o.saved());
+    w.key("path").value(o.path);
+    w.key("problem").value(static_cast<int16_t>(o.problem));
+    w.key("detail").value(o.detail);
+    w.key("reason").value(o.reason);
+    w.key("text").value(config::saveOutcomeText(o));
+    w.endObject().endObject();
     printLine(out_, w);
 }
 

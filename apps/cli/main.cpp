@@ -29,7 +29,8 @@ const char* kUsage =
     "                                   record every changed image of the circuit as a scenario\n"
 #ifdef QUVDIAG_WITH_MQTT
     "  publish [--sim] [--for SECONDS]  poll the circuit and publish every read over MQTT\n"
-    "  watch [--for SECONDS]            one JSON line per change of the plant's cells over MQTT\n"
+    "  watch [--for SECONDS] [--summary SECONDS]\n"
+    "                                   one JSON line per change of a cell over MQTT, the plant on request\n"
 #endif
     ;
 

@@ -8,9 +8,11 @@
 
 #include "control/displaycontext.h"
 #include "diagnosis/quvcircuit.h"
+#include "platform/inifile.h"
 #include "platform/platform.h"
 #include "platform/profileedit.h"
 #include "support/failure.h"
+#include "support/guarded.h"
 
 namespace quv::config {
 
@@ -19,8 +21,7 @@ namespace {
 // Parents whose value goes to the GLOBAL section under the parent's own key (letter case
 // included: these are the keys as written).
 constexpr std::array<std::string_view, 5> kGlobalKeys = {"IconPath", "ErrColor", "NRColor", "OkColor", "RobGroupColor"};
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+constexpr const char* kGlobal = "GLOBAL";
 
 std::optional<std::filesystem::path> nativePath(const std::string& windowsPath)
 {
@@ -28,6 +29,34 @@ std::optional<std::filesystem::path> nativePath(const std::string& windowsPath)
         return platform::current().mapPath(windowsPath);
     } catch (const Failure&) {
         return std::nullopt;  // another drive: a file that cannot be written
+    }
+}
+
+SaveProblem problemOf(platform::ProfileEdit::Problem p)
+{
+    using P = platform::ProfileEdit::Problem;
+    switch (p) {
+    case P::None: return SaveProblem::None;
+    case P::NoPath: return SaveProblem::NoPath;
+    case P::Missing: return SaveProblem::NoConfiguration;
+    case P::NotAFile: return SaveProblem::NotAFile;
+    case P::ReadOnly: return SaveProblem::ReadOnly;
+    case P::NoFolder: return SaveProblem::NoFolder;
+    case P::FolderReadOnly: return SaveProblem::FolderReadOnly;
+    case P::Unreadable: return SaveProblem::Unreadable;
+    case P::NotReplaced: return SaveProblem::NotReplaced;
+    }
+    return SaveProblem::NotReplaced;
+}
+
+// The reason in the display's language; a language library that fails leaves it empty rather
+// than the save without its outcome.
+std::string reasonOf(SaveProblem problem, const std::string& detail)
+{
+    try {
+        return saveReasonText(problem, detail);
+    } catch (const std::exception&) {
+        return {};
     }
 }
 
@@ -51,20 +80,41 @@ bool ConfigSaver::unedited(int32_t i) const
 
 void ConfigSaver::SaveConf()
 {
+    last_ = {};
+    try {
+        save();
+    } catch (const std::exception& e) {
+        // The failure goes on to the host; the outcome says the same, unless the file was
+        // already dealt with (a failing report or read comes after that).
+        if (last_.result != SaveResult::NotRun) throw;
+        last_.result = SaveResult::NotSaved;
+        last_.problem = SaveProblem::Failed;
+        last_.detail = asFailure(e).description();
+        last_.reason = reasonOf(last_.problem, last_.detail);
+        throw;
+    }
+}
+
+void ConfigSaver::save()
+{
     const form::Tree& t = ctx_.form.trvConfQuv;
     QuvCircuit& c = ctx_.circuit();
     const auto file = nativePath(c.sIniFile());
+    last_.path = file ? file->string() : c.sIniFile();
     platform::ProfileEdit edit(file.value_or(std::filesystem::path()));
-    bool writeFailed = false;
+    std::string refused;  // the first value that cannot be written: "Section/Key"
     bool wrote = false;
     const auto write = [&](int32_t i, const std::string& section, const std::string& key, const std::string& text) {
         wrote = true;
+        const std::string value = QuvCircuit::valueToWrite(section, key, text);
         // An unedited key the reader finds in a section it falls back to is not missing either.
-        const bool taken = unedited(i) ? edit.add(section, key, quoted(text), QuvCircuit::fallbackSectionsOf(section))
-                                       : edit.set(section, key, quoted(text));
-        if (!taken) writeFailed = true;
+        const bool taken = unedited(i) ? edit.add(section, key, value, QuvCircuit::fallbackSectionsOf(section))
+                                       : edit.set(section, key, value);
+        if (!taken && refused.empty()) refused = section + "/" + key;
     };
 
+    // The node types the tree shows (their ICON values), for a file written anew.
+    std::vector<std::string> types;
     for (int32_t i = 1; i <= t.Count(); ++i) {
         if (t.childCount(i) > 0) continue;
         const form::TreeEntry& e = t.entry(i);
@@ -72,23 +122,60 @@ void ConfigSaver::SaveConf()
         const form::TreeEntry& p = t.entry(e.parent);
         const std::string& K = p.Key;
         if (std::find(kGlobalKeys.begin(), kGlobalKeys.end(), K) != kGlobalKeys.end()) {
-            write(i, "GLOBAL", K, e.Text);
+            write(i, kGlobal, K, e.Text);
         } else if (K == "Robots") {
             const auto u = e.Key.find('_');
             write(i, "RoboName", u == std::string::npos ? std::string() : e.Key.substr(u + 1), e.Text);
         } else if (const auto u = K.find('_'); u != std::string::npos) {
             // The node type's section is named after the type entry's text, its ICON value.
-            write(i, "NodeType" + t.entry(p.parent).Text, K.substr(0, u), e.Text);
+            const std::string& T = t.entry(p.parent).Text;
+            write(i, "NodeType" + T, K.substr(0, u), e.Text);
+            if (std::find(types.begin(), types.end(), T) == types.end()) types.push_back(T);
         }
         // Otherwise an empty category under Root: nothing to write.
     }
-    // One replacement for the whole save; a tree without values leaves the file alone.
-    if (wrote && !edit.commit()) writeFailed = true;
 
-    if (writeFailed) {
+    // Should the file be gone, it is written anew only with everything the reader needs: the
+    // model must hold a configuration read from the file, for every node type the tree shows.
+    const bool whole = c.hasConfiguration() && std::all_of(types.begin(), types.end(), [&](const std::string& T) {
+                           return !c.GetConfDataWhole("NODE", "ICON", T).empty();
+                       });
+    edit.setMayCreate(whole);
+    if (whole) {
+        // A key the model found missing stays missing, as it was in the file.
+        const auto keep = [&](const std::string& section, const char* key, const std::string& text) {
+            if (text != kMissingValue) edit.setInNewFile(section, key, QuvCircuit::valueToWrite(section, key, text));
+        };
+        keep(kGlobal, "ShowHideState", c.GetConfDataWhole("GLOBAL", "ShowHideState"));
+        for (const std::string& T : types) keep("NodeType" + T, "VISSTATE", c.GetConfDataWhole("NODE", "VISSTATE", T));
+    }
+
+    // One replacement for the whole save; a tree without values leaves the file alone.
+    if (!wrote) {
+        last_.result = SaveResult::NothingToSave;
+    } else if (!edit.commit()) {
+        last_.result = SaveResult::NotSaved;
+        last_.problem = problemOf(edit.problem());
+    } else if (!refused.empty()) {
+        last_.result = SaveResult::PartlySaved;
+        last_.problem = SaveProblem::LineBreak;
+        last_.detail = refused;
+    } else {
+        last_.result = edit.created() ? SaveResult::Recreated : SaveResult::Saved;
+    }
+    last_.reason = reasonOf(last_.problem, last_.detail);
+
+    if (last_.result == SaveResult::NotSaved || last_.result == SaveResult::PartlySaved) {
         int16_t index = kWriteFailedIndex;
         int16_t errNr = kErrWriteFailed;
-        if (ctx_.errorChannel) ctx_.errorChannel->QuvDiagNode_SendError(index, errNr);
+        if (ctx_.errorChannel) {
+            struct Reporting {
+                bool& flag;
+                explicit Reporting(bool& f) : flag(f) { flag = true; }
+                ~Reporting() { flag = false; }
+            } reporting(reporting_);
+            ctx_.errorChannel->QuvDiagNode_SendError(index, errNr);
+        }
     }
     c.ReadConfDat();
 }

@@ -1,5 +1,6 @@
 #include "config/configview.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "control/displaycontext.h"
@@ -98,6 +99,11 @@ void ConfigView::ShowConf(const std::string& SelectGrid)
         SetConfTree();
         ctx_.raiseConfView();
         f.setFocus(f.trvConfQuv);
+        // A tree that kept the focus while it was rebuilt does not receive it again, so nothing
+        // would select an entry for the keys to move from: the first one is selected, as
+        // receiving the focus does.
+        form::Tree& t = f.trvConfQuv;
+        if (t.SelectedItem() == 0 && t.Count() > 0 && f.focused() == &t) t.setSelectedItem(1);
     }
     f.picRobot.setLeft(100);
     f.picRobot.setTop(3000);
@@ -111,12 +117,14 @@ void ConfigView::SetConfTree()
         if (led.index() != 0) led.setVisible(false);
 
     form::Tree& t = f.trvConfQuv;
+    const TreeState before = treeState();
     t.Clear();
     saver_.noteShownTexts();
     t.EnsureVisible(t.Add({}, "Root", GetDBString("QuvDiagValue")));
     t.EnsureVisible(t.Add("Root", "Global", "Global"));
     t.Add("Global", "IconPath", GetDBString("QuvDiagIconPath"));
-    const std::string iconPath = c.GetConfData("Global", "IconPath");
+    // Texts whole: what the operator sees is what a save writes back.
+    const std::string iconPath = c.GetConfDataWhole("Global", "IconPath");
     t.Add("IconPath", iconPath, iconPath);
     t.Add("Global", "Color", GetDBString("QuvDiagColor"));
     const auto colour = [&](const char* key, const char* textKey, const char* valueKey, const char* dataType) {
@@ -138,11 +146,46 @@ void ConfigView::SetConfTree()
     t.Add("Root", "Robots", "Robots");
     for (int16_t i = 1; i <= kMaxRobots; ++i) {
         std::string name;
-        if (!ReadIniString(c.sIniFile(), "RoboName", std::to_string(i), name)) break;
-        t.Add("Robots", "R_" + std::to_string(i), name);
+        std::string whole;
+        if (!ReadIniString(c.sIniFile(), "RoboName", std::to_string(i), name, whole)) break;
+        t.Add("Robots", "R_" + std::to_string(i), whole);
     }
     // What the operator sees now; a save writes only what differs from it (configsaver.h).
     saver_.noteShownTexts();
+    restore(before);
+}
+
+ConfigView::TreeState ConfigView::treeState() const
+{
+    const form::Tree& t = ctx_.form.trvConfQuv;
+    TreeState s;
+    s.expanded.reserve(static_cast<std::size_t>(t.Count()));
+    for (int32_t i = 1; i <= t.Count(); ++i) s.expanded.emplace_back(t.entry(i).Key, t.entry(i).Expanded);
+    if (t.SelectedItem() != 0) s.selected = t.entry(t.SelectedItem()).Key;
+    return s;
+}
+
+void ConfigView::restore(const TreeState& s)
+{
+    // Entries are found by key (as the tree compares keys, without regard to letter case); an
+    // entry the tree did not have before keeps the state it was built with.
+    form::Tree& t = ctx_.form.trvConfQuv;
+    if (s.expanded.empty()) return;
+    // A tree built from the same configuration has its entries in the same places; only where
+    // the node types changed is an entry looked for by its key.
+    std::unordered_map<std::string, bool> byKey;
+    for (int32_t i = 1; i <= t.Count(); ++i) {
+        const std::string& key = t.entry(i).Key;
+        const auto at = static_cast<std::size_t>(i - 1);
+        if (at < s.expanded.size() && equalsIgnoreCase(s.expanded[at].first, key)) {
+            t.setExpanded(i, s.expanded[at].second);
+            continue;
+        }
+        if (byKey.empty())
+            for (const auto& [k, expanded] : s.expanded) byKey.emplace(toUpperAscii(k), expanded);
+        if (const auto was = byKey.find(toUpperAscii(key)); was != byKey.end()) t.setExpanded(i, was->second);
+    }
+    if (const int32_t selected = t.find(s.selected); selected != 0) t.setSelectedItem(selected);
 }
 
 void ConfigView::SetConfNodeType(const std::string& T)
@@ -165,7 +208,7 @@ void ConfigView::SetConfNodeType(const std::string& T)
     for (const Field& field : kFields) {
         const std::string key = field.prefix + T;
         t.Add(T, key, GetDBString(field.textKey));
-        t.Add(key, key + "_VAL", c.GetConfData("NODE", field.dataType, T));
+        t.Add(key, key + "_VAL", c.GetConfDataWhole("NODE", field.dataType, T));
     }
 }
 

@@ -6,6 +6,8 @@
 // the grid focus memory and the selection colour of grdGlobal, which hold in every view.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/configsaver.h"
 
@@ -37,6 +39,9 @@ public:
     bool EditNode();
     // Writes the tree's values to the file and reads it again.
     void SaveConf() { saver_.SaveConf(); }
+    // What the last SaveConf did; saveReporting() is true while it reports a failed save.
+    const SaveOutcome& lastSave() const noexcept { return saver_.lastSave(); }
+    bool saveReporting() const noexcept { return saver_.reporting(); }
 
     // Image of a colour value's text: the swatch of its leading number, 0 (none) outside 0..15.
     static int16_t swatchOf(const std::string& text);
@@ -53,6 +58,14 @@ public:
     static constexpr int16_t kMaxRobots = 32;
 
 private:
+    // What the operator left expanded and selected, by entry key: a tree rebuilt by ShowConf
+    // shows the same where it has the same entries.
+    struct TreeState {
+        std::vector<std::pair<std::string, bool>> expanded;  // key and state, in the tree's order
+        std::string selected;
+    };
+    TreeState treeState() const;
+    void restore(const TreeState& s);
     void keyDown(int16_t& KeyCode);
     void beforeLabelEdit();
     void afterLabelEdit(std::string& NewString);

@@ -120,10 +120,25 @@ public:
     std::string GetConfData(std::string_view Section, std::string_view DataType, std::string_view NodeType = {}) const;
     // A colour number 0 to 15 as 0x00BBGGRR; any other number is returned unchanged.
     static int32_t GetColor(int32_t color);
+    // The same settings as GetConfData, with the texts whole: the icon directory and a node
+    // type's six texts without the 49-character limit of the read (every other rule of the read
+    // applies, the first double quote of a label, note, hide list and VISSTATE dropped), and
+    // "SHOWHIDESTATE" as its text. The configuration view shows and edits these; the tiles show
+    // what GetConfData answers. Never fails.
+    std::string GetConfDataWhole(std::string_view Section, std::string_view DataType,
+                                 std::string_view NodeType = {}) const;
+    // Whether a ReadConfDat of this model found the file, so that the model holds a whole
+    // configuration to write should the file disappear.
+    bool hasConfiguration() const noexcept { return config_.fromFile; }
     // The sections ReadConfDat takes a key from when section lacks it, in the order it tries
     // them (names compared without regard to letter case); empty for most sections. A writer
     // that means to leave what the reader reads alone looks there too.
     static std::vector<std::string> fallbackSectionsOf(std::string_view section);
+    // The value a writer writes for Key in Section so that ReadConfDat reads Text back: Text
+    // enclosed in double quotes (which the profile reader removes), and for the keys whose first
+    // double quote the reader drops, one more in front of a text that holds one. A text without
+    // double quotes is only enclosed.
+    static std::string valueToWrite(std::string_view Section, std::string_view Key, std::string_view Text);
 
     bool bShowHideState = false;
     int16_t iConfNode = 0;
@@ -185,13 +200,18 @@ private:
     void failureLine(const std::string& message) const;
 
     // What ReadConfDat keeps besides the public members: the colour numbers and the icon
-    // directory of the global section.
+    // directory of the global section, and the texts whole (GetConfDataWhole): the records keyed
+    // as in cNodeIniData.
     struct ConfigState {
         int16_t okColor = 0;
         int16_t errColor = 0;
         int16_t nrColor = 0;
         int16_t robGroupColor = 0;
         std::string iconPath;
+        std::string iconPathWhole;
+        std::string showHideState;
+        Collection<NodeIniRecord> wholeRecords;
+        bool fromFile = false;
     };
     ConfigState config_;
 

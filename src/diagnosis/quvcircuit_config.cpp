@@ -1,4 +1,5 @@
 // The configuration file QUVDIAG.INI: reading it into the model and answering queries.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -23,6 +24,9 @@ constexpr std::string_view kSectionPrefix = "NodeType";
 // section lacks it (files never edited there, and VISSTATE, which the view does not write).
 constexpr std::string_view kEditedIfSection = "NodeTypeIFB";
 constexpr uint8_t kTypeIf = 5;
+
+// The positions of a node type's record, as GetConfData names them.
+constexpr std::array<std::string_view, 6> kNodeFields = {"ICON", "LABEL1", "LABEL2", "NOTE", "HIDE", "VISSTATE"};
 
 // The reader's codes of the node types, by the low four bits of ModType; others read "OPT".
 std::string_view sectionCode(uint8_t typeCode)
@@ -94,13 +98,16 @@ bool QuvCircuit::ReadConfDat()
         return false;
     }
     cNodeIniData.Clear();
+    config_.wholeRecords.Clear();
+    config_.fromFile = true;
     // Some 200 values of one file: a file edited just now is compared with what was parsed once
     // for all of them, not once for each.
     const platform::IniReadBatch batch;
 
     bool complete = true;
     std::string text;
-    const auto readGlobal = [&](const char* key) { return ReadIniStringAt(*file, kGlobal, key, text); };
+    std::string whole;  // the text of the same read without the buffer's limit
+    const auto readGlobal = [&](const char* key) { return ReadIniStringAt(*file, kGlobal, key, text, whole); };
     const auto readColour = [&](const char* key, int16_t& number) {
         complete = readGlobal(key) && complete;
         if (auto n = colourNumber(text)) number = *n;
@@ -113,8 +120,10 @@ bool QuvCircuit::ReadConfDat()
     else if (auto n = colourNumber(text)) config_.robGroupColor = *n;
     complete = readGlobal("ICONPATH") && complete;
     config_.iconPath = text;
+    config_.iconPathWhole = whole;
     complete = readGlobal("ShowHideState") && complete;
     bShowHideState = toUpperAscii(text) == "TRUE";
+    config_.showHideState = whole;
 
     iRobNr = 1;
     if (!complete) raiseQuvClassError(kErrConfGlobal, -1);
@@ -125,22 +134,30 @@ bool QuvCircuit::ReadConfDat()
         const int16_t index = static_cast<int16_t>(i);
         const uint8_t type = cNodes(i).lDiagData.ModType & 0x0F;
         const std::string section = confSection(type);
-        const auto read = [&](const char* key, std::string& into) {
-            if (type == kTypeIf && ReadIniStringAt(*file, std::string(kEditedIfSection), key, into)) return true;
-            return ReadIniStringAt(*file, section, key, into);
+        // Each read fills a position of the record and the same position of the whole record.
+        NodeIniRecord record;
+        NodeIniRecord wholeRecord;
+        const auto read = [&](const char* key, std::size_t at) {
+            std::string& into = record[at];
+            std::string& intoWhole = wholeRecord[at];
+            if (type == kTypeIf && ReadIniStringAt(*file, std::string(kEditedIfSection), key, into, intoWhole))
+                return true;
+            return ReadIniStringAt(*file, section, key, into, intoWhole);
         };
         bool nodeComplete = true;
-        NodeIniRecord record;
-        nodeComplete = read("ICON", record[0]) && nodeComplete;
-        const auto readText = [&](const char* key, std::string& into) {
-            const bool found = read(key, into);
-            if (found) ReplaceFirst(into, "\"", "");
+        nodeComplete = read("ICON", 0) && nodeComplete;
+        const auto readText = [&](const char* key, std::size_t at) {
+            const bool found = read(key, at);
+            if (found) {
+                ReplaceFirst(record[at], "\"", "");
+                ReplaceFirst(wholeRecord[at], "\"", "");
+            }
             return found;
         };
-        nodeComplete = readText("LABEL1", record[1]) && nodeComplete;
-        nodeComplete = readText("LABEL2", record[2]) && nodeComplete;
-        nodeComplete = readText("NOTE", record[3]) && nodeComplete;
-        if (readText("HIDE", record[4])) {
+        nodeComplete = readText("LABEL1", 1) && nodeComplete;
+        nodeComplete = readText("LABEL2", 2) && nodeComplete;
+        nodeComplete = readText("NOTE", 3) && nodeComplete;
+        if (readText("HIDE", 4)) {
             // Every entry up to the first empty one must be a state number: not 0, not text,
             // and (our decision) not beyond 16 bits. The check only reports.
             std::string rest = record[4] + ",";
@@ -150,7 +167,7 @@ bool QuvCircuit::ReadConfDat()
                 rest.erase(0, comma + 1);
             }
         }
-        nodeComplete = readText("VISSTATE", record[5]) && nodeComplete;
+        nodeComplete = readText("VISSTATE", 5) && nodeComplete;
         if (!nodeComplete) {
             result = false;
             raiseQuvClassError(kErrConfNode, index);
@@ -159,9 +176,13 @@ bool QuvCircuit::ReadConfDat()
         // The first node of an ICON value gives the record; later ones are dropped.
         const std::string& icon = record[0];
         if (icon.empty()) {
-            if (!emptyIconSeen) cNodeIniData.Add(record);
+            if (!emptyIconSeen) {
+                cNodeIniData.Add(record);
+                config_.wholeRecords.Add(std::move(wholeRecord));
+            }
             emptyIconSeen = true;
         } else if (!cNodeIniData.Exists(icon)) {
+            config_.wholeRecords.Add(std::move(wholeRecord), icon);
             cNodeIniData.Add(record, icon);
         }
     }
@@ -182,15 +203,53 @@ std::string QuvCircuit::GetConfData(std::string_view Section, std::string_view D
             return {};
         }
         if (section == "NODE") {
-            static constexpr std::array<std::string_view, 6> kFields = {"ICON", "LABEL1", "LABEL2", "NOTE", "HIDE", "VISSTATE"};
             if (NodeType.empty() || !cNodeIniData.Exists(NodeType)) return {};
-            for (std::size_t f = 0; f < kFields.size(); ++f)
-                if (type == kFields[f]) return cNodeIniData.Item(NodeType)[f];
+            for (std::size_t f = 0; f < kNodeFields.size(); ++f)
+                if (type == kNodeFields[f]) return cNodeIniData.Item(NodeType)[f];
         }
         return {};
     } catch (...) {
         return {};
     }
+}
+
+std::string QuvCircuit::GetConfDataWhole(std::string_view Section, std::string_view DataType,
+                                         std::string_view NodeType) const
+{
+    try {
+        const std::string section = toUpperAscii(Section);
+        const std::string type = toUpperAscii(DataType);
+        if (section == "GLOBAL") {
+            if (type == "ICONPATH") return config_.iconPathWhole;
+            if (type == "SHOWHIDESTATE") return config_.showHideState;
+            return GetConfData(Section, DataType, NodeType);
+        }
+        if (section == "NODE") {
+            if (NodeType.empty() || !config_.wholeRecords.Exists(NodeType)) return {};
+            for (std::size_t f = 0; f < kNodeFields.size(); ++f)
+                if (type == kNodeFields[f]) return config_.wholeRecords.Item(NodeType)[f];
+        }
+        return {};
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string QuvCircuit::valueToWrite(std::string_view Section, std::string_view Key, std::string_view Text)
+{
+    // The keys of a node type's section whose first double quote the reader drops.
+    static constexpr std::array<std::string_view, 5> kQuoteDropping = {"LABEL1", "LABEL2", "NOTE", "HIDE", "VISSTATE"};
+    const auto dropsAQuote = [&] {
+        return Section.size() >= kSectionPrefix.size() &&
+               equalsIgnoreCase(Section.substr(0, kSectionPrefix.size()), kSectionPrefix) &&
+               std::any_of(kQuoteDropping.begin(), kQuoteDropping.end(),
+                           [&](std::string_view k) { return equalsIgnoreCase(Key, k); });
+    };
+    const bool extra = Text.find('"') != std::string_view::npos && dropsAQuote();
+    std::string value;
+    value.reserve(Text.size() + 3);
+    value.append(extra ? "\"\"" : "\"").append(Text).push_back('"');
+    return value;
 }
 
 std::vector<std::string> QuvCircuit::fallbackSectionsOf(std::string_view section)

@@ -325,8 +325,11 @@ std::optional<std::string> iniTextValue(std::string_view fileBytes, std::string_
     return detail::profileValue(fileBytes, section, key, codec, unquote);
 }
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                                    std::size_t bufferSize, const fs::path& file)
+namespace detail {
+
+// The text a read gives before the caller's buffer cuts it.
+std::string profileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                          const fs::path& file)
 {
     // As for writing: the names and the default arrive as C strings, cut at their first NUL.
     std::string result = CutAtNul(defaultValue);
@@ -336,8 +339,17 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
         if (const auto profile = profileOf(file, current().codec()))
             if (auto v = lookup(*profile, s, k, true)) result = std::move(*v);
     }
+    return result;
+}
+
+}  // namespace detail
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                    std::size_t bufferSize, const fs::path& file)
+{
     // The caller's buffer holds bufferSize characters including the terminating NUL.
-    return bufferSize == 0 ? std::string() : utf8Left(result, bufferSize - 1);
+    if (bufferSize == 0) return {};
+    return utf8Left(detail::profileString(section, key, defaultValue, file), bufferSize - 1);
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
@@ -358,23 +370,51 @@ IniReadBatch::~IniReadBatch() { currentBatch = outer_; }
 
 namespace quv {
 
+namespace {
+
+constexpr std::size_t kReadBuffer = 50;
+
+// A path that cannot be mapped (another drive) is a file that does not exist: empty.
+std::filesystem::path locatedOrNone(const std::string& File)
+{
+    try {
+        return platform::current().locate(File);
+    } catch (const Failure&) {
+        return {};
+    }
+}
+
+}  // namespace
+
 bool ReadIniString(const std::string& File, const std::string& Section, const std::string& Key, std::string& Value)
 {
-    std::filesystem::path native;
-    try {
-        native = platform::current().locate(File);
-    } catch (const Failure&) {
-        // A path that cannot be mapped (another drive) is a file that does not exist.
-    }
-    return ReadIniStringAt(native, Section, Key, Value);
+    return ReadIniStringAt(locatedOrNone(File), Section, Key, Value);
 }
 
 bool ReadIniStringAt(const std::filesystem::path& NativeFile, const std::string& Section, const std::string& Key,
                      std::string& Value)
 {
     std::string text(kMissingValue);
-    if (!NativeFile.empty()) text = platform::GetPrivateProfileString(Section, Key, kMissingValue, 50, NativeFile);
+    if (!NativeFile.empty()) text = platform::GetPrivateProfileString(Section, Key, kMissingValue, kReadBuffer, NativeFile);
     Value = CutAtNul(trimBlanks(text));
+    return Value != kMissingValue;
+}
+
+bool ReadIniString(const std::string& File, const std::string& Section, const std::string& Key, std::string& Value,
+                   std::string& Whole)
+{
+    return ReadIniStringAt(locatedOrNone(File), Section, Key, Value, Whole);
+}
+
+bool ReadIniStringAt(const std::filesystem::path& NativeFile, const std::string& Section, const std::string& Key,
+                     std::string& Value, std::string& Whole)
+{
+    std::string text(kMissingValue);
+    if (!NativeFile.empty()) text = platform::detail::profileString(Section, Key, kMissingValue, NativeFile);
+    Whole = CutAtNul(trimBlanks(text));
+    // The buffer's cut comes before the trimming, as in the read above; a text of fewer bytes
+    // than the buffer has room for characters arrives whole.
+    Value = text.size() < kReadBuffer ? Whole : CutAtNul(trimBlanks(utf8Left(text, kReadBuffer - 1)));
     return Value != kMissingValue;
 }
 

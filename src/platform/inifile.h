@@ -71,6 +71,13 @@ bool ReadIniString(const std::string& File, const std::string& Section, const st
 // the mapping matches every folder of the path against the disk, which costs more than the read.
 bool ReadIniStringAt(const std::filesystem::path& NativeFile, const std::string& Section, const std::string& Key,
                      std::string& Value);
+// Both readings of one value from one lookup: Value exactly as above, Whole the same text
+// without the buffer's limit (trimmed and cut at NUL as well), for those that show or keep a
+// value as the file has it.
+bool ReadIniString(const std::string& File, const std::string& Section, const std::string& Key, std::string& Value,
+                   std::string& Whole);
+bool ReadIniStringAt(const std::filesystem::path& NativeFile, const std::string& Section, const std::string& Key,
+                     std::string& Value, std::string& Whole);
 bool WriteIniString(const std::string& File, const std::string& Section, const std::string& Key, const std::string& Value);
 
 // The missing-value marker: three characters of code 191, in UTF-8.

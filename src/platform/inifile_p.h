@@ -2,6 +2,7 @@
 // The INI engine on file contents already in memory: the lookup, for readers that must not
 // depend on the installed platform (the platform settings are read before there is one), and
 // the rules of one write, which ProfileEdit applies in turn before it replaces the file.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ std::string withEntry(std::string_view fileBytes, const std::string& section, co
                       const std::string& value, const Codec& codec);
 // Whether withEntry would find key in section (and replace its value rather than add it).
 bool hasEntry(std::string_view fileBytes, std::string_view section, std::string_view key, const Codec& codec);
+// What GetPrivateProfileString reads, before the caller's buffer cuts it.
+std::string profileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                          const std::filesystem::path& file);
 // Drops the parsed files kept for reading; after a write, the next read parses afresh.
 void forgetProfiles();
 

@@ -7,6 +7,12 @@
 // break. commit applies the writes in the order given to the file as it is at that moment and
 // replaces it once (filereplace.h): a reader, or a crash, sees the file with none of the writes
 // or with all of them.
+//
+// Whether a missing file is made is decided by commit, on what it finds: the writes meant only
+// for a file made new (setInNewFile) join the others then, and an edit that may not make the
+// file writes nothing. So a file that disappears after the edit was planned gets everything or
+// nothing, never the partial writes meant for an existing file.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +23,19 @@ namespace quv::platform {
 
 class ProfileEdit {
 public:
+    // Why a commit wrote nothing. The numbers are kept: callers store and compare them.
+    enum class Problem : int16_t {
+        None = 0,
+        NoPath = 1,          // no file was named (a path with no native counterpart)
+        Missing = 2,         // the file does not exist and the edit may not make it
+        NotAFile = 3,        // the name is taken by a folder, a device or the like
+        ReadOnly = 4,        // the file has no write permission bits
+        NoFolder = 5,        // its folder does not exist (or a symbolic link names nothing)
+        FolderReadOnly = 6,  // its folder has no write permission bits
+        Unreadable = 7,      // the file could not be read (permission, size beyond the INI limit)
+        NotReplaced = 8,     // the new file could not be written or put in place
+    };
+
     // file is a native path; a symbolic link is followed, so the file it names is replaced.
     explicit ProfileEdit(std::filesystem::path file);
     ~ProfileEdit();
@@ -31,12 +50,22 @@ public:
     // falls back to); a key the file has keeps its line byte for byte.
     bool add(std::string_view section, std::string_view key, std::string_view value,
              const std::vector<std::string>& alsoIn = {});
+    // The same, applied only when commit makes the file: what a file made new needs besides the
+    // other writes (keys no other write carries).
+    bool setInNewFile(std::string_view section, std::string_view key, std::string_view value);
+
+    // Whether commit may make the file when it does not exist; it may unless told otherwise.
+    void setMayCreate(bool may) noexcept;
 
     // Applies the writes and replaces the file. False when the file or its folder has no write
-    // permission bits, the file cannot be read, or the replacement fails: the file is then as
-    // it was. When the writes leave every byte as it is, the file is not replaced (the checks
-    // still decide the result).
+    // permission bits, the file cannot be read, it is missing and may not be made, or the
+    // replacement fails: the file is then as it was, and problem() says why. When the writes
+    // leave every byte as it is, the file is not replaced (the checks still decide the result).
     bool commit();
+    // Why the last commit returned false; None after one that succeeded (or before any).
+    Problem problem() const noexcept;
+    // Whether the last commit made the file (it did not exist before).
+    bool created() const noexcept;
 
 private:
     struct Private;

@@ -1,10 +1,12 @@
 #include "qt/formrenderer.h"
 
 #include <QPainter>
+#include <optional>
 #include <vector>
 
 #include "form/form.h"
 #include "qt/painters/glyphpainter.h"
+#include "qt/painters/tilepainter.h"
 #include "qt/rendercontext.h"
 
 namespace quv::qt {
@@ -35,12 +37,16 @@ Placement FormRenderer::placement(const form::Element& e, const RenderContext& c
     return {origin, boxAt(e, origin, ctx)};
 }
 
-QRect FormRenderer::bounds(const form::Element& e, const RenderContext& ctx) const
+QRect FormRenderer::bounds(const form::Element& e, const RenderContext& ctx) const { return clippedExtent(e, 0, ctx); }
+
+QRect FormRenderer::reach(const form::Element& e, const RenderContext& ctx) const { return clippedExtent(e, markOverhang(e, ctx), ctx); }
+
+QRect FormRenderer::clippedExtent(const form::Element& e, int grow, const RenderContext& ctx) const
 {
     if (!e.isShown()) return {};
     const ElementPainter* painter = painterOf(e);
     if (!painter) return {};
-    QRect r = painter->extent(e, placement(e, ctx), ctx);
+    QRect r = painter->extent(e, placement(e, ctx), ctx).adjusted(-grow, -grow, grow, grow);
     for (const form::Element* c = e.parent(); c && !r.isEmpty(); c = c->parent()) r &= placement(*c, ctx).box;
     return r;
 }
@@ -60,27 +66,46 @@ void FormRenderer::paintElement(QPainter& p, const form::Element& e, const QPoin
     const ElementPainter* painter = painterOf(e);
     if (!painter) return;
     const Placement at{origin, boxAt(e, origin, ctx)};
-    const QRect covered = painter->extent(e, at, ctx) & clip;
-    if (seen) seen(e, covered);
-    if (covered.isEmpty() || !covered.intersects(exposed)) {
+    const QRect extent = painter->extent(e, at, ctx);
+    // A marked tile's mark lies round it: what it reaches is repainted with it.
+    const int overhang = markOverhang(e, ctx);
+    const QRect reach = extent.adjusted(-overhang, -overhang, overhang, overhang) & clip;
+    if (seen) seen(e, reach);
+    if (reach.isEmpty() || !reach.intersects(exposed)) {
         // Contents lie within the box, so none of them is in sight either; their bounds are
         // as they were when last seen.
         return;
     }
+    // A tile and its parts share the stale look.
+    std::optional<RenderContext> staleCtx;
+    if (ctx.staleTiles && !ctx.stale && isTile(e)) {
+        staleCtx.emplace(ctx);
+        staleCtx->stale = true;
+    }
+    const RenderContext& own = staleCtx ? *staleCtx : ctx;
     p.save();
     p.setClipRect(clip);
-    painter->paint(p, e, at, ctx);
+    painter->paint(p, e, at, own);
     p.restore();
     if (!e.children().empty()) {
         const QRect inner = painter->clipsChildren() ? (clip & at.box) : clip;
         const QPointF childOrigin = e.parent() ? origin + QPointF(e.Left(), e.Top()) : QPointF();
-        for (const form::Element* c : e.paintOrder()) paintElement(p, *c, childOrigin, inner, ctx, exposed, seen);
+        for (const form::Element* c : e.paintOrder()) paintElement(p, *c, childOrigin, inner, own, exposed, seen);
     }
-    if (ctx.glyphs) {
-        // Over the element and its contents, within its own box.
+    if (ctx.glyphs || isMarkedLegend(e)) {
+        // Over the element and its contents, within its own box; the glyphs stay as sharp on a
+        // stale tile as on a live one.
         p.save();
         p.setClipRect(clip & at.box);
-        paintGlyphsOver(p, e, at, ctx);
+        if (isMarkedLegend(e)) paintLegendMark(p, e, at, ctx);
+        if (ctx.glyphs) paintGlyphsOver(p, e, at, ctx);
+        p.restore();
+    }
+    if (overhang > 0) {
+        // Round the marked tile, on its container.
+        p.save();
+        p.setClipRect(clip);
+        paintMarkAround(p, at.box, ctx);
         p.restore();
     }
 }

@@ -26,7 +26,8 @@ public:
     explicit FormRenderer(const PainterRegistry& painters) : painters_(painters) {}
 
     // Paints what of form lies in exposed. seen is told the screen bounds of every element
-    // visited (shown ones only), so that a later change can repaint where it was.
+    // visited (shown ones only; what drawing it reaches), so that a later change can repaint
+    // where it was.
     void paint(QPainter& p, const form::Form& form, const RenderContext& ctx, const QRect& exposed,
                const std::function<void(const form::Element&, const QRect&)>& seen = {}) const;
 
@@ -35,6 +36,8 @@ public:
     // The pixels e covers now, clipped to its containers; empty when it is not shown or draws
     // nothing.
     QRect bounds(const form::Element& e, const RenderContext& ctx) const;
+    // The pixels drawing e reaches: its bounds and, for the marked tile, the mark round it.
+    QRect reach(const form::Element& e, const RenderContext& ctx) const;
     // The topmost shown element with a box under pos (lines are never hit), the root when
     // nothing else is; nullptr outside the form.
     form::Element* hit(form::Form& form, const QPoint& pos, const RenderContext& ctx) const;
@@ -42,6 +45,7 @@ public:
     const ElementPainter* painterOf(const form::Element& e) const;
 
 private:
+    QRect clippedExtent(const form::Element& e, int grow, const RenderContext& ctx) const;
     void paintElement(QPainter& p, const form::Element& e, const QPointF& origin, const QRect& clip, const RenderContext& ctx,
                       const QRect& exposed, const std::function<void(const form::Element&, const QRect&)>& seen) const;
 

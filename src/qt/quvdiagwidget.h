@@ -8,6 +8,14 @@
 // handler runs before the control continues), the host properties are Q_PROPERTYs. Nothing
 // happens before InitQuv, so the widget can be placed in forms made with Qt Designer.
 //
+// Every property has a NOTIFY signal, emitted exactly when its value changed, whoever changed
+// it: the host through a setter, or the control itself (bIsRun after a halt, iViewType after a
+// view opened or closed, iRowNr and iColNr after a layout). The widget judges after every host
+// operation and setter, after every poll, after the user's input and four times a second (what
+// a tool changed through display() directly). Within a host operation nothing is told: a value
+// the operation passes through (iViewType -1 while a view is built) is never announced, and a
+// handler of the control's events that sets a property is told once the operation returns.
+//
 // CloseView exists twice: the slot CloseView() is the host operation, the signal
 // CloseView(qint16& ViewType) the event. A handler of the event sets the view the host wants
 // by writing the iViewType property (or ViewType itself) before it returns; connect to it with
@@ -16,46 +24,37 @@
 //
 // No exception leaves the widget: the slots catch the failures the host operations pass on and
 // report them with operationFailed instead; event handlers and ticks log theirs (qWarning).
-#include <QPointer>
-#include <QRegion>
+//
+// The widget's state lives behind a private implementation (quvdiagwidget_p.h), so that the
+// class keeps its layout in the shared library whatever the widget keeps.
 #include <QWidget>
 #include <memory>
-#include <unordered_map>
 
 #include "shell/quvdiagdisplay.h"
 
-class QLineEdit;
-class QTimer;
-
 namespace quv::form {
 class Element;
-class Form;
-class Grid;
-class Tree;
-}  // namespace quv::form
+}
 
 namespace quv::qt {
 
-class FormRenderer;
-class IconCache;
-class PainterRegistry;
 class QtUiLoop;
-class RenderContext;
-class ViewState;
 
 class QuvDiagWidget : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(bool GraphState READ GraphState WRITE setGraphState)
-    Q_PROPERTY(bool bIsRun READ bIsRun WRITE setbIsRun)
-    Q_PROPERTY(bool bErrProt READ bErrProt WRITE setbErrProt)
-    Q_PROPERTY(int iRowNr READ iRowNr WRITE setiRowNr)
-    Q_PROPERTY(int iColNr READ iColNr WRITE setiColNr)
-    Q_PROPERTY(int iVScale READ iVScale WRITE setiVScale)
-    Q_PROPERTY(int iHScale READ iHScale WRITE setiHScale)
-    Q_PROPERTY(int iViewType READ iViewType WRITE setiViewType)
+    Q_PROPERTY(bool GraphState READ GraphState WRITE setGraphState NOTIFY GraphStateChanged)
+    Q_PROPERTY(bool bIsRun READ bIsRun WRITE setbIsRun NOTIFY bIsRunChanged)
+    Q_PROPERTY(bool bErrProt READ bErrProt WRITE setbErrProt NOTIFY bErrProtChanged)
+    Q_PROPERTY(int iRowNr READ iRowNr WRITE setiRowNr NOTIFY iRowNrChanged)
+    Q_PROPERTY(int iColNr READ iColNr WRITE setiColNr NOTIFY iColNrChanged)
+    Q_PROPERTY(int iVScale READ iVScale WRITE setiVScale NOTIFY iVScaleChanged)
+    Q_PROPERTY(int iHScale READ iHScale WRITE setiHScale NOTIFY iHScaleChanged)
+    Q_PROPERTY(int iViewType READ iViewType WRITE setiViewType NOTIFY iViewTypeChanged)
     Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
-    // Shows every state by a glyph as well as by its colour (off: the picture as it always was).
+    // Shows every state by a glyph as well as by its colour (off: by its colour alone).
     Q_PROPERTY(bool glyphs READ glyphs WRITE setGlyphs NOTIFY glyphsChanged)
+    // While the picture is not live, the node tiles are drawn greyed and hatched (on by default).
+    Q_PROPERTY(bool staleLook READ staleLook WRITE setStaleLook NOTIFY staleLookChanged)
     // The class of the latest poll's outcome (quv::PollOutcomeClass as a number).
     Q_PROPERTY(int pollOutcome READ pollOutcome NOTIFY pollOutcomeChanged)
     // Whether the picture is live, and why not (in the control's language; empty while live).
@@ -69,34 +68,40 @@ public:
     ~QuvDiagWidget() override;
 
     // The control inside; tools and tests reach the model through it.
-    shell::QuvDiagDisplay& display() noexcept { return *display_; }
-    QtUiLoop& uiLoop() noexcept { return *loop_; }
+    shell::QuvDiagDisplay& display() noexcept;
+    QtUiLoop& uiLoop() noexcept;
 
-    bool GraphState() const noexcept { return display_->GraphState(); }
-    void setGraphState(bool v) { display_->setGraphState(v); }
-    bool bIsRun() const noexcept { return display_->bIsRun(); }
-    void setbIsRun(bool v) { display_->setbIsRun(v); }
-    bool bErrProt() const noexcept { return display_->bErrProt(); }
-    void setbErrProt(bool v) { display_->setbErrProt(v); }
-    int iRowNr() const noexcept { return display_->iRowNr(); }
-    void setiRowNr(int v) { display_->setiRowNr(static_cast<int16_t>(v)); }
-    int iColNr() const noexcept { return display_->iColNr(); }
-    void setiColNr(int v) { display_->setiColNr(static_cast<int16_t>(v)); }
-    int iVScale() const noexcept { return display_->iVScale(); }
-    void setiVScale(int v) { display_->setiVScale(static_cast<int16_t>(v)); }
-    int iHScale() const noexcept { return display_->iHScale(); }
-    void setiHScale(int v) { display_->setiHScale(static_cast<int16_t>(v)); }
-    int iViewType() const noexcept { return display_->iViewType(); }
+    bool GraphState() const noexcept;
+    void setGraphState(bool v);
+    bool bIsRun() const noexcept;
+    void setbIsRun(bool v);
+    bool bErrProt() const noexcept;
+    void setbErrProt(bool v);
+    int iRowNr() const noexcept;
+    void setiRowNr(int v);
+    int iColNr() const noexcept;
+    void setiColNr(int v);
+    int iVScale() const noexcept;
+    void setiVScale(int v);
+    int iHScale() const noexcept;
+    void setiHScale(int v);
+    int iViewType() const noexcept;
     void setiViewType(int v);
 
     // Pixels per 15 twips: 1, 1.5, 2 ... (values at or below 0 are refused).
-    double zoom() const noexcept { return zoom_; }
+    double zoom() const noexcept;
     void setZoom(double z);
 
     // The state glyphs: a glyph for each tile's display state, brackets round the marked tile,
     // a bar under each active lamp and the same glyphs on the legend.
-    bool glyphs() const noexcept { return glyphs_; }
+    bool glyphs() const noexcept;
     void setGlyphs(bool on);
+
+    // The stale look of a picture that is not live: every node tile greyed and hatched over its
+    // last state, which stays readable beneath. Off, the tiles keep their state colours while
+    // not live (the host then tells the operator itself, from live and notLiveReason).
+    bool staleLook() const noexcept;
+    void setStaleLook(bool on);
 
     // The control's size, 7800 x 5850 twips, at the zoom.
     QSize sizeHint() const override;
@@ -109,6 +114,9 @@ public:
     QString toolTipAt(const QPoint& pos);
 
 public Q_SLOTS:
+    // Without a language installed (quv::setLanguageLibrary), the installation's default one is
+    // installed first (the platform settings' Language and Catalogues); when that fails too,
+    // operationFailed("InitQuv", ...) tells why, and so does standard error.
     void InitQuv(bool SimData);
     // The result is the driver's node count after the reset, or the negated failure number.
     int ResetQuv(int ResetData = 0);
@@ -131,9 +139,9 @@ public Q_SLOTS:
     bool EditNode();
     void CloseView();
 
-    int pollOutcome() const noexcept { return static_cast<int>(display_->pollOutcome().outcome); }
-    bool isLive() const noexcept { return live_; }
-    QString notLiveReason() const { return notLiveReason_; }
+    int pollOutcome() const noexcept;
+    bool isLive() const noexcept;
+    QString notLiveReason() const;
 
 Q_SIGNALS:
     void ConfView();
@@ -144,8 +152,19 @@ Q_SIGNALS:
     void CloseView(qint16& ViewType);
     // A host operation failed (it passes the failure on): which one, the number, the text.
     void operationFailed(const QString& operation, int number, const QString& description);
+
+    // The properties' changes, each with the new value.
+    void GraphStateChanged(bool GraphState);
+    void bIsRunChanged(bool bIsRun);
+    void bErrProtChanged(bool bErrProt);
+    void iRowNrChanged(int iRowNr);
+    void iColNrChanged(int iColNr);
+    void iVScaleChanged(int iVScale);
+    void iHScaleChanged(int iHScale);
+    void iViewTypeChanged(int iViewType);
     void zoomChanged(double zoom);
     void glyphsChanged(bool on);
+    void staleLookChanged(bool on);
     // The class of the poll's outcome changed; reason is its short English text.
     void pollOutcomeChanged(int outcome, const QString& reason);
     // The picture became live or stopped being live, or the reason why it is not changed. The
@@ -168,64 +187,8 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
-    class Host;
-
-    // The control's form: the one place the widget reaches into the display for it.
-    form::Form& model() const;
-    void connectForm();
-    void judgeLive();
-    void connectGrid(form::Grid& g);
-    void connectTree(form::Tree& t);
-    void elementChanged(const form::Element& e, std::string_view property);
-    // Before e leaves the form: its place is repainted and nothing of it or below it is kept.
-    void elementGoing(const form::Element& e);
-    void invalidate(const QRect& r);
-    // With the glyphs on: repaints the tiles whose glyph changed, which a display state
-    // without a colour of its own does without any change of the form.
-    void repaintChangedGlyphs();
-    void flush();
-    void syncEditor();
-    void commitEditor();
-    RenderContext context() const;
-    template <class F>
-    bool guarded(const char* where, F&& f) noexcept;
-    template <class R, class F>
-    R hostOp(const char* name, R fallback, F&& f) noexcept;
-
-    std::unique_ptr<QtUiLoop> loop_;
-    std::unique_ptr<shell::QuvDiagDisplay> display_;
-    std::unique_ptr<Host> host_;
-    std::unique_ptr<PainterRegistry> painters_;
-    std::unique_ptr<FormRenderer> renderer_;
-    std::unique_ptr<IconCache> icons_;
-    std::unique_ptr<ViewState> views_;
-    double zoom_ = 1.0;
-    bool glyphs_ = false;
-    // The display state each tile's glyph was last painted for.
-    std::unordered_map<const form::Element*, int16_t> glyphShown_;
-    bool live_ = false;
-    QString notLiveReason_;
-    QTimer* liveCheck_ = nullptr;
-
-    // Where each element was last seen (and in which container), so that a change repaints its
-    // old place too and a removal finds what lay inside the removed widget.
-    struct Seen {
-        QRect rect;
-        const form::Element* container = nullptr;
-    };
-    std::unordered_map<const form::Element*, Seen> seen_;
-    const form::Element* lastFocus_ = nullptr;
-    QRegion dirty_;
-    bool flushQueued_ = false;
-
-    // The element a press went to; moves and the release follow it.
-    form::Element* grabbed_ = nullptr;
-    // The in-place editor of a tree entry being edited.
-    form::Tree* editingTree_ = nullptr;
-    QPointer<QLineEdit> editor_;
-    int32_t editorEntry_ = 0;  // the entry whose text the editor holds
-    // Counts unloaded elements, so that input handling can tell whether its target survived.
-    uint64_t unloads_ = 0;
+    class Private;
+    std::unique_ptr<Private> const d;
 };
 
 }  // namespace quv::qt

@@ -54,6 +54,10 @@ public:
     const form::Element* focused = nullptr;
     // Whether every state is shown by a glyph as well as by its colour (see glyphpainter.h).
     bool glyphs = false;
+    // Whether the node tiles are drawn stale: the widget's stale look is on and the picture is
+    // not live. The renderer sets stale while it paints a tile and its parts (tilepainter.h).
+    bool staleTiles = false;
+    bool stale = false;
 
 private:
     double zoom_;

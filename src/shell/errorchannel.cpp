@@ -119,7 +119,11 @@ void QuvDiagDisplay::QuvDiagNode_SendError(int16_t& Index, int16_t& ErrNr)
 {
     const std::shared_ptr<Collection<std::string>> list = d->ctx.cErrColl();
     std::string msg = internalErr(ErrNr);
-    if (Index >= 0) {
+    if (d->configView.saveReporting()) {
+        // The report of a save that is not complete: no node's, so the row names the file and
+        // the reason instead.
+        msg = config::saveOutcomeText(d->configView.lastSave());
+    } else if (Index >= 0) {
         const std::string node = GetDBString("QuvConfNodeERR");
         // Indices from 100 on are no node numbers (the configuration saving reports as 101).
         msg = Index <= 99 ? node + " " + std::to_string(Index) + ": " + msg : node + " : " + msg;

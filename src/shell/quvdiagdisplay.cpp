@@ -232,6 +232,8 @@ void QuvDiagDisplay::SaveConf()
     passOn([&] { d->configView.SaveConf(); });
 }
 
+const config::SaveOutcome& QuvDiagDisplay::saveOutcome() const noexcept { return d->configView.lastSave(); }
+
 void QuvDiagDisplay::ChangeNode(int16_t& iChange)
 {
     passOn([&] { d->configView.ChangeNode(iChange); });

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "config/saveoutcome.h"
 #include "control/displaylistener.h"
 #include "control/errorchannel.h"
 #include "shell/liveness.h"
@@ -92,6 +93,10 @@ public:
     void ShowState();
     void ShowErr();
     void SaveConf();
+    // What the last SaveConf did: saved or not, the native path of the file, why not (the same
+    // whether SaveConf returned or passed a failure on). For the host's status line:
+    // config::saveOutcomeText gives the line in the display's language.
+    const config::SaveOutcome& saveOutcome() const noexcept;
     // Moves the selection of the configuration tree (1 up, -1 down); the result is always empty.
     void ChangeNode(int16_t& iChange);
     bool EditNode();

@@ -14,6 +14,7 @@
 //                         (common/child_process.h)
 //   LoopbackListener, candidateLoopbackPort  ports on 127.0.0.1 for a test's own servers
 //                         (common/loopback.h)
+//   TestClock             a clock that moves only when the test moves it (common/test_clock.h)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,3 +28,4 @@
 #include "common/temp_folder.h"
 #include "common/temp_installation.h"
 #include "common/promptly.h"
+#include "common/test_clock.h"

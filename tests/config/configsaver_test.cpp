@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -63,6 +64,20 @@ protected:
             if (e.path().filename() != ini.filename()) names.push_back(e.path().filename().string());
         return names;
     }
+    // Every entry of the tree as key and text.
+    std::vector<std::pair<std::string, std::string>> shown()
+    {
+        std::vector<std::pair<std::string, std::string>> e;
+        for (int32_t i = 1; i <= tree().Count(); ++i) e.emplace_back(tree().entry(i).Key, tree().entry(i).Text);
+        return e;
+    }
+    // What the model read that the tree does not show: ShowHideState and every VISSTATE.
+    std::vector<std::string> hidden()
+    {
+        std::vector<std::string> h = {model().GetConfDataWhole("GLOBAL", "ShowHideState")};
+        for (const auto& r : model().cNodeIniData) h.push_back(model().GetConfDataWhole("NODE", "VISSTATE", r.value[0]));
+        return h;
+    }
     int replacements = 0;
 };
 
@@ -100,9 +115,10 @@ TEST_F(SaveConf, AnUneditedSaveKeepsEveryLineAndAddsTheMissingKeysInTreeOrder)
     EXPECT_EQ(fileText(), complete);
 }
 
-// What the model shows is cut at 49 characters and loses a label's or note's first double
-// quote; a save must not write that back over the file. A hand-kept file: CR LF, comments, a
-// blank line, blanks around '=', quoted and unquoted values, texts beyond 49 characters.
+// What the model reads is cut at 49 characters and loses a label's or note's first double
+// quote; the tree shows texts whole, and a save keeps every line it did not change. A hand-kept
+// file: CR LF, comments, a blank line, blanks around '=', quoted and unquoted values, texts
+// beyond 49 characters.
 TEST_F(SaveConf, OneEditChangesOneLineAndLongOrQuotedTextsSurviveRepeatedSaves)
 {
     nodes({kTPX});
@@ -118,7 +134,9 @@ TEST_F(SaveConf, OneEditChangesOneLineAndLongOrQuotedTextsSurviveRepeatedSaves)
                              "; robots\r\n[RoboName]\r\n1='" + longRobot + "'\r\n";
     file(head + "LABEL1=TPX one\r\n" + tail);
     open();
-    ASSERT_EQ(entry("NOTE_TPX_VAL").Text, longNote.substr(0, 49));
+    ASSERT_EQ(entry("NOTE_TPX_VAL").Text, longNote);
+    ASSERT_EQ(model().GetConfData("NODE", "NOTE", "TPX"), longNote.substr(0, 49));
+    // Written by hand without the writer's leading quote: the reader's rule drops the first.
     ASSERT_EQ(entry("LABEL2_TPX_VAL").Text, "He said stop\" and \"go\" twice");
 
     edit("LABEL1_TPX_VAL", "edited");
@@ -141,33 +159,35 @@ TEST_F(SaveConf, OneEditChangesOneLineAndLongOrQuotedTextsSurviveRepeatedSaves)
     EXPECT_EQ(engineValue("GLOBAL", "IconPath"), longPath);
 }
 
-// An edited text comes back from the file as the operator entered it: the writer encloses it in
-// double quotes, and the engine's reader takes off that pair and nothing else. Where the
-// display's own reading rules leave a text alone (49 characters, blanks trimmed, a note's first
-// double quote dropped), the model shows it unchanged as well.
+// An edited text comes back from the file as the operator entered it: in the tree whole, and in
+// the model's records within their 49 characters. The writer encloses it in double quotes, and
+// the engine's reader takes off that pair and nothing else; the model's reader also drops a
+// note's first double quote, so a note that holds one is written with one more in front. Blanks
+// at either end reach the file, but every reading trims them.
 TEST_F(SaveConf, EditedTextsReadBackAsEntered)
 {
     struct Case {
         const char* name;
         std::string text;
-        bool modelShowsItAsIs;
+        bool trimmed;  // blanks or tabs at an end: the readings show it trimmed
     };
     const Case cases[] = {
         {"inner quotes", "say \"hi\" twice", false},
         {"quoted whole", "\"quoted\"", false},
         {"a quote alone", "\"", false},
-        {"single quotes", "'single'", true},
-        {"semicolons", "a;b ; c", true},
-        {"a comment's start", "; not a comment", true},
-        {"a hash", "# not a comment either", true},
-        {"a header's look", "[NodeTypeTPX]", true},
-        {"equals signs", "x = y = z", true},
-        {"blanks at both ends", "  two blanks each side  ", false},
-        {"a tab first", "\tindented", false},
-        {"one blank", " ", false},
-        {"empty", "", true},
-        {"letters of the codec", "Gr\xC3\xB6\xC3\x9F" "e \xC2\xB0" "C", true},
-        {"49 characters", std::string(49, 'x'), true},
+        {"a quote at the end", "5\"", false},
+        {"single quotes", "'single'", false},
+        {"semicolons", "a;b ; c", false},
+        {"a comment's start", "; not a comment", false},
+        {"a hash", "# not a comment either", false},
+        {"a header's look", "[NodeTypeTPX]", false},
+        {"equals signs", "x = y = z", false},
+        {"blanks at both ends", "  two blanks each side  ", true},
+        {"a tab first", "\tindented", true},
+        {"one blank", " ", true},
+        {"empty", "", false},
+        {"letters of the codec", "Gr\xC3\xB6\xC3\x9F" "e \xC2\xB0" "C", false},
+        {"49 characters", std::string(49, 'x'), false},
         {"60 characters", std::string(50, 'y') + " and more", false},
         {"500 characters", std::string(500, 'z'), false},
     };
@@ -175,8 +195,10 @@ TEST_F(SaveConf, EditedTextsReadBackAsEntered)
         const char* entry;
         const char* section;
         const char* key;
+        bool inModel;      // a setting of the model's records (robot names are not)
+        bool dropsAQuote;  // the model's reader drops its first double quote
     };
-    const Target targets[] = {{"NOTE_TPX_VAL", "NodeTypeTPX", "NOTE"}, {"R_1", "RoboName", "1"}};
+    const Target targets[] = {{"NOTE_TPX_VAL", "NodeTypeTPX", "NOTE", true, true}, {"R_1", "RoboName", "1", false, false}};
     for (const Target& target : targets) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(target.entry) + ": " + c.name);
@@ -187,19 +209,249 @@ TEST_F(SaveConf, EditedTextsReadBackAsEntered)
             edit(target.entry, c.text);
             view.SaveConf();
             EXPECT_TRUE(sentErrors.empty());
-            EXPECT_EQ(engineValue(target.section, target.key), c.text);
+            // In the file: the text as entered, with a leading quote where the reader drops one.
+            const bool extraQuote = target.dropsAQuote && c.text.find('"') != std::string::npos;
+            EXPECT_EQ(engineValue(target.section, target.key), (extraQuote ? "\"" : "") + c.text);
             // The file stays a plain profile file: every other entry as it was.
             auto now = entriesOf(fileText());
             const std::string k = toUpperAscii(std::string(target.section) + "/" + target.key);
-            EXPECT_EQ(now.at(k), "\"" + c.text + "\"");
+            EXPECT_EQ(now.at(k), (extraQuote ? "\"\"" : "\"") + c.text + "\"");
             now.erase(k);
             others.erase(k);
             EXPECT_EQ(now, others);
-            if (c.modelShowsItAsIs) {
-                view.ShowConf("Nothing");
-                EXPECT_EQ(entry(target.entry).Text, c.text);
+
+            const std::string shown(c.trimmed ? trimBlanks(c.text) : std::string_view(c.text));
+            if (target.inModel) {
+                EXPECT_EQ(model().GetConfData("NODE", target.key, "TPX"), utf8Left(shown, 49));
             }
+            view.ShowConf("Nothing");
+            EXPECT_EQ(entry(target.entry).Text, shown);
         }
+    }
+}
+
+// The tree shows a text whole however long, while the model keeps its 49 characters for the
+// tiles; what the operator appends is saved with the whole text before it.
+TEST_F(SaveConf, LongTextsShowWholeAndAnAppendedEditKeepsThem)
+{
+    nodes({kTPX});
+    const std::string note = std::string(83, 'n') + " end of note";
+    const std::string path = "DOVPATH\\" + std::string(55, 'p');
+    const std::string robot = std::string(60, 'r') + " tail";
+    ASSERT_EQ(note.size(), 95u);
+    std::string text = test::configuration({{"TPX", "TPX"}}, {1});
+    ReplaceFirst(text, "NOTE=note TPX", "NOTE=" + note);
+    ReplaceFirst(text, "ICONPATH=DOVPATH\\Icons", "ICONPATH=" + path);
+    ReplaceFirst(text, "1=Robot 1", "1=" + robot);
+    file(text);
+    open();
+    EXPECT_EQ(entry("NOTE_TPX_VAL").Text, note);
+    EXPECT_EQ(entry(path).Text, path);  // the icon directory's entry is keyed by it
+    EXPECT_EQ(entry("R_1").Text, robot);
+    EXPECT_EQ(model().GetConfData("NODE", "NOTE", "TPX"), note.substr(0, 49));
+    EXPECT_EQ(model().GetConfData("GLOBAL", "ICONPATH"), path.substr(0, 49));
+
+    edit("NOTE_TPX_VAL", entry("NOTE_TPX_VAL").Text + " (rev 2)");
+    view.SaveConf();
+    ReplaceFirst(text, "NOTE=" + note, "NOTE=\"" + note + " (rev 2)\"");
+    EXPECT_EQ(fileText(), text);
+    EXPECT_EQ(model().GetConfData("NODE", "NOTE", "TPX"), note.substr(0, 49));
+    view.ShowConf("Nothing");
+    EXPECT_EQ(entry("NOTE_TPX_VAL").Text, note + " (rev 2)");
+}
+
+// A text with double quotes comes back as typed after a save and a new start: in the model's
+// records (what the tiles show) and in the tree.
+TEST_F(SaveConf, QuotedTextsComeBackAsTypedAfterANewStart)
+{
+    const char* const texts[] = {"Door \"A\" op. side", "\"A\"", "A\"", "\"", "\"\"", "say \"\"twice\"\""};
+    const std::pair<const char*, const char*> targets[] = {
+        {"LABEL1_TPX_VAL", "LABEL1"}, {"LABEL2_TPX_VAL", "LABEL2"}, {"NOTE_TPX_VAL", "NOTE"}};
+    for (const auto& [entryKey, key] : targets) {
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(key) + ": " + text);
+            nodes({kTPX});
+            file(test::configuration({{"TPX", "TPX"}}, {1}));
+            open();
+            edit(entryKey, text);
+            view.SaveConf();
+            nodes({kTPX});  // a new start: a new model reads the file
+            EXPECT_TRUE(model().ReadConfDat());
+            EXPECT_TRUE(modelReports.events.empty());
+            EXPECT_EQ(model().GetConfData("NODE", key, "TPX"), text);
+            view.ShowConf("Nothing");
+            EXPECT_EQ(entry(entryKey).Text, text);
+        }
+    }
+}
+
+// A file deleted since the model read it (its folder kept): the save writes the whole
+// configuration the model holds, the keys the tree does not show included, so that a new start
+// reads what the start before it read, reports and all. A key that was missing stays missing.
+TEST_F(SaveConf, AFileDeletedSinceItWasReadIsWrittenWhole)
+{
+    const std::string note = std::string(95, 'n');
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> types;
+        std::string text;
+        const char* editKey;  // an edit before the save, or nullptr
+    };
+    const Case cases[] = {
+        {"complete, quoted, long", {kTPX, kPWR},
+         "[GLOBAL]\nOKCOLOR=3\nERRCOLOR=2\nNRCOLOR=5\nROBGROUPCOLOR=7\nICONPATH=DOVPATH\\Icons\nShowHideState=TRUE\n"
+         "[NodeTypeTPX]\nICON=TPX\nLABEL1=\"\"Door \"A\" op. side\"\nLABEL2=two\nNOTE=" + note +
+             "\nHIDE=5,10\nVISSTATE=ZS,AN,EN\n"
+             "[NodeTypePWR]\nICON=PWR\nLABEL1=p1\nLABEL2=p2\nNOTE=\nHIDE=9\nVISSTATE=AN\n[RoboName]\n1=Robot 1\n2=Robot 2\n",
+         "LABEL2_PWR_VAL"},
+        {"keys missing", {kTPX},
+         "[GLOBAL]\nOKCOLOR=3\nERRCOLOR=2\nNRCOLOR=5\nICONPATH=x\n"
+         "[NodeTypeTPX]\nICON=TPX\nLABEL1=one\nLABEL2=two\nNOTE=n\n",
+         nullptr},
+        {"node type five", {kIF},
+         test::configuration({{"IF", "IFB"}}, {1}) + "[NodeTypeIFB]\nLABEL1=\"saved before\"\n", "NOTE_IFB_VAL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nodes(c.types);
+        file(c.text);
+        modelReports.events.clear();
+        open();
+        if (c.editKey) edit(c.editKey, "edited");
+        const auto reportsBefore = modelReports.events;
+        const auto shownBefore = shown();
+        const auto hiddenBefore = hidden();
+
+        fs::remove(inst.native(kIni));
+        sentErrors.clear();
+        view.SaveConf();
+        EXPECT_EQ(view.lastSave().result, config::SaveResult::Recreated);
+        EXPECT_TRUE(view.lastSave().saved());
+        EXPECT_EQ(view.lastSave().path, inst.native(kIni).string());
+        EXPECT_TRUE(sentErrors.empty());
+
+        // A new start: what the tree showed (the edit included), what it does not show.
+        nodes(c.types);
+        modelReports.events.clear();
+        model().ReadConfDat();
+        EXPECT_EQ(modelReports.events, reportsBefore);
+        EXPECT_EQ(hidden(), hiddenBefore);
+        view.ShowConf("Nothing");
+        EXPECT_EQ(shown(), shownBefore);
+    }
+}
+
+// The file such a save writes: the tree's values in its order, ShowHideState and each type's
+// VISSTATE at the ends of their sections, every value quoted.
+TEST_F(SaveConf, TheFileWrittenAnewHoldsEveryKeyQuoted)
+{
+    nodes({kTPX});
+    file("[GLOBAL]\nOKCOLOR=3\nERRCOLOR=2\nNRCOLOR=5\nROBGROUPCOLOR=7\nICONPATH=DOVPATH\\Icons\nShowHideState=TRUE\n"
+         "[NodeTypeTPX]\nICON=TPX\nLABEL1=\"\"Door \"A\" op. side\"\nLABEL2=two\nNOTE=n\nHIDE=5,10\nVISSTATE=\"\"Z\"S\"\n"
+         "[RoboName]\n1=Robot 1\n");
+    open();
+    fs::remove(inst.native(kIni));
+    view.SaveConf();
+    EXPECT_EQ(fileText(), "[GLOBAL]\nIconPath=\"DOVPATH\\Icons\"\nErrColor=\"2\"\nNRColor=\"5\"\nOkColor=\"3\"\n"
+                          "RobGroupColor=\"7\"\nShowHideState=\"TRUE\"\n"
+                          "[NodeTypeTPX]\nICON=\"TPX\"\nLABEL1=\"\"Door \"A\" op. side\"\nLABEL2=\"two\"\nNOTE=\"n\"\n"
+                          "HIDE=\"5,10\"\nVISSTATE=\"\"Z\"S\"\n"
+                          "[RoboName]\n1=\"Robot 1\"\n");
+}
+
+// A model that never read the file holds no configuration to write in its place: the tree's
+// values alone would make a file that every start reports. Nothing is written, and the save
+// says why.
+TEST_F(SaveConf, AFileMissingSinceTheStartIsNotWrittenFromTheTreeAlone)
+{
+    file(test::configuration({{"TPX", "TPX"}}, {1}));
+    fs::remove(inst.native(kIni));  // the folder stays
+    nodes({kTPX});
+    open();
+    ASSERT_EQ(modelReports.events, (std::vector<test::Event>{{7, -1}}));
+    edit("OkVal", "4");
+    modelReports.events.clear();
+    view.SaveConf();
+    EXPECT_FALSE(fs::exists(inst.native(kIni)));
+    EXPECT_EQ(sentErrors, (std::vector<test::Event>{{101, 10}}));
+    EXPECT_EQ(modelReports.events, (std::vector<test::Event>{{7, -1}}));
+    EXPECT_EQ(view.lastSave().result, config::SaveResult::NotSaved);
+    EXPECT_EQ(view.lastSave().problem, config::SaveProblem::NoConfiguration);
+    EXPECT_EQ(view.lastSave().reason, "T(QuvConfSaveNoConfig)");
+}
+
+// What the save did, where and why not: for the host's status line and the row of the error
+// list. One report (10, 101) for every save that is not complete.
+TEST_F(SaveConf, TheOutcomeSaysWhatTheSaveDidWhereAndWhyNot)
+{
+    using R = config::SaveResult;
+    using P = config::SaveProblem;
+    const fs::path ini = inst.native(kIni);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        R result;
+        P problem;
+        std::string detail;
+        std::string text;  // the line, in the test language
+    };
+    const std::string path = ini.string();
+    const Case cases[] = {
+        {"an edit", [&] { edit("LABEL1_TPX_VAL", "edited"); }, R::Saved, P::None, "", "T(QuvConfSaved|" + path + ")"},
+        {"no edit", [] {}, R::Saved, P::None, "", "T(QuvConfSaved|" + path + ")"},
+        {"no tree", [&] { tree().Clear(); }, R::NothingToSave, P::None, "", "T(QuvConfNothingToSave)"},
+        {"the file deleted", [&] { fs::remove(ini); }, R::Recreated, P::None, "", "T(QuvConfSavedAnew|" + path + ")"},
+        {"a read-only file", [&] { fs::permissions(ini, fs::perms(0444)); }, R::NotSaved, P::ReadOnly, "",
+         "T(QuvConfSaveERR|" + path + ") T(QuvConfSaveReadOnly)"},
+        {"the folder deleted", [&] { fs::remove_all(ini.parent_path()); }, R::NotSaved, P::NoFolder, "",
+         "T(QuvConfSaveERR|" + path + ") T(QuvConfSaveNoFolder)"},
+        {"a line break", [&] { edit("NOTE_TPX_VAL", "two\nlines"); }, R::PartlySaved, P::LineBreak, "NodeTypeTPX/NOTE",
+         "T(QuvConfSaveERR|" + path + ") T(QuvConfSaveLineBreak|NodeTypeTPX/NOTE)"},
+        {"cut off before the rename",
+         [&] {
+             edit("LABEL1_TPX_VAL", "edited");
+             platform::setBeforeRenameHook([](const fs::path&) { throw std::runtime_error("power cut"); });
+         },
+         R::NotSaved, P::NotReplaced, "", "T(QuvConfSaveERR|" + path + ") T(QuvConfSaveNotReplaced)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nodes({kTPX});
+        file(test::configuration({{"TPX", "TPX"}}, {1}));
+        open();
+        sentErrors.clear();
+        c.arrange();
+        view.SaveConf();
+        platform::setBeforeRenameHook({});
+        std::error_code ec;
+        fs::permissions(ini, fs::perms(0644), ec);
+        const config::SaveOutcome& o = view.lastSave();
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_EQ(o.saved(), c.result == R::Saved || c.result == R::Recreated);
+        EXPECT_EQ(o.problem, c.problem);
+        EXPECT_EQ(o.path, path);
+        EXPECT_EQ(o.detail, c.detail);
+        EXPECT_EQ(o.reason, c.problem == P::None ? "" : c.text.substr(c.text.find(") ") + 2));
+        EXPECT_EQ(config::saveOutcomeText(o), c.text);
+        const bool complete = c.result == R::Saved || c.result == R::Recreated || c.result == R::NothingToSave;
+        const std::vector<test::Event> report = {{101, 10}};
+        EXPECT_EQ(sentErrors, complete ? std::vector<test::Event>() : report);
+    }
+}
+
+// A failure that ends the save before the file is touched reaches the caller; the outcome says
+// so as well.
+TEST_F(SaveConf, AFailureThatEndsTheSaveIsItsOutcomeToo)
+{
+    ctx.c_QuvCircuit.reset();
+    try {
+        view.SaveConf();
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_EQ(view.lastSave().result, config::SaveResult::NotSaved);
+        EXPECT_EQ(view.lastSave().problem, config::SaveProblem::Failed);
+        EXPECT_EQ(view.lastSave().detail, f.description());
+        EXPECT_EQ(view.lastSave().reason, "T(QuvConfSaveFailed|" + f.description() + ")");
     }
 }
 
@@ -221,21 +473,44 @@ TEST_F(SaveConf, ATextWithALineBreakIsNotWrittenButTheOthersAre)
     EXPECT_EQ(e.at("NODETYPETPX/LABEL1"), "\"fine\"");
 }
 
-TEST_F(SaveConf, EditedTextsAreWrittenUnchangedInsideTheQuotes)
+// A text is written inside the quotes as it is; only a text holding a double quote, for a key
+// whose first double quote the reader drops, gets one more in front.
+TEST_F(SaveConf, EditedTextsAreWrittenInsideTheQuotes)
+{
+    nodes({kTPX});
+    file(test::configuration({{"TPX", "TPX"}}, {1}));
+    open();
+    edit("LABEL1_TPX_VAL", "");
+    edit("LABEL2_TPX_VAL", "Door \"A\" op. side");
+    edit("NOTE_TPX_VAL", "say \"hi\" twice");
+    edit("HIDE_TPX_VAL", "5,10");
+    edit("DOVPATH\\Icons", "D:\\\"Icons\"");
+    edit("OkVal", "abc");
+    edit("R_1", "Robot \"1\"");
+    view.SaveConf();
+    const auto e = entriesOf(fileText());
+    EXPECT_EQ(e.at("NODETYPETPX/LABEL1"), "\"\"");
+    EXPECT_EQ(e.at("NODETYPETPX/LABEL2"), "\"\"Door \"A\" op. side\"");
+    EXPECT_EQ(e.at("NODETYPETPX/NOTE"), "\"\"say \"hi\" twice\"");
+    EXPECT_EQ(e.at("NODETYPETPX/HIDE"), "5,10");  // unedited: the line as it was
+    EXPECT_EQ(e.at("GLOBAL/ICONPATH"), "\"D:\\\"Icons\"\"");
+    EXPECT_EQ(e.at("GLOBAL/OKCOLOR"), "\"abc\"");
+    EXPECT_EQ(e.at("ROBONAME/1"), "\"Robot \"1\"\"");
+    EXPECT_EQ(model().GetConfData("NODE", "LABEL1", "TPX"), "");
+    EXPECT_EQ(model().GetConfData("NODE", "LABEL2", "TPX"), "Door \"A\" op. side");
+    EXPECT_EQ(model().GetConfData("NODE", "NOTE", "TPX"), "say \"hi\" twice");
+    EXPECT_EQ(model().GetConfData("GLOBAL", "ICONPATH"), "D:\\\"Icons\"");
+    EXPECT_EQ(model().iRobNr, 1);
+}
+
+TEST_F(SaveConf, NoRobotNamesNoneWritten)
 {
     nodes({kTPX});
     file(test::configuration({{"TPX", "TPX"}}, {}));
     open();
-    edit("LABEL1_TPX_VAL", "");
-    edit("NOTE_TPX_VAL", "say \"hi\" twice");
-    edit("OkVal", "abc");
+    edit("LABEL1_TPX_VAL", "edited");
     view.SaveConf();
-    const auto e = entriesOf(fileText());
-    EXPECT_EQ(e.at("NODETYPETPX/LABEL1"), "\"\"");
-    EXPECT_EQ(e.at("NODETYPETPX/NOTE"), "\"say \"hi\" twice\"");
-    EXPECT_EQ(e.at("GLOBAL/OKCOLOR"), "\"abc\"");
-    EXPECT_EQ(e.count("ROBONAME/1"), 0u);  // no robot names, none written
-    EXPECT_EQ(model().GetConfData("NODE", "LABEL1", "TPX"), "");
+    EXPECT_EQ(entriesOf(fileText()).count("ROBONAME/1"), 0u);
     EXPECT_EQ(model().iRobNr, 1);
 }
 

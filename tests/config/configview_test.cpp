@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config_fixture.h"
+#include "form/keycodes.h"
 #include "platform/inifile.h"
 
 namespace quv {
@@ -225,6 +226,88 @@ TEST_F(ConfView, ShowConfBuildsTheView)
     }
     EXPECT_EQ(f.picRobot.Left(), 100);
     EXPECT_EQ(f.picRobot.Top(), 3000);
+}
+
+// Opening the view again rebuilds the tree from the model, and it shows what the operator left:
+// the same entries expanded and collapsed, the same entry selected. Entries new to the tree come
+// as built; an entry whose key is gone leaves the first entry selected. Either way the first key
+// moves on from there, whether the tree kept the focus (the host went back to the circuit view,
+// which leaves it there) or got it again.
+TEST_F(ConfView, ReopeningKeepsExpansionAndSelectionAndTheFirstKeyWorks)
+{
+    // Expanded state of every entry by key.
+    const auto expansion = [this] {
+        std::vector<std::pair<std::string, bool>> e;
+        for (int32_t i = 1; i <= tree().Count(); ++i) e.emplace_back(tree().entry(i).Key, tree().entry(i).Expanded);
+        return e;
+    };
+    struct Case {
+        const char* name;
+        bool focusKept;
+        std::vector<uint8_t> typesAfter;  // the circuit when the view is opened again
+        const char* selected;             // by the operator before
+        const char* selectedAfter;
+        const char* afterRight;           // selected after the first Right
+        const char* expandedByRight;      // expanded by it, or nullptr
+    };
+    const Case cases[] = {
+        {"focus kept", true, {kTPX, kPWR}, "Color", "Color", "Color", "Color"},
+        {"focus back", false, {kTPX, kPWR}, "Color", "Color", "Color", "Color"},
+        {"an open parent: Right goes in", true, {kTPX, kPWR}, "TPX", "TPX", "ICON_TPX", nullptr},
+        {"a value", true, {kTPX, kPWR}, "LABEL1_TPX_VAL", "LABEL1_TPX_VAL", "LABEL1_TPX_VAL", nullptr},
+        {"the selected entry is gone", true, {kTPX}, "PWR", "Root", "Global", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nodes({kTPX, kPWR});
+        file(test::configuration({{"TPX", "TPX"}, {"PWR", "PWR"}}, {1, 2}));
+        tree().Clear();
+        open();
+        // The operator opens Global, NodeTypes and TPX, closes PWR again after opening it, and
+        // picks an entry.
+        for (const char* k : {"Global", "NodeTypes", "TPX", "PWR", "PWR"}) tree().userToggleExpanded(tree().indexOf(k));
+        tree().userClick(tree().indexOf(c.selected));
+        ASSERT_TRUE(entry("Global").Expanded);
+        ASSERT_TRUE(entry("TPX").Expanded);
+        ASSERT_FALSE(entry("PWR").Expanded);
+        auto before = expansion();
+
+        nodes(c.typesAfter);
+        if (!c.focusKept) ctx.form.clearFocus();
+        open();
+        EXPECT_EQ(ctx.form.focused(), &tree());
+        EXPECT_EQ(selectedKey(), c.selectedAfter);
+        if (c.typesAfter.size() == 2) {
+            EXPECT_EQ(expansion(), before);
+        } else {
+            // The entries of PWR are gone; every other one as before.
+            std::erase_if(before, [](const auto& e) { return e.first.find("PWR") != std::string::npos; });
+            EXPECT_EQ(expansion(), before);
+        }
+
+        ctx.form.pressKey(form::key::Right);
+        EXPECT_EQ(selectedKey(), c.afterRight);
+        if (c.expandedByRight) {
+            EXPECT_TRUE(entry(c.expandedByRight).Expanded);
+        }
+    }
+}
+
+// A tree that holds the focus before it is first built does not receive it again: the first
+// entry is selected all the same, and the first key moves from it.
+TEST_F(ConfView, ATreeThatHadTheFocusBeforeItsFirstBuildSelectsItsFirstEntry)
+{
+    nodes({kTPX});
+    file(test::configuration({{"TPX", "TPX"}}, {1}));
+    tree().setVisible(true);
+    ctx.form.setFocus(tree());
+    ASSERT_EQ(tree().SelectedItem(), 0);
+    open();
+    EXPECT_EQ(selectedKey(), "Root");
+    ctx.form.pressKey(form::key::Right);
+    EXPECT_EQ(selectedKey(), "Global");
+    ctx.form.pressKey(form::key::Right);
+    EXPECT_TRUE(entry("Global").Expanded);
 }
 
 TEST_F(ConfView, ShowConfArguments)

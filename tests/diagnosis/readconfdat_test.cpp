@@ -205,6 +205,95 @@ TEST_F(ReadConfDat, TextsLoseTheirFirstQuoteAndAre49CharactersAtMost)
     EXPECT_EQ(record("TP\"X"), (std::vector<std::string>{"TP\"X", std::string(49, 'L'), "ab\"c", "quoted note", "5", "EN\"x"}));
 }
 
+// Beside the records (49 characters, for the tiles) the model keeps the same texts whole, by the
+// same rules otherwise: for the configuration view, and for a file written anew.
+TEST_F(ReadConfDat, TheTextsAreAlsoKeptWhole)
+{
+    nodes({kTPX, kIF});
+    const std::string note(95, 'n');
+    const std::string path = "DOVPATH\\" + std::string(60, 'p');
+    file("[GLOBAL]\nOKCOLOR=3\nERRCOLOR=2\nNRCOLOR=5\nICONPATH=" + path + "\nShowHideState= \"tRuE\" \n"
+         "[NodeTypeTPX]\nICON=TPX\nLABEL1=\"\"Door \"A\" " + std::string(50, 'd') + "\"\nLABEL2=  two  \nNOTE=" + note +
+         "\nHIDE=\"5,10\"\nVISSTATE=\"EN\"x\n" + section("IF", "IFB") +
+         "[NodeTypeIFB]\nNOTE=\"" + std::string(70, 'i') + "\"\n");
+    ASSERT_TRUE(read());
+    const std::string label = "Door \"A\" " + std::string(50, 'd');
+    struct Case { const char* section; const char* type; const char* node; std::string whole; std::string read; };
+    const Case cases[] = {
+        {"Global", "IconPath", "", path, path.substr(0, 49)},
+        {"GLOBAL", "ShowHideState", "", "tRuE", ""},  // GetConfData knows no ShowHideState
+        {"global", "okcolor", "", "3", "3"},
+        {"NODE", "LABEL1", "TPX", label, label.substr(0, 48)},  // the leading quote counts in the 49
+        {"Node", "label2", "tpx", "two", "two"},
+        {"NODE", "NOTE", "TPX", note, note.substr(0, 49)},
+        {"NODE", "HIDE", "TPX", "5,10", "5,10"},
+        {"NODE", "VISSTATE", "TPX", "EN\"x", "EN\"x"},
+        {"NODE", "NOTE", "IFB", std::string(70, 'i'), std::string(49, 'i')},  // the saved section first
+        {"NODE", "LABEL1", "IFB", "IF one", "IF one"},                         // then the reader's
+        {"NODE", "ICON", "PWR", "", ""},
+        {"NODE", "ICON", "", "", ""},
+        {"Robots", "1", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(model->GetConfDataWhole(c.section, c.type, c.node), c.whole) << c.section << " " << c.type;
+        EXPECT_EQ(model->GetConfData(c.section, c.type, c.node), c.read) << c.section << " " << c.type;
+    }
+    EXPECT_TRUE(model->bShowHideState);
+    EXPECT_EQ(model->GetConfDataWhole("NODE", "NOTE", "TPX"), note);
+
+    // A key the file lacks keeps the marker, whole as in the record.
+    file(without(kGlobal, "ShowHideState=FALSE") + without(section("TPX", "TPX"), "VISSTATE=EN") + section("IF", "IFB"));
+    read();
+    EXPECT_EQ(model->GetConfDataWhole("GLOBAL", "ShowHideState"), kMissing);
+    EXPECT_EQ(model->GetConfDataWhole("NODE", "VISSTATE", "TPX"), kMissing);
+}
+
+TEST_F(ReadConfDat, AModelHoldsAConfigurationOnceItReadTheFile)
+{
+    nodes({kTPX});
+    EXPECT_FALSE(model->hasConfiguration());
+    EXPECT_FALSE(read());  // no file
+    EXPECT_FALSE(model->hasConfiguration());
+    file(kGlobal + section("TPX", "TPX"));
+    EXPECT_TRUE(read());
+    EXPECT_TRUE(model->hasConfiguration());
+    std::filesystem::remove(inst.native(kIni));
+    EXPECT_FALSE(read());
+    EXPECT_TRUE(model->hasConfiguration());  // what it read stays
+    EXPECT_EQ(model->GetConfDataWhole("NODE", "LABEL1", "TPX"), "TPX one");
+}
+
+// The writer's side of the reader's quote rule: whatever the text, the value written for it
+// reads back as the text, for every key of a node type's section.
+TEST_F(ReadConfDat, ValueToWriteReadsBackAsTheText)
+{
+    struct Case { const char* section; const char* key; std::string text; std::string written; };
+    const Case cases[] = {
+        {"NodeTypeTPX", "LABEL1", "Door \"A\" op. side", "\"\"Door \"A\" op. side\""},
+        {"nodetypeTPX", "label2", "\"", "\"\"\"\""},
+        {"NodeTypeTPX", "NOTE", "end\"", "\"\"end\"\""},
+        {"NodeTypeTPX", "HIDE", "5,\"6\"", "\"\"5,\"6\"\""},
+        {"NodeTypeTPX", "VISSTATE", "\"EN\"", "\"\"\"EN\"\""},
+        {"NodeTypeTPX", "LABEL1", "no quote", "\"no quote\""},  // the bytes as ever
+        {"NodeTypeTPX", "LABEL1", "", "\"\""},
+        {"NodeTypeTPX", "ICON", "T\"X", "\"T\"X\""},           // the reader keeps every quote of these
+        {"GLOBAL", "IconPath", "C:\\\"x\"", "\"C:\\\"x\"\""},
+        {"RoboName", "1", "Robot \"1\"", "\"Robot \"1\"\""},
+        {"GLOBAL", "NOTE", "a\"b", "\"a\"b\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuvCircuit::valueToWrite(c.section, c.key, c.text), c.written) << c.key << " " << c.text;
+
+    nodes({kTPX});
+    const std::vector<std::string> texts = {"Door \"A\" op. side", "\"", "\"\"", "a\"", "\"b\"", "plain"};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const char* key = i % 2 ? "LABEL2" : "LABEL1";
+        file(kGlobal + "[NodeTypeTPX]\nICON=TPX\n" + key + "=" + QuvCircuit::valueToWrite("NodeTypeTPX", key, texts[i]) + "\n");
+        read();
+        EXPECT_EQ(model->GetConfData("NODE", key, "TPX"), texts[i]);
+        EXPECT_EQ(model->GetConfDataWhole("NODE", key, "TPX"), texts[i]);
+    }
+}
+
 TEST_F(ReadConfDat, FirstNodeOfAnIconValueGivesTheRecord)
 {
     nodes({kPWR, kTPX, kDOOR1, kPWR});

@@ -35,6 +35,7 @@
 #include "diagnosis/quvglobal.h"
 #include "history/changehistory.h"
 #include "history/historycsv.h"
+#include "historymodel.h"
 #include "historypanel.h"
 #include "hostcell.h"
 #include "hostwindow.h"
@@ -208,7 +209,7 @@ TEST_F(HostWindowTest, TheHistoryKeepsEveryDropInThePanelAndItsFile)
     host::HistoryPanel& panel = window_->historyPanel();
     panel.nodeFilter().setCurrentIndex(panel.nodeFilter().findData(4));
     panel.inputFilter().setCurrentIndex(panel.inputFilter().findData(7));
-    EXPECT_EQ(panel.list().topLevelItemCount(), 4);
+    EXPECT_EQ(panel.model().rowCount(), 4);
     EXPECT_TRUE(panel.statsText().startsWith("2 drops")) << panel.statsText().toStdString();
 
     std::ifstream in(csv, std::ios::binary);
@@ -219,7 +220,7 @@ TEST_F(HostWindowTest, TheHistoryKeepsEveryDropInThePanelAndItsFile)
 
     // Choosing an event marks its node, as a click on the tile does.
     ASSERT_NE(display().circuit()->iMarkedNode, 4);
-    panel.list().setCurrentItem(panel.list().topLevelItem(0));
+    panel.list().setCurrentIndex(panel.model().index(0, 0));
     EXPECT_EQ(display().circuit()->iMarkedNode, 4);
 
     // A new window reads the file back.

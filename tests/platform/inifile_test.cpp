@@ -210,21 +210,37 @@ TEST_F(IniFile, ReadIniStringResults)
                    "cutBeforeTrim=\"" + std::string(48, ' ') + "abc\"\n"
                    "marker=\xBF\xBF\xBF\n"
                    "nul=ab" + std::string(1, '\0') + "cd\n");
-    struct Case { const char* key; bool found; std::string value; };
+    const auto umlauts = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += "\u00FC";
+        return s;
+    };
+    // whole: the same read without the buffer's limit, which the two-result overloads give
+    // beside the value from one lookup.
+    struct Case { const char* key; bool found; std::string value; std::string whole; };
     const Case cases[] = {
-        {"plain", true, "value"},
-        {"quotedBlanks", true, "padded"},
-        {"long", true, std::string(49, 'x')},
-        {"longUmlauts", true, [] { std::string s; for (int i = 0; i < 49; ++i) s += "\u00FC"; return s; }()},
-        {"cutBeforeTrim", true, "a"},  // 48 blanks and "a" arrive, then the blanks are trimmed
-        {"marker", false, std::string(kMissingValue)},  // a stored "¿¿¿" reads as missing
-        {"nul", true, "ab"},
-        {"missing", false, std::string(kMissingValue)},
+        {"plain", true, "value", "value"},
+        {"quotedBlanks", true, "padded", "padded"},
+        {"long", true, std::string(49, 'x'), sixty},
+        {"longUmlauts", true, umlauts(49), umlauts(60)},
+        {"cutBeforeTrim", true, "a", "abc"},  // 48 blanks and "a" arrive, then the blanks are trimmed
+        {"marker", false, std::string(kMissingValue), std::string(kMissingValue)},  // a stored "¿¿¿" reads as missing
+        {"nul", true, "ab", "ab"},
+        {"missing", false, std::string(kMissingValue), std::string(kMissingValue)},
     };
     for (const auto& c : cases) {
         std::string value = "before";
         EXPECT_EQ(ReadIniString(file.string(), "S", c.key, value), c.found) << c.key;
         EXPECT_EQ(value, c.value) << c.key;
+        std::string whole = "before";
+        value = "before";
+        EXPECT_EQ(ReadIniString(file.string(), "S", c.key, value, whole), c.found) << c.key;
+        EXPECT_EQ(value, c.value) << c.key;
+        EXPECT_EQ(whole, c.whole) << c.key;
+        value = whole = "before";
+        EXPECT_EQ(ReadIniStringAt(file, "S", c.key, value, whole), c.found) << c.key;
+        EXPECT_EQ(value, c.value) << c.key;
+        EXPECT_EQ(whole, c.whole) << c.key;
     }
 }
 

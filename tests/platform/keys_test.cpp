@@ -60,6 +60,8 @@ const std::set<std::string, std::less<>> kParameterised = {
     "QuvDiagLiveHaltedTimeOut", "QuvInternalERR14Node",
     // Why a watched cell is not live: its name, how long it has been silent, its own reason.
     "QuvDiagRemoteCell", "QuvDiagRemoteSilent", "QuvDiagRemoteNotLive",
+    // What a save did: the file's path, a value's section and key, a failure's description.
+    "QuvConfSaveERR", "QuvConfSaved", "QuvConfSavedAnew", "QuvConfSaveLineBreak", "QuvConfSaveFailed",
 };
 
 // Error list rows are "class text, blank, number" and are parsed back into class and number.

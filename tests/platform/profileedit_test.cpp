@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <sstream>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "file_bytes.h"
 #include "platform/inifile.h"
 #include "platform/profileedit.h"
+#include "platform/textfile.h"
 
 namespace quv::platform {
 namespace {
@@ -128,6 +131,94 @@ TEST_F(ProfileEditTest, AnEditThatChangesNothingLeavesTheFileInPlace)
     ProfileEdit none(folder / "missing.ini");
     EXPECT_TRUE(none.commit());
     EXPECT_FALSE(fs::exists(folder / "missing.ini"));
+}
+
+// Whether a missing file is made is decided at the commit: the writes meant for a new file join
+// the others only then; an edit that may not make the file writes nothing at all.
+TEST_F(ProfileEditTest, AMissingFileIsMadeWithItsNewFileWritesOrNotAtAll)
+{
+    struct Case {
+        const char* name;
+        bool exists;
+        bool mayCreate;
+        bool committed;
+        bool created;
+        ProfileEdit::Problem problem;
+        const char* bytes;  // nullptr: no file afterwards
+    };
+    const Case cases[] = {
+        {"missing, may be made", false, true, true, true, ProfileEdit::Problem::None, "[S]\nK=\"v\"\nN=\"new\"\n[T]\nM=1\n"},
+        {"missing, may not be made", false, false, false, false, ProfileEdit::Problem::Missing, nullptr},
+        {"there: the new-file writes stay out", true, true, true, false, ProfileEdit::Problem::None, "[S]\nK=\"v\"\n"},
+        {"there, may not be made: made already", true, false, true, false, ProfileEdit::Problem::None, "[S]\nK=\"v\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        if (c.exists) putBytes(file, "[S]\nK=old\n");
+        ProfileEdit edit(file);
+        edit.setMayCreate(c.mayCreate);
+        EXPECT_TRUE(edit.set("S", "K", "\"v\""));
+        EXPECT_TRUE(edit.setInNewFile("S", "N", "\"new\""));
+        EXPECT_TRUE(edit.setInNewFile("T", "M", "1"));
+        EXPECT_FALSE(edit.setInNewFile("T", "X", "two\nlines"));  // refused as every write is
+        EXPECT_EQ(edit.commit(), c.committed);
+        EXPECT_EQ(edit.created(), c.created);
+        EXPECT_EQ(edit.problem(), c.problem);
+        if (c.bytes) {
+            EXPECT_EQ(bytesOf(file), c.bytes);
+        } else {
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
+}
+
+// A commit that writes nothing says why; the file stays as it was.
+TEST_F(ProfileEditTest, AFailedCommitSaysWhy)
+{
+    using P = ProfileEdit::Problem;
+    const fs::path sub = folder / "sub";
+    struct Case {
+        const char* name;
+        std::function<fs::path()> arrange;  // returns the file to edit
+        P problem;
+    };
+    const Case cases[] = {
+        {"no path", [] { return fs::path(); }, P::NoPath},
+        {"read-only file", [&] { putBytes(file, "[S]\nK=1\n"); fs::permissions(file, fs::perms(0444)); return file; }, P::ReadOnly},
+        {"a folder in its place", [&] { fs::create_directories(sub / "dir.ini"); return sub / "dir.ini"; }, P::NotAFile},
+        {"no folder", [&] { return folder / "nowhere" / "x.ini"; }, P::NoFolder},
+        {"a file on the way", [&] { putBytes(folder / "plain", "x"); return folder / "plain" / "x.ini"; }, P::NoFolder},
+        {"a link to nothing", [&] { fs::create_symlink(folder / "gone.ini", folder / "link.ini"); return folder / "link.ini"; }, P::NoFolder},
+        {"read-only folder", [&] { fs::create_directories(sub); fs::permissions(sub, fs::perms(0555)); return sub / "x.ini"; }, P::FolderReadOnly},
+        {"beyond the INI limit", [&] { putBytes(file, std::string(limits::kIni + 1, 'x')); return file; }, P::Unreadable},
+        {"the replacement fails", [&] {
+             putBytes(file, "[S]\nK=1\n");
+             setBeforeRenameHook([](const fs::path&) { throw std::runtime_error("power cut"); });
+             return file;
+         }, P::NotReplaced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = c.arrange();
+        const std::string before = fs::is_regular_file(target) ? bytesOf(target) : std::string();
+        ProfileEdit edit(target);
+        edit.set("S", "K", "2");
+        EXPECT_FALSE(edit.commit());
+        EXPECT_EQ(edit.problem(), c.problem);
+        EXPECT_FALSE(edit.created());
+        if (fs::is_regular_file(target)) {
+            EXPECT_EQ(bytesOf(target), before);
+        }
+        setBeforeRenameHook([this](const fs::path&) { ++replacements; });
+        std::error_code ec;
+        fs::permissions(sub, fs::perms(0755), ec);
+        fs::permissions(file, fs::perms(0644), ec);
+        fs::remove_all(sub, ec);
+        fs::remove(file, ec);
+        fs::remove(folder / "link.ini", ec);
+        fs::remove(folder / "plain", ec);
+    }
 }
 
 // A writer killed before its rename leaves its temporary file; the next replacement of the same

@@ -117,5 +117,38 @@ TEST_F(ElisionTest, ATreeEntryWiderThanTheTreeScrollsSidewaysAndOffersItsText)
     EXPECT_EQ(toolTipAt(inRow), QString());
 }
 
+// A text box and a frame caption too long for their room offer their whole text; the text box
+// keeps its line breaks, so a text of a few short lines fits.
+TEST_F(ElisionTest, ATextBoxAndAFrameCaptionTooLongOfferTheirWholeText)
+{
+    start(4);
+    widget.ShowState();
+    settle();
+    form::TextBox& box = form.txtDesc;
+    ASSERT_TRUE(box.isShown());
+    ASSERT_TRUE(box.MultiLine());
+    const QPoint inBox = widget.elementRect(box).center();
+    box.setText("Safety circuit diagnosis\r\nInput states");
+    grab();
+    EXPECT_EQ(toolTipAt(inBox), QString()) << "two short lines fit";
+    std::string many;
+    for (int i = 1; i <= 40; ++i) many += "Line " + std::to_string(i) + " of the description\r\n";
+    box.setText(many);
+    grab();
+    EXPECT_EQ(toolTipAt(inBox).toStdString(), QString::fromStdString(many).replace("\r\n", "\n").toStdString());
+
+    form::Panel& frame = form.frmDescript;
+    ASSERT_TRUE(frame.isShown());
+    const QRect f = widget.elementRect(frame);
+    const QPoint onCaption(f.left() + f.width() / 3, f.top() + 3);
+    frame.setCaption("Description");
+    grab();
+    EXPECT_EQ(toolTipAt(onCaption), QString());
+    const std::string longCaption = "Beschreibung des ausgewaehlten Eingangs und seines Zustands mit Hilfetext";
+    frame.setCaption(longCaption);
+    grab();
+    EXPECT_EQ(toolTipAt(onCaption).toStdString(), longCaption);
+}
+
 }  // namespace
 }  // namespace quv::test

@@ -1,5 +1,6 @@
 // Fitting texts into their room: a line elided with "…" only when it does not fit, a wrapped
-// caption cut at the last line that fits, a word wider than its line elided.
+// caption cut at the last line that fits, its line breaks kept, a word wider than its line
+// elided.
 #include <QFontMetrics>
 #include <gtest/gtest.h>
 
@@ -51,6 +52,8 @@ TEST(TextFit, WrappedTextIsCutWhereItStopsFitting)
         {"one line that fits", two, {wide, h}, {two}, false},
         {"two lines that fit", two, {narrow, 2 * h}, {QStringLiteral("Extension"), QStringLiteral("board")}, false},
         {"a room lower than a line still shows one", QStringLiteral("Board"), {wide, h / 2}, {QStringLiteral("Board")}, false},
+        {"a line break starts a line", QStringLiteral("Extension\nboard"), {wide, 2 * h}, {QStringLiteral("Extension"), QStringLiteral("board")}, false},
+        {"so does a system line break", QStringLiteral("Extension\r\nboard"), {wide, 2 * h}, {QStringLiteral("Extension"), QStringLiteral("board")}, false},
     };
     for (const Case& c : cases) {
         const WrappedText w = wrapInto(f, c.text, c.room);
@@ -64,6 +67,11 @@ TEST(TextFit, WrappedTextIsCutWhereItStopsFitting)
     EXPECT_TRUE(cut.cut);
     EXPECT_TRUE(cut.lines[0].endsWith(ellipsis)) << cut.lines[0].toStdString();
     EXPECT_LE(fm.horizontalAdvance(cut.lines[0]), narrow);
+    // Broken lines below the room: the rest goes on the last line, its break a blank, elided.
+    const WrappedText broken = wrapInto(f, QStringLiteral("Extension\nboard"), {narrow, h});
+    ASSERT_EQ(broken.lines.size(), 1);
+    EXPECT_TRUE(broken.cut);
+    EXPECT_TRUE(QStringLiteral("Extension board").startsWith(broken.lines[0].chopped(1))) << broken.lines[0].toStdString();
     // A word wider than the line is elided on its own line; the lines after it stay.
     const QString longWord = QStringLiteral("Ausgeblendete Eingaben");
     const int room = fm.horizontalAdvance(QStringLiteral("Ausgeblen"));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/temp_installation.h"
+#include "common/test_clock.h"
 #include "elements/iconloader.h"
 #include "form/color.h"
 #include "control/displaycontext.h"
@@ -34,10 +35,11 @@ public:
     bool load(const std::string&) override { return true; }
 };
 
-inline shell::DisplayServices widgetServices(elements::IconLoader& icons)
+inline shell::DisplayServices widgetServices(elements::IconLoader& icons, platform::Clock* clock = nullptr)
 {
     shell::DisplayServices s;
     s.icons = &icons;
+    s.clock = clock;
     return s;
 }
 
@@ -58,11 +60,14 @@ protected:
     }
 };
 
+// The widget's time is the test's: the picture stays live between polls however long a test
+// takes, and turns not live for want of reads only when the test moves the clock.
 class WidgetTest : public ::testing::Test {
 protected:
     TempInstallation install;
     AnyIcon icons;
-    qt::QuvDiagWidget widget{widgetServices(icons)};
+    TestClock clock;
+    qt::QuvDiagWidget widget{widgetServices(icons, &clock)};
     control::DisplayForm& form = widget.display().form();
 
     WidgetTest() { widget.show(); }
@@ -178,26 +183,47 @@ protected:
         setLanguageLibrary(previousLanguage_);
     }
 
-    // Writes the simulation file: count nodes, those in notReady with inputs open.
-    void simulationFile(int count, std::vector<int> notReady = {})
+    // What the simulation file's nodes (numbered from 1) and error protocol say.
+    struct Image {
+        std::vector<int> notReady;      // inputs open: not ready
+        std::vector<int> channelError;  // channel B disagrees with channel A: error
+        std::vector<int> timedOut;      // answering with the time-out marker: fatal
+        int protocolCode = 0;           // the error protocol's code byte
+    };
+
+    // Writes the simulation file: count nodes, the node types of the example cell in turn.
+    void simulationFile(int count, const Image& image)
     {
         static constexpr int types[] = {15, 10, 14, 6, 5, 8, 10, 9, 7, 11};
+        const auto in = [](const std::vector<int>& nodes, int n) { return std::find(nodes.begin(), nodes.end(), n) != nodes.end(); };
         std::string text = "Test circuit\r\nNodes=" + std::to_string(count) + "\r\n0,0,0,0\r\n";
         for (int i = 0; i < count; ++i) {
-            const bool open = std::find(notReady.begin(), notReady.end(), i + 1) != notReady.end();
-            text += std::to_string(i) + (open ? ",191,0,247,255," : ",255,1,247,255,") + std::to_string(types[i % 10]) + "\r\n";
+            const int n = i + 1;
+            text += in(image.timedOut, n) ? std::string("255") : std::to_string(i);
+            text += in(image.notReady, n) ? ",191,0,247," : ",255,1,247,";
+            text += in(image.channelError, n) ? "254," : "255,";
+            text += std::to_string(types[i % 10]) + "\r\n";
         }
-        install.writeFile(kSimFile, text + "0,0,0,0,0,0\r\n");
+        install.writeFile(kSimFile, text + std::to_string(image.protocolCode) + ",0,0,0,0,0\r\n");
+    }
+    // Writes the simulation file: count nodes, those in notReady with inputs open.
+    void simulationFile(int count, std::vector<int> notReady = {}) { simulationFile(count, notReadyAt(std::move(notReady))); }
+    static Image notReadyAt(std::vector<int> nodes)
+    {
+        Image image;
+        image.notReady = std::move(nodes);
+        return image;
     }
 
     // Starts the widget on count nodes and lets the first poll happen.
-    void start(int count, std::vector<int> notReady = {})
+    void start(int count, const Image& image)
     {
         copyCellConfiguration();
-        simulationFile(count, std::move(notReady));
+        simulationFile(count, image);
         widget.InitQuv(true);
         tick();
     }
+    void start(int count, std::vector<int> notReady = {}) { start(count, notReadyAt(std::move(notReady))); }
 
     // One tick of the poll timer, delivered as Qt delivers it, then the repaint.
     void tick()

@@ -166,7 +166,12 @@ TEST_F(Display, ConfigurationOperationsGoToTheConfigurationView)
     EXPECT_EQ(host.events, std::vector<std::string>{"QuvDiagError"});
     const auto list = display->cErrColl();
     ASSERT_GE(list->Count(), 1);
-    EXPECT_EQ(list->Item(list->Count()), "T(QuvConfNodeERR) : T(QuvInternalERR10)");
+    // No node's report: the row names the file and the reason, as the outcome does.
+    const std::string path = inst.native(ini).string();
+    EXPECT_EQ(list->Item(list->Count()), "T(QuvConfSaveERR|" + path + ") T(QuvConfSaveReadOnly)");
+    EXPECT_EQ(display->saveOutcome().result, config::SaveResult::NotSaved);
+    EXPECT_EQ(display->saveOutcome().path, path);
+    EXPECT_EQ(display->saveOutcome().reason, "T(QuvConfSaveReadOnly)");
     EXPECT_EQ(display->circuit()->GetConfData("NODE", "LABEL1", "OPT"), "a");
 }
 

@@ -1,11 +1,10 @@
 // Grids: heading cells raised in the fixed colours, the other cells in their own colours with
-// grid lines, the cells the model selects (Grid::isSelectedCell) in the selection colours, a
-// focus rectangle on the current cell while the grid has the focus, and a vertical scroll bar
+// grid lines, the cells the model selects (Grid::isSelectedCell) in the selection colours, the
+// focus (focusframe.h) while the grid has it, and a vertical scroll bar
 // when the rows do not fit. The model keeps which row is shown first (TopRow); the bar, the
 // wheel and clicks on cells go to the model. A text wider than the part of its cell in sight is
 // elided, and the cell's tooltip is the whole text.
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <cmath>
 #include <qdrawutil.h>
@@ -14,6 +13,7 @@
 #include "form/form.h"
 #include "form/grid.h"
 #include "qt/elementpainter.h"
+#include "qt/painters/focusframe.h"
 #include "qt/painters/styledscrollbar.h"
 #include "qt/painters/textfit.h"
 #include "qt/rendercontext.h"
@@ -60,18 +60,27 @@ QRect textRoom(const GridLayout& L, const QRect& cell, const RenderContext& ctx)
     return QRect(QPoint(cell.left() + pad, cell.top()), QPoint(right - pad, cell.bottom()));
 }
 
-int len(double twips, const RenderContext& ctx) { return static_cast<int>(std::lround(twips * ctx.scale())); }
-
 QFont fontOf(const form::Grid& g, const RenderContext& ctx)
 {
     return ctx.font(QString::fromStdString(g.FontName()), g.FontSize(), g.FontBold());
 }
 
+// Pixels per twip for lengths that together take total twips in room pixels: the zoom's scale,
+// or, when they fit the element by the model (total at most what the element holds) but its
+// edge leaves too little room at this zoom, as much less as makes them fit the room whole. The
+// model lays a grid's rows out to its height with a few twips to spare (the state view's
+// grdGlobal: rows of 240 in 241 each), fewer than the edge's pixels at small zooms; without this
+// the last row would be cut.
+double scaleFor(double total, double modelRoom, int room, const RenderContext& ctx)
+{
+    if (total <= 0 || total > modelRoom || total * ctx.scale() <= room) return ctx.scale();
+    return room / total;
+}
+
 GridLayout layout(const form::Grid& g, const QRect& box, const RenderContext& ctx)
 {
     GridLayout L;
-    // A thin sunken edge: the views size their grids to the rows with a few twips to spare
-    // (grdGlobal in the state view: rows x 240 + 18), so a heavier edge would cut the last row.
+    // A thin sunken edge.
     const int border = ctx.scaled(1);
     L.inner = box.adjusted(border, border, -border, -border);
     const int32_t fixed = std::min(g.FixedRows(), g.Rows());
@@ -84,22 +93,32 @@ GridLayout layout(const form::Grid& g, const QRect& box, const RenderContext& ct
         width -= barExtent(ctx);
         L.barRect = QRect(L.inner.left() + width, L.inner.top(), barExtent(ctx), L.inner.height());
     }
-    int x = L.inner.left();
+    // Each edge is rounded from its distance in twips, so that rounding never adds up.
+    double columns = 0;
+    for (int32_t c = 0; c < g.Cols(); ++c) columns += g.ColWidth(c);
+    const double kx = scaleFor(columns, g.Width(), L.inner.width(), ctx);
+    double x = 0;
     for (int32_t c = 0; c < g.Cols(); ++c) {
-        const int w = len(g.ColWidth(c), ctx);
-        L.colSpans.emplace_back(x, 0, w, 1);
-        x += w;
+        const int left = L.inner.left() + static_cast<int>(std::lround(x * kx));
+        x += g.ColWidth(c);
+        L.colSpans.emplace_back(left, 0, L.inner.left() + static_cast<int>(std::lround(x * kx)) - left, 1);
     }
-    // The fixed rows, then the scrolling rows from the model's TopRow.
+    // The fixed rows, then the scrolling rows from the model's TopRow; all of them fit the
+    // room whole when the model has nothing to scroll.
+    double rows = 0;
+    for (int32_t r = 0; r < g.Rows(); ++r) rows += g.RowHeight(r);
+    const double ky = lastTop > first ? ctx.scale() : scaleFor(rows, g.Height(), L.inner.height(), ctx);
     const int32_t top = std::max(g.TopRow(), fixed);
-    int y = L.inner.top();
+    double y = 0;
     int fitting = 0;
-    for (int32_t r = 0; r < g.Rows() && y <= L.inner.bottom(); ++r) {
+    for (int32_t r = 0; r < g.Rows(); ++r) {
         if (r >= fixed && r < top) continue;
-        const int h = len(g.RowHeight(r), ctx);
-        L.rows.push_back({r, y, h});
-        y += h;
-        if (r >= fixed && y <= L.inner.bottom() + 1) ++fitting;
+        const int rowTop = L.inner.top() + static_cast<int>(std::lround(y * ky));
+        if (rowTop > L.inner.bottom()) break;
+        y += g.RowHeight(r);
+        const int rowBottom = L.inner.top() + static_cast<int>(std::lround(y * ky));
+        L.rows.push_back({r, rowTop, rowBottom - rowTop});
+        if (r >= fixed && rowBottom <= L.inner.bottom() + 1) ++fitting;
     }
     L.barModel.orientation = Qt::Vertical;
     L.barModel.low = first;
@@ -149,18 +168,12 @@ public:
                     const QRect room = textRoom(L, cell, ctx);
                     p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elidedLine(fm, QString::fromStdString(text), room.width()));
                 }
-                if (row.row == g.Row() && c == g.Col() && ctx.focused == &g) {
-                    QStyleOptionFocusRect fr;
-                    fr.rect = cell.adjusted(1, 1, -2, -2);
-                    fr.palette = ctx.palette();
-                    fr.backgroundColor = back;
-                    fr.state = QStyle::State_Enabled | QStyle::State_HasFocus;
-                    ctx.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fr, &p);
-                }
+                if (row.row == g.Row() && c == g.Col() && ctx.focused == &g) paintFocusCell(p, cell, fore, ctx);
             }
         }
         if (L.bar) drawBar(p, L.barModel, L.barRect, ctx);
         p.restore();
+        if (ctx.focused == &g) paintFocusEdge(p, at.box, ctx.scaled(1), ctx);
     }
 
     QString toolTip(const form::Element& e, const QPoint& pos, const Placement& at, const RenderContext& ctx) const override

@@ -1,13 +1,15 @@
 // Labels: an opaque or transparent box, the caption wrapped at words within the box, in the
 // label's font and alignment; a disabled label shows its caption greyed. A caption that does
 // not fit the box is elided where it stops, and its tooltip is the whole caption. With the
-// glyphs on, an active lamp has a bar along its bottom, beneath its caption.
+// glyphs on, an active lamp has a bar along its bottom, beneath its caption. Within a stale tile
+// an opaque background takes the stale look (tilepainter.h); the caption stays as it is.
 #include <QPainter>
 
 #include "form/label.h"
 #include "qt/elementpainter.h"
 #include "qt/painters/glyphpainter.h"
 #include "qt/painters/textfit.h"
+#include "qt/painters/tilepainter.h"
 #include "qt/rendercontext.h"
 
 namespace quv::qt {
@@ -20,7 +22,7 @@ public:
     {
         const auto& l = static_cast<const form::Label&>(e);
         const QRect box = at.box;
-        if (l.BackStyle() == 1) p.fillRect(box, ctx.color(l.BackColor()));
+        if (l.BackStyle() == 1) fillBackground(p, box, ctx.color(l.BackColor()), ctx);
         if (ctx.glyphs && isActiveLamp(l)) paintActiveMarker(p, box, ctx);
         if (l.BorderStyle() == 1) {
             p.setPen(QPen(ctx.color(form::sysWindowText), 0));

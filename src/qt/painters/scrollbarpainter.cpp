@@ -1,7 +1,7 @@
 // The control's scroll bars: drawn by the platform's style from Min, Max, Value, SmallChange and
 // LargeChange. The arrows and the trough are the model's gestures (userArrow, userTrough); the
 // thumb follows the mouse on screen and the model hears the drag once, at the release
-// (userThumbRelease).
+// (userThumbRelease). The focus shows on the bar's edge (focusframe.h).
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include "form/form.h"
 #include "form/scrollbar.h"
 #include "qt/elementpainter.h"
+#include "qt/painters/focusframe.h"
 #include "qt/painters/styledscrollbar.h"
 #include "qt/rendercontext.h"
 #include "qt/viewstate.h"
@@ -38,6 +39,7 @@ public:
     void paint(QPainter& p, const form::Element& e, const Placement& at, const RenderContext& ctx) const override
     {
         drawBar(p, modelOf(static_cast<const form::ScrollBar&>(e), ctx), at.box, ctx);
+        if (ctx.focused == &e) paintFocusEdge(p, at.box, ctx.scaled(1), ctx);
     }
 
     bool press(form::Form& f, form::Element& e, const PointerEvent& ev, const Placement& at, const RenderContext& ctx) const override

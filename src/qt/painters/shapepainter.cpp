@@ -1,10 +1,13 @@
 // Shapes: rectangle, square, oval, circle and the rounded ones; the inside in BackColor when
 // opaque (then FillColor when FillStyle is solid), the border inside the box in its width.
+// Within a stale tile the inside takes the stale look (tilepainter.h); the border stays.
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 
 #include "form/shape.h"
 #include "qt/elementpainter.h"
+#include "qt/painters/tilepainter.h"
 #include "qt/rendercontext.h"
 
 namespace quv::qt {
@@ -33,11 +36,21 @@ public:
         p.setRenderHint(QPainter::Antialiasing, round || rounded);
         const auto fill = [&](const QColor& c) {
             p.setPen(Qt::NoPen);
-            p.setBrush(c);
+            p.setBrush(ctx.stale ? staleColour(c) : c);
             draw(p, r, round, rounded, ctx);
         };
         if (s.BackStyle() == 1) fill(ctx.color(s.BackColor()));
         if (s.FillStyle() == 0) fill(ctx.color(s.FillColor()));
+        if (ctx.stale && (s.BackStyle() == 1 || s.FillStyle() == 0)) {
+            p.save();
+            QPainterPath inside;
+            if (round) inside.addEllipse(r);
+            else if (rounded) inside.addRoundedRect(r, ctx.scaled(6), ctx.scaled(6));
+            else inside.addRect(r);
+            p.setClipPath(inside, Qt::IntersectClip);
+            hatchStale(p, r.toAlignedRect(), ctx);
+            p.restore();
+        }
         if (border) {
             QPen pen(ctx.color(s.BorderColor()), bw);
             pen.setJoinStyle(Qt::MiterJoin);

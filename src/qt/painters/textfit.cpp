@@ -24,7 +24,11 @@ WrappedText wrapInto(const QFont& font, const QString& text, const QSize& room)
         out.lines.push_back(text);
         return out;
     }
-    QTextLayout layout(text, font);
+    // Line breaks of the text are lines of their own, as the painter's own wrapping keeps them.
+    QString laid = text;
+    laid.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
@@ -44,9 +48,10 @@ WrappedText wrapInto(const QFont& font, const QString& text, const QSize& room)
     for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < fitting; ++i) {
         const bool last = static_cast<int>(i) == fitting - 1 && i + 1 < lines.size();
         // The last line that fits takes the rest of the text, so the mark stands where it goes on.
-        QString s = (last ? text.mid(lines[i].start) : text.mid(lines[i].start, lines[i].length));
+        QString s = (last ? laid.mid(lines[i].start) : laid.mid(lines[i].start, lines[i].length));
         s.remove(QLatin1Char('\r'));
-        s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (!last) s.remove(QChar::LineSeparator);
+        s.replace(QChar::LineSeparator, QLatin1Char(' '));
         while (s.endsWith(QLatin1Char(' '))) s.chop(1);
         if (last || lines[i].width > room.width()) {
             const QString e = elidedLine(fm, s, room.width());

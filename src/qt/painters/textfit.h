@@ -13,9 +13,9 @@ namespace quv::qt {
 // One line in width pixels: the text itself when it fits, else as much as fits followed by "…".
 QString elidedLine(const QFontMetrics& fm, const QString& text, int width);
 
-// A text wrapped at words into room (pixels): the lines that fit its height, at least one. When
-// text remains below the last line, or a word is wider than a line, the line concerned is
-// elided and cut is set.
+// A text wrapped at words into room (pixels), each of its line breaks ("\n", "\r\n") starting
+// a new line: the lines that fit its height, at least one. When text remains below the last
+// line, or a word is wider than a line, the line concerned is elided and cut is set.
 struct WrappedText {
     QStringList lines;
     int lineHeight = 0;

@@ -1,6 +1,7 @@
 // Trees: the entries the model shows (Tree::shownEntries), indented with the platform's expand
 // indicators, each with its swatch of the image list ("colorlist") and its text in the tree's
-// font; the selected entry highlighted (in the highlight colour while the tree has the focus),
+// font; the selected entry highlighted (in the highlight colour while the tree has the focus,
+// which also shows on the tree's edge: focusframe.h),
 // a vertical scroll bar when the entries do not fit and a horizontal one when an entry is wider
 // than the tree. An entry cut by the tree's edge is elided there, and its tooltip is its whole
 // text. The view follows the selection when it moves. Clicks on entries and expanders go to the
@@ -14,6 +15,7 @@
 #include "form/form.h"
 #include "form/tree.h"
 #include "qt/elementpainter.h"
+#include "qt/painters/focusframe.h"
 #include "qt/painters/textfit.h"
 #include "qt/painters/styledscrollbar.h"
 #include "qt/rendercontext.h"
@@ -231,6 +233,7 @@ public:
         if (L.bar) drawBar(p, L.barModel, L.barRect, ctx);
         if (L.hbar) drawBar(p, L.hbarModel, L.hbarRect, ctx);
         p.restore();
+        if (focused) paintFocusEdge(p, at.box, ctx.scaled(2), ctx);
     }
 
     QString toolTip(const form::Element& e, const QPoint& pos, const Placement& at, const RenderContext& ctx) const override
