@@ -49,34 +49,6 @@ private:
 
 }  // namespace
 
-bool ElidedLabel::elided() const { return fontMetrics().horizontalAdvance(text()) > contentsRect().width() - 2 * margin(); }
-
-QSize ElidedLabel::minimumSizeHint() const
-{
-    // Room for the ellipsis: the label may become as narrow as that.
-    QSize s = QLabel::minimumSizeHint();
-    const QMargins m = contentsMargins();
-    s.setWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2 * margin() + m.left() + m.right());
-    return s;
-}
-
-void ElidedLabel::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
-    style()->drawItemText(&p, r, QStyle::visualAlignment(layoutDirection(), alignment()), palette(), isEnabled(), shown, foregroundRole());
-}
-
-bool ElidedLabel::event(QEvent* e)
-{
-    if (e->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        tellWhole(static_cast<QHelpEvent*>(e), this, elided(), text());
-        return true;
-    }
-    return QLabel::event(e);
-}
-
 QRect ElidedComboBox::textRect() const
 {
     QStyleOptionComboBox opt;

@@ -1,28 +1,13 @@
 #pragma once
 // Texts that do not fit where they are shown end in "…" and show whole in their tooltip, never
-// cut without a mark: a label of one line, the items of a view, the sections of a header.
+// cut without a mark: a combo box, the items of a view, the sections of a header (a label of one
+// line: elidedlabel.h).
 #include <QComboBox>
-#include <QLabel>
 #include <QStyledItemDelegate>
 
 class QHeaderView;
 
 namespace quv::host {
-
-// A label of one line that may be narrower than its text: the text is drawn elided, and its
-// tooltip is the whole text while it is (the label's own tooltip, when it has one, otherwise).
-class ElidedLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-
-    bool elided() const;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    bool event(QEvent* e) override;
-};
 
 // A combo box narrower than its current text: the text is drawn elided and shown whole in the
 // tooltip (the list that opens shows every choice whole).

@@ -6,6 +6,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "elidedlabel.h"
 #include "elidedtext.h"
 #include "historymodel.h"
 #include "support/language.h"
@@ -217,7 +218,7 @@ bool HistoryPanel::eventFilter(QObject* watched, QEvent* e)
 int HistoryPanel::chosenNode() const { return nodeFilter_->currentData().toInt(); }
 int HistoryPanel::chosenInput() const { return inputFilter_->currentData().toInt(); }
 
-QString HistoryPanel::statsText() const { return stats_->text(); }
+QString HistoryPanel::statsText() const { return stats_->fullText(); }
 
 void HistoryPanel::historyChanged(const history::HistoryChange& change)
 {
@@ -271,9 +272,9 @@ void HistoryPanel::updateBeside()
         QString t = text("QuvDiagHistDrops|" + std::to_string(s.drops));
         if (s.shortest) t += QStringLiteral(", ") + text("QuvDiagHistShortest|" + duration(*s.shortest).toStdString());
         if (s.longest) t += QStringLiteral(", ") + text("QuvDiagHistLongest|" + duration(*s.longest).toStdString());
-        stats_->setText(t);
+        stats_->setFullText(t);
     } else {
-        stats_->setText(text("QuvDiagHistChooseInput"));
+        stats_->setFullText(text("QuvDiagHistChooseInput"));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "elidedlabel.h"
 #include "elidedtext.h"
 #include "hostwindow.h"
 #include "mqtt/remotedriver.h"
@@ -121,12 +122,12 @@ void PlantWindow::refresh()
     setWindowTitle(title);
     view_->setTiles(std::move(tiles));
     const mqtt::WatcherStatus st = watcher_->status();
-    brokerLabel_->setText(text(st.connected ? "QuvHostPlantConnected" : "QuvHostPlantNotConnected"));
+    brokerLabel_->setFullText(text(st.connected ? "QuvHostPlantConnected" : "QuvHostPlantNotConnected"));
     int trouble = 0;
     for (const auto& c : cells)
         if (c.presence == mqtt::CellPresence::Offline || c.presence == mqtt::CellPresence::Stale || !c.live || c.worstState != 0)
             ++trouble;
-    countLabel_->setText(QString::fromStdString(catalogueText("QuvHostPlantCount|" + std::to_string(trouble) + "/" +
+    countLabel_->setFullText(QString::fromStdString(catalogueText("QuvHostPlantCount|" + std::to_string(trouble) + "/" +
                                                               std::to_string(cells.size()))));
 }
 

@@ -16,6 +16,7 @@
 #include <QTreeView>
 #include <filesystem>
 
+#include "elidedlabel.h"
 #include "elidedtext.h"
 #include "history/changehistory.h"
 #include "historymodel.h"
@@ -220,7 +221,7 @@ TEST_F(HistoryPanelTest, TextsThatDoNotFitEndInAnEllipsisAndShowWholeInTheirTool
     };
     auto* hint = panel->findChild<host::ElidedLabel*>("historyStats");
     ASSERT_NE(hint, nullptr);
-    ASSERT_EQ(hint->text(), "Choose a node and an input to count its drops");
+    ASSERT_EQ(hint->fullText(), "Choose a node and an input to count its drops");
     panel->resize(900, 500);
     QApplication::processEvents();
     EXPECT_FALSE(hint->elided()) << hint->width();
@@ -228,9 +229,9 @@ TEST_F(HistoryPanelTest, TextsThatDoNotFitEndInAnEllipsisAndShowWholeInTheirTool
     // At 320 pixels the filters leave the hint a few characters.
     panel->resize(320, 500);
     QApplication::processEvents();
-    EXPECT_LT(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text()));
+    EXPECT_LT(hint->width(), hint->fontMetrics().horizontalAdvance(hint->fullText()));
     EXPECT_TRUE(hint->elided());
-    EXPECT_EQ(tipOver(*hint, {4, 4}), hint->text());
+    EXPECT_EQ(tipOver(*hint, {4, 4}), hint->fullText());
     EXPECT_LE(panel->minimumSizeHint().width(), 320) << "the panel fits a small screen";
 
     auto& inputs = static_cast<host::ElidedComboBox&>(panel->inputFilter());

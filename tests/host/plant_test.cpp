@@ -30,6 +30,7 @@
 #include "plantwindow.h"
 #include "qt/quvdiagwidget.h"
 #include "shell/quvdiagdisplay.h"
+#include "statusline.h"
 
 namespace quv::test {
 namespace {
@@ -289,9 +290,16 @@ TEST_F(PlantTest, ABrokerAwayAtStartAndRestartedHoldsUpNoWindow)
     EXPECT_TRUE(pollsGoOn()) << "no broker: the cell polls on";
     EXPECT_TRUE(plant.view().tiles().empty());
     EXPECT_FALSE(plant.watcher().status().connected);
+    // The cell's status line says why it does not publish, in the words of its log.
+    const auto publishing = [&] { return cell.findChild<host::StatusLine*>()->publishing(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return publishing().startsWith("Not publishing – refused: nothing listens there"); },
+                                kWaitMs))
+        << publishing().toStdString();
+    EXPECT_TRUE(publishing().endsWith("– retrying")) << publishing().toStdString();
 
     ASSERT_TRUE(broker->start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return tileOf(plant, "local") && tileOf(plant, "local")->headline == "Not ready"; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return publishing() == "Publishing over MQTT"; }, kWaitMs)) << publishing().toStdString();
 
     broker->stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !plant.watcher().status().connected; }, kWaitMs));
