@@ -33,7 +33,9 @@ const char* kUsage =
     "  record [--sim] [--for SECONDS] OUT\n"
     "                                   record every changed image of the circuit as a scenario\n"
 #ifdef QUVDIAG_WITH_MQTT
-    "  publish [--sim] [--for SECONDS]  poll the circuit and publish every read over MQTT\n"
+    "  publish [--sim] [--for SECONDS] [--sparkplug]\n"
+    "                                   poll the circuit and publish every read over MQTT\n"
+    "                                   (--sparkplug: also as a Sparkplug B edge node)\n"
     "  watch [--for SECONDS] [--summary SECONDS]\n"
     "                                   one JSON line per change of a cell over MQTT, the plant on request\n"
 #endif

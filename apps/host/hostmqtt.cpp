@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <iostream>
+#include <optional>
 
 #include "commandline.h"
 #ifdef QUVDIAG_WITH_HISTORIAN
@@ -10,9 +11,14 @@
 #include "historianhistory.h"
 #endif
 #include "hostwindow.h"
+#include "mqtt/displaypublisher.h"
 #include "mqtt/mqttsettings.h"
 #include "mqtt/plantwatcher.h"
 #include "mqtt/statepublisher.h"
+#ifdef QUVDIAG_WITH_SPARKPLUG
+#include "mqtt/sparkplugpublisher.h"
+#include "mqtt/sparkplugsettings.h"
+#endif
 #include "plantwindow.h"
 #include "qt/quvdiagwidget.h"
 #include "snapshot.h"
@@ -23,6 +29,9 @@ namespace quv::host {
 struct MqttSide {
     mqtt::MqttSettings settings;
     std::filesystem::path settingsFile;  // its [History] tells the plant view where the historian keeps the plant's history
+#ifdef QUVDIAG_WITH_SPARKPLUG
+    std::optional<mqtt::SparkplugSettings> sparkplug;  // with --sparkplug
+#endif
 };
 
 namespace {
@@ -72,7 +81,27 @@ QWidget* cellShown(PlantWindow& plant, const std::string& cell)
 
 bool mqttBuiltIn() noexcept { return true; }
 
-std::shared_ptr<const MqttSide> loadMqttSide(const std::filesystem::path& settingsFile)
+#ifdef QUVDIAG_WITH_SPARKPLUG
+bool sparkplugBuiltIn() noexcept { return true; }
+
+std::shared_ptr<const MqttSide> loadMqttSide(const std::filesystem::path& settingsFile, bool sparkplug)
+{
+    auto side = std::make_shared<MqttSide>(MqttSide{mqtt::loadMqttSettings(settingsFile), settingsFile, std::nullopt});
+    if (sparkplug) side->sparkplug = mqtt::loadSparkplugSettings(settingsFile, side->settings);
+    return side;
+}
+
+void publishCell(HostWindow& window, const MqttSide& mqtt)
+{
+    auto state = std::make_unique<mqtt::StatePublisher>(mqtt.settings);
+    auto edge = mqtt.sparkplug ? std::make_unique<mqtt::SparkplugPublisher>(mqtt.settings, *mqtt.sparkplug) : nullptr;
+    window.publishTo(std::make_unique<mqtt::DisplayPublisher>(std::move(state), std::move(edge)));
+}
+#else
+// The command line refuses --sparkplug in this build, so no side asks for it.
+bool sparkplugBuiltIn() noexcept { return false; }
+
+std::shared_ptr<const MqttSide> loadMqttSide(const std::filesystem::path& settingsFile, bool)
 {
     return std::make_shared<MqttSide>(MqttSide{mqtt::loadMqttSettings(settingsFile), settingsFile});
 }
@@ -81,6 +110,7 @@ void publishCell(HostWindow& window, const MqttSide& mqtt)
 {
     window.publishTo(std::make_unique<mqtt::StatePublisher>(mqtt.settings));
 }
+#endif
 
 int runPlant(const HostCommandLine& cl, const MqttSide& mqtt)
 {

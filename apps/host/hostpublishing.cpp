@@ -19,8 +19,12 @@ constexpr int kConnectionLookMs = 500;
 
 void HostWindow::publishTo(std::unique_ptr<mqtt::StatePublisher> publisher)
 {
-    if (!publisher) return;
-    auto observer = std::make_unique<mqtt::DisplayPublisher>(std::move(publisher));
+    if (publisher) publishTo(std::make_unique<mqtt::DisplayPublisher>(std::move(publisher)));
+}
+
+void HostWindow::publishTo(std::unique_ptr<mqtt::DisplayPublisher> observer)
+{
+    if (!observer) return;
     publisher_ = &observer->publisher();
     // The state as it is now, then after every poll.
     observer->publish(display_->display());

@@ -37,6 +37,7 @@ class QuvDiagWidget;
 }
 
 namespace quv::mqtt {
+class DisplayPublisher;
 class StatePublisher;
 }
 
@@ -72,6 +73,8 @@ public:
     // Publishes the state of the circuit after every poll (the publisher decides what is sent).
     // Only where the program is built with MQTT.
     void publishTo(std::unique_ptr<mqtt::StatePublisher> publisher);
+    // The same with the observer that publishes (one that is also a Sparkplug B edge node).
+    void publishTo(std::unique_ptr<mqtt::DisplayPublisher> observer);
     const mqtt::StatePublisher* publisher() const noexcept { return publisher_; }
     // The keys, gestures and version, as the Help shows them (HTML).
     QString helpText() const;

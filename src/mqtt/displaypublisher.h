@@ -1,8 +1,9 @@
 #pragma once
 // Publishing a display's state as an observer of its polls: after every start, every tick and
 // every change of liveness it hands the state its tiles show (their display states with the
-// hidden inputs, their labels) to a StatePublisher, which decides what is sent. A state that
-// cannot be put together is not published; the display goes on.
+// hidden inputs, their labels) to a StatePublisher, which decides what is sent, and, where one is
+// given, the same state to a Sparkplug B edge node (docs/sparkplug.md). A state that cannot be
+// put together is not published; the display goes on.
 #include <memory>
 
 #include "history/pollobserver.h"
@@ -10,11 +11,16 @@
 namespace quv::mqtt {
 
 class StatePublisher;
+class SparkplugPublisher;
 
 class DisplayPublisher : public history::PollObserver {
 public:
     explicit DisplayPublisher(std::unique_ptr<StatePublisher> publisher);
-    // The publisher says goodbye ("offline") as it goes.
+#ifdef QUVDIAG_WITH_SPARKPLUG
+    // edge: the cell also as a Sparkplug B edge node, handed the same state; may be null.
+    DisplayPublisher(std::unique_ptr<StatePublisher> publisher, std::unique_ptr<SparkplugPublisher> edge);
+#endif
+    // The edge node sends its NDEATH, then the publisher says goodbye ("offline"), as they go.
     ~DisplayPublisher() override;
 
     const StatePublisher& publisher() const noexcept { return *publisher_; }
@@ -27,6 +33,9 @@ public:
 
 private:
     std::unique_ptr<StatePublisher> publisher_;
+#ifdef QUVDIAG_WITH_SPARKPLUG
+    std::unique_ptr<SparkplugPublisher> edge_;  // after publisher_, so that it goes first
+#endif
 };
 
 }  // namespace quv::mqtt

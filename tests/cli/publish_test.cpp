@@ -49,6 +49,40 @@ TEST_F(PublishTest, PublishesTheReadCircuitAndEndsOffline)
     EXPECT_TRUE(live.waitFor("quvdiag/clitest/status", "offline"));
 }
 
+#ifdef QUVDIAG_WITH_SPARKPLUG
+// With --sparkplug the same reads also make the cell a Sparkplug B edge node: born once (the reads
+// after the first are unchanged), and its NDEATH when the tool ends.
+TEST_F(PublishTest, WithSparkplugTheCellIsAlsoAnEdgeNodeOfItsGroup)
+{
+    configurationFile();
+    inst.writeFile(kSimFile, simulationText({"0,255,1,255,255,15", "1,255,1,247,255,10"}));
+    std::ofstream(inst.root() / "quvdiag.conf", std::ios::app) << "[Sparkplug]\nGroupId=plant1\n";
+    TestSubscriber live(port, "spBv1.0/#");
+    ASSERT_TRUE(live.waitSubscribed());
+    const auto r = run(cli::cmdPublish, {"--sim", "--for", "0.3", "--sparkplug"});
+    EXPECT_EQ(r.rc, 0);
+    ASSERT_EQ(r.lines.size(), 1u);
+    const auto summary = nlohmann::json::parse(r.lines[0]);
+    EXPECT_EQ(summary["sent"], 1);
+    EXPECT_EQ(summary["settled"], true);
+    EXPECT_EQ(summary["sparkplug"], nlohmann::json::parse(R"({"sent":2,"births":1,"bdSeq":0,"connected":true,"settled":true})"));
+
+    ASSERT_TRUE(live.waitFor("spBv1.0/plant1/NDEATH/clitest"));
+    std::vector<std::string> topics;
+    for (const auto& m : live.heard()) topics.push_back(m.topic);
+    EXPECT_EQ(topics, (std::vector<std::string>{"spBv1.0/plant1/NBIRTH/clitest", "spBv1.0/plant1/DBIRTH/clitest/circuit",
+                                                "spBv1.0/plant1/NDEATH/clitest"}));
+}
+
+TEST_F(PublishTest, SparkplugWithoutItsGroupEndsBeforeAnythingStarts)
+{
+    configurationFile();
+    inst.writeFile(kSimFile, simulationText({"0,255,1,255,255,15"}));
+    EXPECT_TRUE(failsWith([&] { run(cli::cmdPublish, {"--sim", "--for", "0.3", "--sparkplug"}); }, errInvalidProperty,
+                          ::testing::HasSubstr("GroupId= (required for Sparkplug B")));
+}
+#endif
+
 // A broker that refuses the login: publish says why on standard error while it runs (a
 // service's journal), not only that the newest state was not taken at the end.
 class PublishRefusedTest : public CliTest, protected BrokerFixture {

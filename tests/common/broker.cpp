@@ -225,7 +225,7 @@ bool BrokerFixture::startBroker(BrokerOptions options)
     return started;
 }
 
-TestSubscriber::TestSubscriber(int port)
+TestSubscriber::TestSubscriber(int port, std::string pattern) : pattern_(std::move(pattern))
 {
     mosquitto_lib_init();
     mosq_ = mosquitto_new(nullptr, true, this);
@@ -234,10 +234,13 @@ TestSubscriber::TestSubscriber(int port)
         auto* s = static_cast<TestSubscriber*>(self);
         std::lock_guard lock(s->mutex_);
         s->heard_.push_back({m->topic, std::string(static_cast<const char*>(m->payload), static_cast<std::size_t>(m->payloadlen)),
-                             m->retain});
+                             m->retain, m->qos});
     });
-    mosquitto_connect_callback_set(mosq_, [](mosquitto* m, void*, int rc) {
-        if (rc == 0) mosquitto_subscribe(m, nullptr, "quvdiag/#", 1);
+    mosquitto_connect_callback_set(mosq_, [](mosquitto* m, void* self, int rc) {
+        if (rc == 0) mosquitto_subscribe(m, nullptr, static_cast<TestSubscriber*>(self)->pattern_.c_str(), 1);
+    });
+    mosquitto_subscribe_callback_set(mosq_, [](mosquitto*, void* self, int, int, const int*) {
+        static_cast<TestSubscriber*>(self)->subscribed_ = true;
     });
     connected_ = mosquitto_connect(mosq_, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS && mosquitto_loop_start(mosq_) == MOSQ_ERR_SUCCESS;
 }
@@ -248,6 +251,11 @@ TestSubscriber::~TestSubscriber()
     mosquitto_disconnect(mosq_);
     mosquitto_loop_stop(mosq_, true);
     mosquitto_destroy(mosq_);
+}
+
+bool TestSubscriber::waitSubscribed(std::chrono::milliseconds limit) const
+{
+    return connected_ && eventually([&] { return subscribed_.load(); }, limit);
 }
 
 std::vector<HeardMessage> TestSubscriber::heard() const

@@ -12,6 +12,11 @@
 #include "mqtt/displaypublisher.h"
 #include "mqtt/statepublisher.h"
 #include "shell/shell_fixture.h"
+#ifdef QUVDIAG_WITH_SPARKPLUG
+#include "mqtt/sparkplugmetrics.h"
+#include "mqtt/sparkplugpublisher.h"
+#include "sparkplug.pb.h"
+#endif
 
 namespace quv {
 namespace {
@@ -83,6 +88,51 @@ TEST_F(DisplayPublisherTest, TheStateItsTilesShowGoesOutAtTheStartAndAfterAChang
     EXPECT_EQ(states(changed), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(display->form().QuvDiagNode(2).iIsError, 0);
 }
+
+#ifdef QUVDIAG_WITH_SPARKPLUG
+mqtt::spb::Payload decoded(const test::HeardMessage& m)
+{
+    mqtt::spb::Payload p;
+    EXPECT_TRUE(p.ParseFromString(m.payload));
+    return p;
+}
+
+// The edge node tells the same state as the JSON: the state the tile shows (its hidden input
+// leaves the teach pendant ready), while the input itself is not ready.
+TEST_F(DisplayPublisherTest, TheEdgeNodeTellsTheStateItsTilesShow)
+{
+    std::string conf = test::completeConfiguration();
+    const std::string hide = "[NodeTypeTPX]\r\nICON=TPX\r\nLABEL1=Teach pendant\r\nLABEL2=TPX\r\nNOTE=Note on TPX\r\nHIDE=";
+    conf.replace(conf.find(hide), hide.size(), hide + "\"7,8\"");
+    inst.writeFile(test::kConfigurationFile, conf);
+    estop(false);
+    make();
+    test::TestSubscriber births(port, "spBv1.0/#");
+    ASSERT_TRUE(births.waitSubscribed());
+    history::PollFeed feed(*display);
+    mqtt::MqttSettings settings;
+    settings.port = port;
+    settings.clientId = "display-publisher-test";
+    mqtt::DisplayPublisher publisher(std::make_unique<mqtt::StatePublisher>(settings),
+                                     std::make_unique<mqtt::SparkplugPublisher>(settings, mqtt::SparkplugSettings{"hall2", "display-edge-test"}));
+    feed.subscribe(publisher);
+    display->InitQuv(true);
+    feed.started();
+    ASSERT_TRUE(births.waitFor("spBv1.0/hall2/DBIRTH/cell/circuit", {}, 8000ms));
+
+    estop(true);
+    ASSERT_TRUE(loop.tick(timer()));
+    ASSERT_EQ(display->pollOutcome().outcome, PollOutcomeClass::ReadChanged);
+    test::HeardMessage data;
+    ASSERT_TRUE(births.waitFor("spBv1.0/hall2/DDATA/cell/circuit", {}, 8000ms, &data));
+    // Node 2's input 7 changed; its state, as its tile shows it, did not.
+    const mqtt::spb::Payload p = decoded(data);
+    ASSERT_EQ(p.metrics_size(), 1);
+    EXPECT_EQ(p.metrics(0).alias(), mqtt::nodeMetricAlias(2, 1 + 7));
+    EXPECT_FALSE(p.metrics(0).boolean_value());
+    EXPECT_EQ(display->form().QuvDiagNode(2).iIsError, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace quv
