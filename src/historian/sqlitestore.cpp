@@ -73,7 +73,9 @@ class SqliteStore final : public HistoryStore, private SchemaAccess {
 public:
     SqliteStore(const DatabaseUrl& url, Use use) : shown_(url.shown)
     {
-        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (use == Use::Intake ? SQLITE_OPEN_CREATE : 0);
+        // A reader opens the file read-only: it changes nothing, and a user who may only read
+        // the historian's file can still ask it.
+        const int flags = SQLITE_OPEN_NOMUTEX | (use == Use::Intake ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
         if (sqlite3_open_v2(url.path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
