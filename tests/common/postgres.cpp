@@ -1,10 +1,8 @@
 #include "common/postgres.h"
 
-#include <fcntl.h>
 #include <libpq-fe.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +16,6 @@
 #include "common/child_process.h"
 #include "common/fault_file.h"
 #include "common/loopback.h"
-
-extern char** environ;
 
 namespace quv::test {
 namespace fs = std::filesystem;
@@ -143,17 +139,7 @@ bool TestPostgres::startOnce(bool& portTaken)
                                      "listen_addresses=127.0.0.1", "-c", "max_connections=20"};
     if (!options_.durable)
         for (const char* c : {"fsync=off", "full_page_writes=off", "synchronous_commit=off"}) args.insert(args.end(), {"-c", c});
-    args = asServerUser(args);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawnp(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&files);
+    pid_ = spawnServer(asServerUser(args), log);
     if (pid_ < 0) {
         why_ = "postgres did not start";
         return false;
@@ -178,13 +164,8 @@ bool TestPostgres::startOnce(bool& portTaken)
 
 void TestPostgres::stop()
 {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGINT);
-    int status = 0;
-    if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 10000ms)) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-    }
+    // SIGINT: the fast shutdown, which ends every session.
+    stopServer(pid_, SIGINT, 10000ms);
     pid_ = -1;
 }
 
