@@ -154,6 +154,29 @@ TEST_P(HistorianTest, KilledAndStartedAgainLosesNothingTheBrokerKept)
     EXPECT_EQ(keptChanges(), expected);
 }
 
+class HistorianPostgresTest : public HistorianTest {};
+
+// Nothing is compared with nothing: while the database cannot be opened, the historian does not
+// take messages (the broker keeps them for a session it knows); once it can, it connects.
+TEST_P(HistorianPostgresTest, ConnectsOnlyOnceTheDatabaseIsOpen)
+{
+    if (!ready) return;
+    postgres->stop();
+    historian::Historian h(clientSettings(port, "historian"), setup(), log.sink());
+    ASSERT_TRUE(eventually([&] { return log.contains("cannot write to the database " + url.shown); }, 10000ms)) << log.all();
+    EXPECT_FALSE(h.status().connected);
+    EXPECT_EQ(h.status().connectFailures, 0u);
+    ASSERT_TRUE(publishRaw(port, {{stateTopic(kCell), payloadOf({.atMs = 0})}}, true));
+
+    ASSERT_TRUE(postgres->start()) << postgres->why();
+    ASSERT_TRUE(eventually([&] { return h.status().connected; }, 20000ms)) << log.all();
+    ASSERT_TRUE(eventually([&] { return !open()->cellMemories().empty(); }, 10000ms)) << log.all();
+    ASSERT_TRUE(publishRaw(port, {{stateTopic(kCell), payloadOf({.atMs = 500, .notReady = {{3, 1}}})}}));
+    ASSERT_TRUE(keeps(1)) << log.all();
+    EXPECT_EQ(keptChanges(), std::vector<StoredEvent>{stored(kCell, 500, 3, 1, 0, 1, 1)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, HistorianPostgresTest, ::testing::Values(Kind::Postgres), kindName);
 INSTANTIATE_TEST_SUITE_P(Both, HistorianTest, ::testing::Values(Kind::Sqlite, Kind::Postgres), kindName);
 
 }  // namespace
