@@ -115,7 +115,7 @@ void CellIntake::takeState(Track& t, const mqtt::ReceivedState& r, Time now, Bat
             if (!marked) out.events.push_back({m.cell, {image.at, node, kInputFirstOut, {}, 0, 1, stateOf(node)}, true});
         }
         for (const int16_t node : m.firstOut)
-            if (!holds(s.firstOut, node) && static_cast<std::size_t>(node) <= image.nodes.size())
+            if (!holds(s.firstOut, node) && node >= 1 && static_cast<std::size_t>(node) <= image.nodes.size())
                 out.events.push_back({m.cell, {image.at, node, kInputFirstOut, {}, 1, 0, stateOf(node)}, false});
     }
     // A cell judged stale that speaks again is online.

@@ -74,7 +74,8 @@ bool decodeImage(std::string_view text, CellMemory& m)
         while (true) {
             const std::size_t comma = list.find(',');
             int16_t node = 0;
-            if (!number(list.substr(0, comma), node)) return false;
+            // Node numbers of the image, ascending, as a state names them.
+            if (!number(list.substr(0, comma), node) || node < 1 || (!firstOut.empty() && node <= firstOut.back())) return false;
             firstOut.push_back(node);
             if (comma == std::string_view::npos) break;
             list.remove_prefix(comma + 1);
@@ -88,6 +89,7 @@ bool decodeImage(std::string_view text, CellMemory& m)
         for (std::size_t i = 0; i < n.states.size(); ++i) n.states[i] = (bits >> i) & 1u;
         image.nodes.push_back(n);
     }
+    if (!firstOut.empty() && static_cast<std::size_t>(firstOut.back()) > image.nodes.size()) return false;
     m.live = f[1] == "1";
     m.firstOut = std::move(firstOut);
     m.image = std::move(image);

@@ -45,6 +45,8 @@ TEST(CellMemory, RefusesTextsItCannotRead)
     const char* texts[] = {
         "", "2 1 0 - 000:0", "1 2 0 - 000:0", "1 1 256 - 000:0", "1 1 0 x 000:0", "1 1 0 1,,2 000:0",
         "1 1 0 - 0000:0", "1 1 0 - 00g:0", "1 1 0 - 000:", "1 1 0 - 000", "1 1 0",
+        // first-out nodes that are not nodes of the image, ascending
+        "1 1 0 0 000:0", "1 1 0 -1 000:0", "1 1 0 2 000:0", "1 1 0 2,1 000:0 000:0", "1 1 0 1,1 000:0",
     };
     for (const char* text : texts) {
         historian::CellMemory m;
