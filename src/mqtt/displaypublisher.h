@@ -1,11 +1,15 @@
 #pragma once
 // Publishing a display's state as an observer of its polls: after every start, every tick and
 // every change of liveness it hands the state its tiles show (their display states with the
-// hidden inputs, their labels) to a StatePublisher, which decides what is sent. A state that
-// cannot be put together is not published; the display goes on.
+// hidden inputs, their labels, the first-out it follows) to a StatePublisher, which decides
+// what is sent. A state that cannot be put together is not published; the display goes on.
 #include <memory>
 
 #include "history/pollobserver.h"
+
+namespace quv::history {
+class FirstOutObserver;
+}
 
 namespace quv::mqtt {
 
@@ -18,6 +22,9 @@ public:
     ~DisplayPublisher() override;
 
     const StatePublisher& publisher() const noexcept { return *publisher_; }
+    // The first-out the state carries (nullptr: none, firstOut stays empty). It must hear each
+    // read before this publisher (subscribed before it to the same feed) and outlive it.
+    void followFirstOut(const history::FirstOutObserver* firstOut) noexcept { firstOut_ = firstOut; }
     // Hands the display's state over now; before the first start (no model) nothing.
     void publish(const shell::QuvDiagDisplay& display) noexcept;
 
@@ -27,6 +34,7 @@ public:
 
 private:
     std::unique_ptr<StatePublisher> publisher_;
+    const history::FirstOutObserver* firstOut_ = nullptr;
 };
 
 }  // namespace quv::mqtt

@@ -93,7 +93,7 @@ TEST_F(PollFeedTest, EachMomentIsToldOnceAndInOrder)
     EXPECT_EQ(recorder.take(), Heard{"polled"}) << "an unchanged read is a poll, nothing more";
     estop(true);
     tick();
-    EXPECT_EQ(recorder.take(), (Heard{"polled", "changed"}));
+    EXPECT_EQ(recorder.take(), (Heard{"changed", "polled"})) << "the end of the tick comes after what it read";
     EXPECT_EQ(feed->lastChangedRead(), clock.wallNow());
 
     // Halted after that changed read: the display's new-data flag is left as it was, yet these
