@@ -21,6 +21,7 @@ void HostWindow::publishTo(std::unique_ptr<mqtt::StatePublisher> publisher)
 {
     if (!publisher) return;
     auto observer = std::make_unique<mqtt::DisplayPublisher>(std::move(publisher));
+    observer->followFirstOut(&display_->firstOutObserver());
     publisher_ = &observer->publisher();
     // The state as it is now, then after every poll.
     observer->publish(display_->display());
