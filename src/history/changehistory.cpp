@@ -46,6 +46,8 @@ HistoryListening ChangeHistory::listen(std::function<void(const HistoryChange&)>
     return HistoryListening(changed_, changed_->connect(std::move(listener)));
 }
 
+std::size_t ChangeHistory::addRead(const CircuitImage& image) { return addRead(image, {}); }
+
 std::size_t ChangeHistory::addRead(const CircuitImage& image, const std::vector<int16_t>& firstOut)
 {
     std::size_t added = 0;
