@@ -19,6 +19,7 @@
 #include "errorpanel.h"
 #include "helptext.h"
 #include "history/changehistory.h"
+#include "history/firstoutobserver.h"
 #include "history/historyrecorder.h"
 #include "history/pollfeed.h"
 #include "history/pollobserver.h"
@@ -88,7 +89,6 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     // Key names in the same language as the rest, for as long as the window lives.
     keyNames_ = std::make_unique<KeyNameTranslator>(*display_);
     QCoreApplication::installTranslator(keyNames_.get());
-    feed_ = std::make_unique<history::PollFeed>(display_->display());
     keepHistory();
     buildPanels();
     status_ = new StatusLine(*statusBar());
@@ -107,7 +107,10 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
 HostWindow::~HostWindow()
 {
     QCoreApplication::removeTranslator(keyNames_.get());
-    // The observers go before the display they observe (the publisher says goodbye first).
+    // The observers go before the display they observe (the publisher says goodbye first), and
+    // leave its feed as they go.
+    for (const auto& o : observers_) pollFeed().unsubscribe(*o);
+    pollFeed().unsubscribe(*recorder_);
     observers_.clear();
 }
 
@@ -120,7 +123,8 @@ void HostWindow::keepHistory()
                                                                errors_->addLine(display_->QuvGetDBString(
                                                                    "QuvHostHistoryFileFailed|" + QString::fromStdString(why)));
                                                            });
-    feed_->subscribe(*recorder_);
+    recorder_->followFirstOut(&display_->firstOutObserver());
+    pollFeed().subscribe(*recorder_);
 }
 
 void HostWindow::buildPanels()
@@ -155,7 +159,7 @@ void HostWindow::connectDisplay()
     // The widget judges after every poll and four times a second, and tells each change; the
     // observers hear it from the feed, which judges at the same moments.
     connect(display_, &W::liveChanged, this, [this] {
-        feed_->judgeLive();
+        pollFeed().judgeLive();
         updateLiveState();
         tellNotLive();
     });
@@ -164,9 +168,11 @@ void HostWindow::connectDisplay()
 
 const history::ChangeHistory& HostWindow::changeHistory() const noexcept { return recorder_->history(); }
 
+history::PollFeed& HostWindow::pollFeed() noexcept { return display_->pollFeed(); }
+
 void HostWindow::observe(std::unique_ptr<history::PollObserver> observer)
 {
-    feed_->subscribe(*observer);
+    pollFeed().subscribe(*observer);
     observers_.push_back(std::move(observer));
 }
 
@@ -195,8 +201,8 @@ void HostWindow::start()
 {
     errors_->clear();
     status_->setSaved({});
+    // The display tells its feed, and so the window's observers, of the start.
     display_->InitQuv(options_.sim);
-    feed_->started();
     if (const QuvCircuit* c = display_->display().circuit()) {
         QStringList names;
         for (int32_t i = 2; i <= c->cStateValues.Count(); ++i) names << QString::fromStdString(c->cStateValues.Item(i));
@@ -285,7 +291,7 @@ void HostWindow::updateLiveState()
     status_->setSource(!options_.cell.isEmpty() ? display_->QuvGetDBString("QuvHostSourceRemote|" + options_.cell)
                                                 : text(options_.sim ? "QuvHostSourceSim" : "QuvHostSourceDriver"));
     status_->setPolling(reason.isEmpty() ? text("QuvHostPolling") : text("QuvHostPollingNotLive"));
-    const auto read = feed_->lastChangedRead();
+    const auto read = display_->pollFeed().lastChangedRead();
     status_->setLastRead(read ? display_->QuvGetDBString("QuvHostLastChangedRead|" + clockTime(*read)) : text("QuvHostNoChangedRead"));
 }
 
@@ -303,9 +309,9 @@ void HostWindow::showAbout()
 
 void HostWindow::back()
 {
+    // Back in the circuit view the control reads once more: the display's feed tells the
+    // observers of that read.
     display_->CloseView();
-    // Back in the circuit view the control reads once more: the observers hear that read.
-    feed_->viewClosed();
 }
 
 void HostWindow::save()
