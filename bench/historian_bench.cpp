@@ -119,7 +119,7 @@ historian::Batch plantBatch(int round)
         const auto node = static_cast<int16_t>(1 + (k / kBatchCells) % 32);
         const auto input = static_cast<int16_t>(1 + k % 12);
         const auto value = static_cast<int16_t>((round + k) % 2);
-        b.events.push_back({cellName(cell), {at, node, input, {}, static_cast<int16_t>(1 - value), value, value}, false});
+        b.events.push_back({cellName(cell), {at, node, input, {}, static_cast<int16_t>(1 - value), value, value}});
     }
     const mqtt::CircuitState full = fullCircuitState();
     for (int cell = 0; cell < kBatchCells; ++cell) {

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         for (const StoredEvent& e : b.events) {
             FUZZ_CHECK(e.event.node >= 0 && e.event.node <= 32);
             FUZZ_CHECK(e.event.input >= kInputFirstOut && e.event.input <= 12);
-            FUZZ_CHECK(!e.firstOut || e.event.node >= 1);
+            FUZZ_CHECK(!e.event.firstOut || e.event.node >= 1);
         }
         for (const CellMemory& m : b.cells) FUZZ_CHECK(!m.image || m.image->nodes.size() <= 32);
         now += std::chrono::milliseconds(200);

@@ -57,13 +57,13 @@ void printEvents(historian::HistoryStore& store, const historian::EventQuery& qu
                 .key("old").value(e.oldValue)
                 .key("new").value(e.newValue)
                 .key("state").value(e.state)
-                .key("firstOut").value(s.firstOut)
+                .key("firstOut").value(e.firstOut)
                 .endObject();
             out << w.str() << "\n";
         } else {
             out << history::isoTime(e.at) << ',' << history::csvField(s.cell) << ',' << e.node << ','
                 << history::csvField(names.of(e.input)) << ',' << e.oldValue << ',' << e.newValue << ',' << e.state << ','
-                << (s.firstOut ? 1 : 0) << kLineEnd;
+                << (e.firstOut ? 1 : 0) << kLineEnd;
         }
     });
 }

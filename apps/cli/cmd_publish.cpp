@@ -7,6 +7,7 @@
 
 #include "circuit_json.h"
 #include "commands.h"
+#include "history/firstout.h"
 #include "mqtt/circuitstateof.h"
 #include "mqtt/mqttsettings.h"
 #include "mqtt/statepublisher.h"
@@ -107,13 +108,23 @@ int cmdPublish(const Args& args, std::ostream& out)
     shell::LiveHistory history;
     history.startedAt = std::chrono::steady_clock::now();
     uint64_t reads = 0;
+    // The display's rule over every input; nobody acknowledges here, so only a read with every
+    // node ready clears it. The start's read is the baseline.
+    history::FirstOut firstOut;
     {
         mqtt::StatePublisher publisher(settings);
         const auto publishRead = [&](int16_t rc) {
             const PollOutcome o = outcomeOfRead(circuit, rc);
             if (wasRead(o.outcome)) history.lastGoodRead = o.at;
             // A tool has no node elements with hide lists: every input counts.
-            const mqtt::CircuitState state = mqtt::circuitStateOf(circuit, o, shell::judgeLiveness(o, history, o.at));
+            mqtt::CircuitState state = mqtt::circuitStateOf(circuit, o, shell::judgeLiveness(o, history, o.at));
+            if (reads == 0 || o.outcome == PollOutcomeClass::ReadChanged) {
+                std::vector<int16_t> states;
+                for (const mqtt::NodeState& n : state.nodes) states.push_back(n.displayState);
+                if (reads == 0) firstOut.start(std::move(states));
+                else firstOut.read(std::move(states), o.wallTime);
+            }
+            state.firstOut = firstOut.nodes();
             publisher.publish(state);
             if (edge) edge->publish(state);
             ++reads;

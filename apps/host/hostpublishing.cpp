@@ -25,6 +25,7 @@ void HostWindow::publishTo(std::unique_ptr<mqtt::StatePublisher> publisher)
 void HostWindow::publishTo(std::unique_ptr<mqtt::DisplayPublisher> observer)
 {
     if (!observer) return;
+    observer->followFirstOut(&display_->firstOutObserver());
     publisher_ = &observer->publisher();
     // The state as it is now, then after every poll.
     observer->publish(display_->display());

@@ -20,6 +20,7 @@
 #include "errorpanel.h"
 #include "helptext.h"
 #include "history/changehistory.h"
+#include "history/firstoutobserver.h"
 #include "history/historyrecorder.h"
 #include "history/pollfeed.h"
 #include "history/pollobserver.h"
@@ -89,7 +90,6 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     // Key names in the same language as the rest, for as long as the window lives.
     keyNames_ = std::make_unique<KeyNameTranslator>(*display_);
     QCoreApplication::installTranslator(keyNames_.get());
-    feed_ = std::make_unique<history::PollFeed>(display_->display());
     keepHistory();
     buildPanels();
     loadEarlierHistory();
@@ -109,7 +109,10 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
 HostWindow::~HostWindow()
 {
     QCoreApplication::removeTranslator(keyNames_.get());
-    // The observers go before the display they observe (the publisher says goodbye first).
+    // The observers go before the display they observe (the publisher says goodbye first), and
+    // leave its feed as they go.
+    for (const auto& o : observers_) pollFeed().unsubscribe(*o);
+    pollFeed().unsubscribe(*recorder_);
     observers_.clear();
 }
 
@@ -124,7 +127,8 @@ void HostWindow::keepHistory()
                                                                errors_->addLine(display_->QuvGetDBString(
                                                                    "QuvHostHistoryFileFailed|" + QString::fromStdString(why)));
                                                            });
-    feed_->subscribe(*recorder_);
+    recorder_->followFirstOut(&display_->firstOutObserver());
+    pollFeed().subscribe(*recorder_);
 }
 
 void HostWindow::loadEarlierHistory()
@@ -188,7 +192,7 @@ void HostWindow::connectDisplay()
     // The widget judges after every poll and four times a second, and tells each change; the
     // observers hear it from the feed, which judges at the same moments.
     connect(display_, &W::liveChanged, this, [this] {
-        feed_->judgeLive();
+        pollFeed().judgeLive();
         updateLiveState();
         tellNotLive();
     });
@@ -197,9 +201,11 @@ void HostWindow::connectDisplay()
 
 const history::ChangeHistory& HostWindow::changeHistory() const noexcept { return recorder_->history(); }
 
+history::PollFeed& HostWindow::pollFeed() noexcept { return display_->pollFeed(); }
+
 void HostWindow::observe(std::unique_ptr<history::PollObserver> observer)
 {
-    feed_->subscribe(*observer);
+    pollFeed().subscribe(*observer);
     observers_.push_back(std::move(observer));
 }
 
@@ -228,8 +234,8 @@ void HostWindow::start()
 {
     errors_->clear();
     status_->setSaved({});
+    // The display tells its feed, and so the window's observers, of the start.
     display_->InitQuv(options_.sim);
-    feed_->started();
     if (const QuvCircuit* c = display_->display().circuit()) {
         QStringList names;
         for (int32_t i = 2; i <= c->cStateValues.Count(); ++i) names << QString::fromStdString(c->cStateValues.Item(i));
@@ -318,7 +324,7 @@ void HostWindow::updateLiveState()
     status_->setSource(!options_.cell.isEmpty() ? display_->QuvGetDBString("QuvHostSourceRemote|" + options_.cell)
                                                 : text(options_.sim ? "QuvHostSourceSim" : "QuvHostSourceDriver"));
     status_->setPolling(reason.isEmpty() ? text("QuvHostPolling") : text("QuvHostPollingNotLive"));
-    const auto read = feed_->lastChangedRead();
+    const auto read = display_->pollFeed().lastChangedRead();
     status_->setLastRead(read ? display_->QuvGetDBString("QuvHostLastChangedRead|" + clockTime(*read)) : text("QuvHostNoChangedRead"));
 }
 
@@ -336,9 +342,9 @@ void HostWindow::showAbout()
 
 void HostWindow::back()
 {
+    // Back in the circuit view the control reads once more: the display's feed tells the
+    // observers of that read.
     display_->CloseView();
-    // Back in the circuit view the control reads once more: the observers hear that read.
-    feed_->viewClosed();
 }
 
 void HostWindow::save()

@@ -8,7 +8,8 @@
 //
 // The window shows; it keeps nothing of the circuit itself. What follows each poll (the change
 // history, publishing) are observers of the display's polls (history/pollfeed.h), which the
-// window owns and shows.
+// window owns and shows; the first-out is the display's own, which the history and publishing
+// follow.
 //
 // Every text of the window comes from the control's language catalogues by key, so that the
 // program speaks the language the control speaks.
@@ -59,8 +60,9 @@ public:
     qt::QuvDiagWidget& display() noexcept { return *display_; }
     const history::ChangeHistory& changeHistory() const noexcept;
     HistoryPanel& historyPanel() noexcept { return *historyPanel_; }
-    // The moments of the display its observers hear; observe() adds one the window keeps.
-    history::PollFeed& pollFeed() noexcept { return *feed_; }
+    // The moments of the display its observers hear (the display's own feed, which hears the
+    // window's starts and returns to the circuit view); observe() adds one the window keeps.
+    history::PollFeed& pollFeed() noexcept;
     void observe(std::unique_ptr<history::PollObserver> observer);
     // Starts the display (InitQuv) in the mode of the options.
     void start();
@@ -113,7 +115,6 @@ private:
     HostOptions options_;
     std::unique_ptr<KeyNameTranslator> keyNames_;
     qt::QuvDiagWidget* display_ = nullptr;
-    std::unique_ptr<history::PollFeed> feed_;
     std::unique_ptr<history::HistoryRecorder> recorder_;
     std::vector<std::unique_ptr<history::PollObserver>> observers_;
     const mqtt::StatePublisher* publisher_ = nullptr;

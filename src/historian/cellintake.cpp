@@ -37,7 +37,7 @@ struct CellIntake::Track {
         memory.cell = std::move(name);
         // The history's comparison, kept for one cell: its events go to the batch being filled.
         changes.onEvent = [this](const history::HistoryEvent& e) {
-            StoredEvent s{memory.cell, e, false};
+            StoredEvent s{memory.cell, e};
             s.event.inputText.clear();
             sink->push_back(std::move(s));
         };
@@ -98,25 +98,27 @@ void CellIntake::takeState(Track& t, const mqtt::ReceivedState& r, Time now, Bat
     CellMemory& m = t.memory;
     const bool baseline = m.image && m.image->nodes.size() == image.nodes.size();
     const bool sameState = sameImage(m.image, image) && m.live == s.live && m.firstOut == s.firstOut;
+    // The nodes this read made first-out: their changes of the read carry the flag.
+    std::vector<int16_t> entered;
+    if (baseline)
+        for (const int16_t node : s.firstOut)
+            if (!holds(m.firstOut, node)) entered.push_back(node);
     const std::size_t first = out.events.size();
     t.sink = &out.events;
-    t.changes.addRead(image);
+    t.changes.addRead(image, entered);
     if (baseline && m.live != s.live) t.changes.addLive(s.live, image.at);
     if (baseline) {
-        // A node that joined the first-out nodes with this read is marked on its changes of
-        // the read; one that has none (nothing else changed) and one that left get an event
-        // of their own.
+        // A node made first-out by a read without another change of its own, and one that is no
+        // longer first-out (acknowledged, everything ready), get an event of their own.
         const auto stateOf = [&](int16_t node) { return image.nodes[static_cast<std::size_t>(node - 1)].displayState; };
-        for (const int16_t node : s.firstOut) {
-            if (holds(m.firstOut, node) || node < 1 || static_cast<std::size_t>(node) > image.nodes.size()) continue;
-            bool marked = false;
-            for (std::size_t k = first; k < out.events.size(); ++k)
-                if (out.events[k].event.node == node) marked = out.events[k].firstOut = true;
-            if (!marked) out.events.push_back({m.cell, {image.at, node, kInputFirstOut, {}, 0, 1, stateOf(node)}, true});
+        for (const int16_t node : entered) {
+            const bool marked = std::any_of(out.events.begin() + static_cast<std::ptrdiff_t>(first), out.events.end(),
+                                            [&](const StoredEvent& e) { return e.event.node == node; });
+            if (!marked) out.events.push_back({m.cell, {image.at, node, kInputFirstOut, {}, 0, 1, stateOf(node), true}});
         }
         for (const int16_t node : m.firstOut)
             if (!holds(s.firstOut, node) && node >= 1 && static_cast<std::size_t>(node) <= image.nodes.size())
-                out.events.push_back({m.cell, {image.at, node, kInputFirstOut, {}, 1, 0, stateOf(node)}, false});
+                out.events.push_back({m.cell, {image.at, node, kInputFirstOut, {}, 1, 0, stateOf(node)}});
     }
     // A cell judged stale that speaks again is online.
     if (m.presence == mqtt::CellPresence::Stale) presenceChanged(t, mqtt::CellPresence::Online, now, out);
@@ -132,7 +134,7 @@ void CellIntake::presenceChanged(Track& t, mqtt::CellPresence to, Time now, Batc
     CellMemory& m = t.memory;
     if (m.presence == to) return;
     const auto from = static_cast<int16_t>(m.presence.value_or(mqtt::CellPresence::Unknown));
-    out.events.push_back({m.cell, {now, history::kCircuit, kInputPresence, {}, from, static_cast<int16_t>(to), 0}, false});
+    out.events.push_back({m.cell, {now, history::kCircuit, kInputPresence, {}, from, static_cast<int16_t>(to), 0}});
     m.presence = to;
     out.cells.push_back(m);
 }

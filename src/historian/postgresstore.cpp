@@ -214,7 +214,7 @@ void PostgresStore::copyEvents(const Batch& batch, const std::map<std::string, i
         const history::HistoryEvent& e = s.event;
         chunk += std::to_string(storedTime(e.at));
         for (const int64_t v : {idOf(s.cell, learnt), int64_t{e.node}, int64_t{e.input}, int64_t{e.oldValue},
-                                int64_t{e.newValue}, int64_t{e.state}, int64_t{s.firstOut}})
+                                int64_t{e.newValue}, int64_t{e.state}, int64_t{e.firstOut}})
             chunk += '\t' + std::to_string(v);
         chunk += '\n';
         if (chunk.size() > 64 * 1024) flush();
@@ -296,7 +296,7 @@ void PostgresStore::visitEvents(const EventQuery& query, const std::function<voi
                 e.event.oldValue = static_cast<int16_t>(r.integer(row, 4));
                 e.event.newValue = static_cast<int16_t>(r.integer(row, 5));
                 e.event.state = static_cast<int16_t>(r.integer(row, 6));
-                e.firstOut = r.integer(row, 7) != 0;
+                e.event.firstOut = r.integer(row, 7) != 0;
                 visit(e);
             }
             if (r.rows() < kRowsPerFetch) break;

@@ -201,7 +201,7 @@ void SqliteStore::write(const Batch& batch)
                 .bind(int64_t{e.oldValue})
                 .bind(int64_t{e.newValue})
                 .bind(int64_t{e.state})
-                .bind(int64_t{s.firstOut});
+                .bind(int64_t{e.firstOut});
             insert.step(shown_);
         }
         for (const CellMemory& m : batch.cells) {
@@ -245,7 +245,7 @@ void SqliteStore::visitEvents(const EventQuery& query, const std::function<void(
         e.event.oldValue = static_cast<int16_t>(s.integer(4));
         e.event.newValue = static_cast<int16_t>(s.integer(5));
         e.event.state = static_cast<int16_t>(s.integer(6));
-        e.firstOut = s.integer(7) != 0;
+        e.event.firstOut = s.integer(7) != 0;
         visit(e);
     }
 }

@@ -23,10 +23,10 @@ struct StoredEvent {
     std::string cell;
     // The change as the history keeps it; its time is the cell's own (the time of the read) and
     // inputText is empty while stored: names are given when the events are shown (eventnames.h).
+    // Its first-out flag: the read made the node first-out (it joined the cell's first-out
+    // nodes with it); the node's later changes, and those of nodes that dropped after it, are
+    // not.
     history::HistoryEvent event;
-    // This change made its node first-out: the node joined the cell's first-out set with this
-    // read. The node's later changes, and those of nodes that dropped after it, are not.
-    bool firstOut = false;
 
     bool operator==(const StoredEvent&) const = default;
 };

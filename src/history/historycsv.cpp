@@ -97,7 +97,8 @@ std::string csvField(std::string_view field)
 std::string csvLine(const HistoryEvent& e)
 {
     return isoTime(e.at) + "," + std::to_string(e.node) + "," + csvField(e.inputText) + "," + std::to_string(e.oldValue) +
-           "," + std::to_string(e.newValue) + "," + std::to_string(e.state) + "," + std::to_string(e.input) + "\r\n";
+           "," + std::to_string(e.newValue) + "," + std::to_string(e.state) + "," + std::to_string(e.input) + "," +
+           (e.firstOut ? "1" : "0") + "\r\n";
 }
 
 std::vector<HistoryEvent> parseCsv(std::string_view text)
@@ -105,13 +106,17 @@ std::vector<HistoryEvent> parseCsv(std::string_view text)
     std::vector<HistoryEvent> events;
     std::size_t pos = 0;
     while (auto fields = nextRecord(text, pos)) {
-        if (fields->size() != 7) continue;
+        // Seven fields: a line written before the first_out column.
+        if (fields->size() != 7 && fields->size() != 8) continue;
         const auto& f = *fields;
         HistoryEvent e;
         const auto at = parseIsoTime(f[0]);
+        int16_t firstOut = 0;
         if (!at || !number(f[1], e.node) || !number(f[3], e.oldValue) || !number(f[4], e.newValue) ||
             !number(f[5], e.state) || !number(f[6], e.input))
             continue;
+        if (f.size() == 8 && (!number(f[7], firstOut) || firstOut < 0 || firstOut > 1)) continue;
+        e.firstOut = firstOut == 1;
         e.at = *at;
         e.inputText = f[2];
         events.push_back(std::move(e));

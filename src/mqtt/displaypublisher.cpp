@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control/displayform.h"
+#include "history/firstoutobserver.h"
 #include "history/tilestate.h"
 #include "mqtt/circuitstateof.h"
 #include "mqtt/statepublisher.h"
@@ -35,7 +36,8 @@ void DisplayPublisher::publish(const shell::QuvDiagDisplay& display) noexcept
         const auto labels = [&tiles](int16_t n) {
             return tiles.Exists(n) ? std::array<std::string, 2>{tiles(n).SLABEL1(), tiles(n).SLABEL2()} : std::array<std::string, 2>{};
         };
-        const CircuitState state = circuitStateOf(*c, display.pollOutcome(), display.liveState(), shown, labels);
+        CircuitState state = circuitStateOf(*c, display.pollOutcome(), display.liveState(), shown, labels);
+        if (firstOut_) state.firstOut = firstOut_->nodes();
         publisher_->publish(state);
 #ifdef QUVDIAG_WITH_SPARKPLUG
         if (edge_) edge_->publish(state);

@@ -1,12 +1,16 @@
 #pragma once
 // Publishing a display's state as an observer of its polls: after every start, every tick and
 // every change of liveness it hands the state its tiles show (their display states with the
-// hidden inputs, their labels) to a StatePublisher, which decides what is sent, and, where one is
-// given, the same state to a Sparkplug B edge node (docs/sparkplug.md). A state that cannot be
-// put together is not published; the display goes on.
+// hidden inputs, their labels, the first-out it follows) to a StatePublisher, which decides
+// what is sent, and, where one is given, the same state to a Sparkplug B edge node
+// (docs/sparkplug.md). A state that cannot be put together is not published; the display goes on.
 #include <memory>
 
 #include "history/pollobserver.h"
+
+namespace quv::history {
+class FirstOutObserver;
+}
 
 namespace quv::mqtt {
 
@@ -24,6 +28,9 @@ public:
     ~DisplayPublisher() override;
 
     const StatePublisher& publisher() const noexcept { return *publisher_; }
+    // The first-out the state carries (nullptr: none, firstOut stays empty). It must hear each
+    // read before this publisher (subscribed before it to the same feed) and outlive it.
+    void followFirstOut(const history::FirstOutObserver* firstOut) noexcept { firstOut_ = firstOut; }
     // Hands the display's state over now; before the first start (no model) nothing.
     void publish(const shell::QuvDiagDisplay& display) noexcept;
 
@@ -36,6 +43,7 @@ private:
 #ifdef QUVDIAG_WITH_SPARKPLUG
     std::unique_ptr<SparkplugPublisher> edge_;  // after publisher_, so that it goes first
 #endif
+    const history::FirstOutObserver* firstOut_ = nullptr;
 };
 
 }  // namespace quv::mqtt

@@ -15,7 +15,7 @@ using historian::StoredEvent;
 StoredEvent event(const std::string& cell, std::chrono::system_clock::time_point t, int16_t node, int16_t input,
                   int16_t oldValue, int16_t newValue, int16_t state, bool firstOut = false)
 {
-    return {cell, {std::chrono::floor<std::chrono::milliseconds>(t), node, input, {}, oldValue, newValue, state}, firstOut};
+    return {cell, {std::chrono::floor<std::chrono::milliseconds>(t), node, input, {}, oldValue, newValue, state, firstOut}};
 }
 
 class HistoryCommandTest : public CliTest {

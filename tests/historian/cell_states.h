@@ -62,7 +62,7 @@ inline std::string statusTopic(const std::string& cell) { return "quvdiag/" + ce
 inline historian::StoredEvent stored(const std::string& cell, int64_t atMs, int16_t node, int16_t input, int16_t oldValue,
                                      int16_t newValue, int16_t state, bool firstOut = false)
 {
-    return {cell, {at(atMs), node, input, {}, oldValue, newValue, state}, firstOut};
+    return {cell, {at(atMs), node, input, {}, oldValue, newValue, state, firstOut}};
 }
 
 }  // namespace quv::test

@@ -79,7 +79,7 @@ TEST_P(WriterTest, RemovesEventsOlderThanItKeeps)
     Batch b;
     for (const int daysAgo : {40, 31, 29, 1})
         for (int i = 0; i < 3; ++i)
-            b.events.push_back({"a", {now - std::chrono::days(daysAgo) + std::chrono::milliseconds(i), 1, 1, {}, 0, 1, 1}, false});
+            b.events.push_back({"a", {now - std::chrono::days(daysAgo) + std::chrono::milliseconds(i), 1, 1, {}, 0, 1, 1}});
     open()->write(b);
     WriterSetup w = setup();
     w.keepDays = 30;

@@ -8,6 +8,7 @@
 
 #include "common/broker.h"
 #include "common/complete_configuration.h"
+#include "history/firstoutobserver.h"
 #include "history/pollfeed.h"
 #include "mqtt/displaypublisher.h"
 #include "mqtt/statepublisher.h"
@@ -133,6 +134,43 @@ TEST_F(DisplayPublisherTest, TheEdgeNodeTellsTheStateItsTilesShow)
     EXPECT_EQ(display->form().QuvDiagNode(2).iIsError, 0);
 }
 #endif
+
+// The first-out the publisher follows goes out with the state: the node whose tile dropped, and
+// none again once acknowledged (a change without a new reading, sent at the next poll).
+TEST_F(DisplayPublisherTest, TheFirstOutGoesOutWithTheStateAndAnAcknowledgeToo)
+{
+    configurationFile();
+    eStopImage(false);
+    make();
+    history::PollFeed feed(*display);
+    history::FirstOutObserver firstOut;
+    feed.subscribe(firstOut);
+    mqtt::MqttSettings settings;
+    settings.port = port;
+    settings.clientId = "display-publisher-first-out";
+    mqtt::DisplayPublisher publisher(std::make_unique<mqtt::StatePublisher>(settings));
+    publisher.followFirstOut(&firstOut);
+    feed.subscribe(publisher);
+    display->InitQuv(true);
+    feed.started();
+    const nlohmann::json first = newestState([](const nlohmann::json& j) { return j["nodeCount"] == 3; });
+    ASSERT_FALSE(first.is_null()) << "nothing published at the start";
+    EXPECT_EQ(first["firstOut"], nlohmann::json::array());
+
+    eStopImage(true);
+    ASSERT_TRUE(loop.tick(timer()));
+    const nlohmann::json dropped = newestState([](const nlohmann::json& j) { return !j["firstOut"].empty(); });
+    ASSERT_FALSE(dropped.is_null()) << "the first-out was not published";
+    EXPECT_EQ(dropped["firstOut"], nlohmann::json::array({2}));
+    EXPECT_EQ(dropped["nodes"][1]["state"], 1);
+
+    // The node is still not ready: only the first-out tells this state from the one before.
+    firstOut.acknowledge();
+    ASSERT_TRUE(loop.tick(timer()));
+    const nlohmann::json acknowledged =
+        newestState([](const nlohmann::json& j) { return j["firstOut"].empty() && j["nodes"][1]["state"] == 1; });
+    ASSERT_FALSE(acknowledged.is_null()) << "the acknowledge was not published";
+}
 
 }  // namespace
 }  // namespace quv
