@@ -173,8 +173,7 @@ std::optional<historian::DatabaseUrl> dayDatabase(bool postgres, std::chrono::sy
             const auto value = static_cast<int16_t>(k % 2);
             b.events.push_back({cellName(cell),
                                 {at, static_cast<int16_t>(1 + k % 32), static_cast<int16_t>(1 + k % 12), {},
-                                 static_cast<int16_t>(1 - value), value, value},
-                                false});
+                                 static_cast<int16_t>(1 - value), value, value}});
         }
         store->write(b);
     }

@@ -9,6 +9,7 @@
 #include "common/broker.h"
 #include "common/mqtt_clients.h"
 #include "historian/historian.h"
+#include "mqtt/cell_process.h"
 #include "mqtt/statepublisher.h"
 #include "store_fixture.h"
 
@@ -153,6 +154,100 @@ TEST_P(HistorianTest, KilledAndStartedAgainLosesNothingTheBrokerKept)
     EXPECT_THAT(said, ::testing::HasSubstr("\"waiting\":0"));
     EXPECT_EQ(keptChanges(), expected);
 }
+
+// The cell as a plant has it: quvdiag-cli publish on a copy of the example cell (nodes 7 and 9 not
+// ready from the start), its simulation file changed by quvdiag-cli play. Node 2 drops, node 4
+// 0.6 s later, both come back; the historian, killed with SIGKILL, misses node 4 dropping and
+// coming back again, and is started again.
+class HistorianCellTest : public HistorianTest {
+protected:
+    // Plays scenario into the cell's simulation file, to its end.
+    bool play(const std::filesystem::path& cellSettings, const std::string& scenario) const
+    {
+        const std::filesystem::path file = folder.write("steps-" + std::to_string(++plays_) + ".scn", scenario);
+        ChildProcess p({QUVDIAG_CLI_PATH, "--config", cellSettings.string(), "play", file.string()});
+        return p.exitStatus(30s) == 0;
+    }
+    mutable int plays_ = 0;
+};
+
+// Both channels of a node's first input byte, bit 1: its external e-stop.
+std::string eStop(double at, int node, bool open)
+{
+    std::string s;
+    for (const char* field : {"a1", "b1", "b2"})
+        s += "at " + std::to_string(at) + " node " + std::to_string(node) + " " + field + " bit 1 " + (open ? "off" : "on") + "\n";
+    return s;
+}
+
+TEST_P(HistorianCellTest, APublishingCellsDropsInOrderWithTheFirstOutAndNothingLostOverARestart)
+{
+    if (!ready) return;
+    const std::filesystem::path cell = simulatedCell(folder.path(), kCell, port);
+    auto first = std::make_unique<ChildProcess>(cli({"historian"}));
+    CellProcess publisher(cell);
+    ASSERT_TRUE(publisher.running());
+    // The cell's first state is its baseline.
+    ASSERT_TRUE(eventually([&] { return !open()->cellMemories().empty() && open()->cellMemories()[0].image; }, 20000ms))
+        << first->readUntil("\x01", 1s);
+    ASSERT_TRUE(play(cell, eStop(0.5, 2, true) + eStop(1.1, 4, true) + eStop(2.1, 2, false) + eStop(2.1, 4, false)));
+    ASSERT_TRUE(keeps(4)) << first->readUntil("\x01", 1s);
+
+    const auto [csv, rc] = run({"history", "--cell", kCell, "--since", "-1h"});
+    EXPECT_EQ(rc, 0) << csv;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < csv.size();) {
+        const std::size_t end = csv.find("\r\n", at);
+        lines.push_back(csv.substr(at, end - at));
+        at = end + 2;
+    }
+    // Time, cell, node, input, old, new, state, first_out; the presence line first.
+    ASSERT_EQ(lines.size(), 6u) << csv;
+    EXPECT_EQ(lines[0], "time,cell,node,input,old,new,state,first_out");
+    EXPECT_THAT(lines[1], ::testing::EndsWith(",hall1-cell1,0,presence,3,0,0,0"));
+    EXPECT_THAT(lines[2], ::testing::EndsWith(",hall1-cell1,2,External e-stop,0,1,1,1"));
+    EXPECT_THAT(lines[3], ::testing::EndsWith(",hall1-cell1,4,External e-stop,0,1,1,0"));
+    EXPECT_THAT(lines[4], ::testing::EndsWith(",hall1-cell1,2,External e-stop,1,0,0,0"));
+    EXPECT_THAT(lines[5], ::testing::EndsWith(",hall1-cell1,4,External e-stop,1,0,0,0"));
+    // The cell's own times: node 4 dropped in a read 0.6 s after node 2's.
+    const auto changes = keptChanges();
+    ASSERT_EQ(changes.size(), 4u);
+    EXPECT_GE(changes[1].event.at - changes[0].event.at, 400ms);
+    const auto [top, topRc] = run({"history", "top"});
+    EXPECT_EQ(top, "cell,node,input,drops\r\nhall1-cell1,2,External e-stop,1\r\nhall1-cell1,4,External e-stop,1\r\n");
+
+    // Killed: what the cell sends now the broker keeps for the historian's session (QoS 1).
+    TestSubscriber states(port);
+    ASSERT_TRUE(states.connected());
+    ::kill(first->pid(), SIGKILL);
+    EXPECT_EQ(first->exitStatus(10s), 128 + SIGKILL);
+    ASSERT_TRUE(play(cell, eStop(0.2, 4, true) + eStop(0.8, 4, false)));
+    // Both states left the cell before the historian is back.
+    ASSERT_TRUE(eventually(
+        [&] {
+            int n = 0;
+            for (const auto& m : states.heard()) n += m.topic == stateTopic(kCell) && !m.retained;
+            return n >= 2;
+        },
+        10000ms));
+
+    ChildProcess second(cli({"historian"}));
+    ASSERT_TRUE(keeps(6)) << second.readUntil("\x01", 1s);
+    const auto all = keptChanges();
+    ASSERT_EQ(all.size(), 6u);
+    const std::vector<std::pair<int16_t, int16_t>> expected = {{2, 1}, {4, 1}, {2, 0}, {4, 0}, {4, 1}, {4, 0}};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(std::make_pair(all[i].event.node, all[i].event.newValue), expected[i]) << i;
+        EXPECT_EQ(all[i].event.input, 7) << i;
+        EXPECT_EQ(all[i].event.firstOut, i == 0) << i;
+        if (i > 0) {
+            EXPECT_GE(all[i].event.at, all[i - 1].event.at) << i;
+        }
+    }
+    EXPECT_EQ(second.terminate(10s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, HistorianCellTest, ::testing::Values(Kind::Sqlite, Kind::Postgres), kindName);
 
 class HistorianPostgresTest : public HistorianTest {};
 

@@ -21,9 +21,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-history::HistoryEvent change(std::chrono::system_clock::time_point t, int16_t node, int16_t input, int16_t from, int16_t to)
+history::HistoryEvent change(std::chrono::system_clock::time_point t, int16_t node, int16_t input, int16_t from, int16_t to,
+                             bool firstOut = false)
 {
-    return {std::chrono::floor<std::chrono::milliseconds>(t), node, input, {}, from, to, static_cast<int16_t>(input > 0 ? to : 0)};
+    return {std::chrono::floor<std::chrono::milliseconds>(t), node, input, {}, from, to, static_cast<int16_t>(input > 0 ? to : 0),
+            firstOut};
 }
 
 struct Language {
@@ -62,12 +64,12 @@ TEST_P(HistorianHistoryTest, TheCellsLastDayComesFirst)
     const auto now = std::chrono::system_clock::now();
     const auto dayAgo = now - 24h;
     const std::vector<historian::StoredEvent> kept = {
-        {"hall1-cell1", change(dayAgo - 1min, 2, 7, 0, 1), false},  // more than a day ago
-        {"hall1-cell1", change(dayAgo + 1min, 0, historian::kInputPresence, 3, 0), false},
-        {"hall1-cell1", change(now - 2h, 2, 7, 0, 1), true},
-        {"hall1-cell2", change(now - 2h, 2, 7, 0, 1), false},  // another cell
-        {"hall1-cell1", change(now - 1h, 2, 7, 1, 0), false},
-        {"hall1-cell1", change(now + 1h, 4, 7, 0, 1), false},  // after the window opened: its own to see
+        {"hall1-cell1", change(dayAgo - 1min, 2, 7, 0, 1)},  // more than a day ago
+        {"hall1-cell1", change(dayAgo + 1min, 0, historian::kInputPresence, 3, 0)},
+        {"hall1-cell1", change(now - 2h, 2, 7, 0, 1, true)},
+        {"hall1-cell2", change(now - 2h, 2, 7, 0, 1)},  // another cell
+        {"hall1-cell1", change(now - 1h, 2, 7, 1, 0)},
+        {"hall1-cell1", change(now + 1h, 4, 7, 0, 1)},  // after the window opened: its own to see
     };
     historian::openStore(historian::parseDatabaseUrl(db, "/"), historian::HistoryStore::Use::Intake)->write({kept, {}});
 
