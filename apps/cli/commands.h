@@ -35,6 +35,10 @@ int cmdRecord(const Args& args, std::ostream& out);
 int cmdPublish(const Args& args, std::ostream& out);
 int cmdWatch(const Args& args, std::ostream& out);
 #endif
+#ifdef QUVDIAG_WITH_HISTORIAN
+int cmdHistorian(const Args& args, std::ostream& out);
+int cmdHistory(const Args& args, std::ostream& out);
+#endif
 
 // The script command over any stream of commands, on a headless control of its own.
 int runScript(std::istream& in, std::ostream& out);

@@ -6,6 +6,10 @@
 #include <optional>
 
 #include "commandline.h"
+#ifdef QUVDIAG_WITH_HISTORIAN
+#include "historian/historiansettings.h"
+#include "historianhistory.h"
+#endif
 #include "hostwindow.h"
 #include "mqtt/displaypublisher.h"
 #include "mqtt/mqttsettings.h"
@@ -24,6 +28,7 @@ namespace quv::host {
 
 struct MqttSide {
     mqtt::MqttSettings settings;
+    std::filesystem::path settingsFile;  // its [History] tells the plant view where the historian keeps the plant's history
 #ifdef QUVDIAG_WITH_SPARKPLUG
     std::optional<mqtt::SparkplugSettings> sparkplug;  // with --sparkplug
 #endif
@@ -67,7 +72,7 @@ QWidget* cellShown(PlantWindow& plant, const std::string& cell)
         return nullptr;
     }
     const auto& display = w->display().display();
-    waitUntil([&] { return wasRead(display.pollOutcome().outcome); }, kCellReadWait);
+    waitUntil([&] { return wasRead(display.pollOutcome().outcome) && !w->earlierHistoryPending(); }, kCellReadWait);
     w->updateLiveState();
     return w;
 }
@@ -81,7 +86,7 @@ bool sparkplugBuiltIn() noexcept { return true; }
 
 std::shared_ptr<const MqttSide> loadMqttSide(const std::filesystem::path& settingsFile, bool sparkplug)
 {
-    auto side = std::make_shared<MqttSide>(MqttSide{mqtt::loadMqttSettings(settingsFile), std::nullopt});
+    auto side = std::make_shared<MqttSide>(MqttSide{mqtt::loadMqttSettings(settingsFile), settingsFile, std::nullopt});
     if (sparkplug) side->sparkplug = mqtt::loadSparkplugSettings(settingsFile, side->settings);
     return side;
 }
@@ -98,7 +103,7 @@ bool sparkplugBuiltIn() noexcept { return false; }
 
 std::shared_ptr<const MqttSide> loadMqttSide(const std::filesystem::path& settingsFile, bool)
 {
-    return std::make_shared<MqttSide>(MqttSide{mqtt::loadMqttSettings(settingsFile)});
+    return std::make_shared<MqttSide>(MqttSide{mqtt::loadMqttSettings(settingsFile), settingsFile});
 }
 
 void publishCell(HostWindow& window, const MqttSide& mqtt)
@@ -110,13 +115,19 @@ void publishCell(HostWindow& window, const MqttSide& mqtt)
 int runPlant(const HostCommandLine& cl, const MqttSide& mqtt)
 {
     std::shared_ptr<mqtt::PlantWatcher> watcher;
+    HostOptions cellOptions = cl.host;
     try {
+#ifdef QUVDIAG_WITH_HISTORIAN
+        // A remote cell's window shows what the historian kept of its last day.
+        if (const auto db = historian::loadHistorianSettings(mqtt.settingsFile).database)
+            cellOptions.earlierHistory = historianLastDay(*db);
+#endif
         watcher = std::make_shared<mqtt::PlantWatcher>(mqtt.settings);
     } catch (const Failure& f) {
         std::cerr << "quvdiag-host: " << f.description() << " (" << f.number() << ")\n";
         return 1;
     }
-    PlantWindow plant(watcher, cl.host);
+    PlantWindow plant(watcher, cellOptions);
     if (cl.host.size.isValid()) plant.resize(cl.host.size);
     plant.show();
     if (cl.cell) plant.openWhenKnown(QString::fromStdString(*cl.cell));

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -91,6 +92,7 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     QCoreApplication::installTranslator(keyNames_.get());
     keepHistory();
     buildPanels();
+    loadEarlierHistory();
     status_ = new StatusLine(*statusBar());
     actions_ = std::make_unique<HostActions>(buildHostActions(*this, options_.readOnly));
     new DisplayKeys(*display_, [this] { back(); });
@@ -118,13 +120,44 @@ void HostWindow::keepHistory()
 {
     // The history file's first failure is told once in the error panel; the display goes on
     // without the file. The panel exists by then: the file is read back only after it.
-    recorder_ = std::make_unique<history::HistoryRecorder>(options_.historySize, options_.historyFile.toStdString(),
+    const std::size_t capacity =
+        options_.earlierHistory ? std::max(options_.historySize, kEarlierHistoryCapacity) : options_.historySize;
+    recorder_ = std::make_unique<history::HistoryRecorder>(capacity, options_.historyFile.toStdString(),
                                                            [this](const std::string& why) {
                                                                errors_->addLine(display_->QuvGetDBString(
                                                                    "QuvHostHistoryFileFailed|" + QString::fromStdString(why)));
                                                            });
     recorder_->followFirstOut(&display_->firstOutObserver());
     pollFeed().subscribe(*recorder_);
+}
+
+void HostWindow::loadEarlierHistory()
+{
+    if (!options_.earlierHistory) return;
+    struct Fetched {
+        std::vector<history::HistoryEvent> events;
+        std::string why;
+    };
+    auto fetched = std::make_shared<Fetched>();
+    // Up to now: what the window polls from here on is its own.
+    QThread* worker = QThread::create([load = options_.earlierHistory, cell = options_.cell.toStdString(), fetched,
+                                       until = std::chrono::system_clock::now()] {
+        try {
+            fetched->events = load(cell, until);
+        } catch (const std::exception& e) {
+            fetched->why = e.what();
+        }
+    });
+    // The window may close first: the thread then ends on its own, and its result goes with it.
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, fetched] {
+        earlierPending_ = false;
+        if (!fetched->why.empty())
+            errors_->addLine(display_->QuvGetDBString("QuvHostHistorianFailed|" + QString::fromStdString(fetched->why)));
+        else recorder_->adopt(std::move(fetched->events));
+    });
+    earlierPending_ = true;
+    worker->start();
 }
 
 void HostWindow::buildPanels()

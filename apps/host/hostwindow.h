@@ -80,6 +80,8 @@ public:
     const mqtt::StatePublisher* publisher() const noexcept { return publisher_; }
     // The keys, gestures and version, as the Help shows them (HTML).
     QString helpText() const;
+    // Whether the earlier history of the options is still being fetched.
+    bool earlierHistoryPending() const noexcept { return earlierPending_; }
 
     // The operations of the window's own (the others are the display's).
     void back();
@@ -101,6 +103,9 @@ private:
     // Whether publishing reaches its broker, or why not, in the status line.
     void showPublishing();
     void keepHistory();
+    // Fetches options_.earlierHistory on a thread of its own and puts it before the window's
+    // own events; a failure is a line in the error panel.
+    void loadEarlierHistory();
     QString title() const;
     void onCloseView(qint16& viewType);
     void onQuvDiagError();
@@ -121,6 +126,7 @@ private:
     StatusLine* status_ = nullptr;
     // The cause of not being live last written to standard error; none while live.
     std::optional<std::pair<shell::LiveReason, PollOutcomeClass>> toldNotLive_;
+    bool earlierPending_ = false;
 };
 
 }  // namespace quv::host

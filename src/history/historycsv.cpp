@@ -13,17 +13,6 @@ namespace {
 // What start reads of a file at most: its tail, which holds far more than the ring.
 constexpr std::uintmax_t kReadLimit = 64u << 20;
 
-std::string csvField(std::string_view field)
-{
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
-    std::string out = "\"";
-    for (const char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
-
 // The fields of one record starting at pos; pos moves past its line end. nullopt at the end.
 std::optional<std::vector<std::string>> nextRecord(std::string_view text, std::size_t& pos)
 {
@@ -92,6 +81,17 @@ std::optional<std::chrono::system_clock::time_point> parseIsoTime(std::string_vi
     const sys_days day{date};
     if (day <= floor<days>(Time::min()) || day >= floor<days>(Time::max())) return std::nullopt;
     return day + hours{h} + minutes{mi} + seconds{s} + milliseconds{ms};
+}
+
+std::string csvField(std::string_view field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
+    std::string out = "\"";
+    for (const char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
 }
 
 std::string csvLine(const HistoryEvent& e)

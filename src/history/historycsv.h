@@ -25,6 +25,10 @@ inline constexpr std::string_view kCsvHeader = "time,node,input,old,new,state,in
 std::string isoTime(std::chrono::system_clock::time_point t);
 std::optional<std::chrono::system_clock::time_point> parseIsoTime(std::string_view text);
 
+// A field as RFC 4180 asks: enclosed in double quotes, its double quotes doubled, when it holds
+// a comma, a double quote or a line break; as it is otherwise.
+std::string csvField(std::string_view field);
+
 // One line of the file, with its CR LF.
 std::string csvLine(const HistoryEvent& e);
 // The events of a file's text, oldest first; the header and lines that are no event (a torn

@@ -54,6 +54,13 @@ HistoryRecorder::~HistoryRecorder() = default;
 
 const ChangeHistory& HistoryRecorder::history() const noexcept { return d->history; }
 
+void HistoryRecorder::adopt(std::vector<HistoryEvent> events)
+{
+    if (events.empty()) return;
+    d->history.adopt(std::move(events));
+    changed();
+}
+
 void HistoryRecorder::followFirstOut(const FirstOutObserver* firstOut) noexcept { d->firstOut = firstOut; }
 
 void HistoryRecorder::changed()

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "history/historyevent.h"
 #include "history/pollobserver.h"
 
 namespace quv::history {
@@ -26,6 +28,9 @@ public:
     ~HistoryRecorder() override;
 
     const ChangeHistory& history() const noexcept;
+    // Takes events kept elsewhere (a historian's of a remote cell), oldest first, before the
+    // ones the recorder kept itself.
+    void adopt(std::vector<HistoryEvent> events);
     // The first-out whose fixing reads flag their events (nullptr: none). It must hear each
     // read before this recorder (subscribed before it to the same feed) and outlive it.
     void followFirstOut(const FirstOutObserver* firstOut) noexcept;
