@@ -118,6 +118,7 @@ private:
     std::unique_ptr<history::HistoryRecorder> recorder_;
     std::vector<std::unique_ptr<history::PollObserver>> observers_;
     const mqtt::StatePublisher* publisher_ = nullptr;
+    const mqtt::DisplayPublisher* publishing_ = nullptr;
     std::unique_ptr<HostActions> actions_;
     QLabel* banner_ = nullptr;
     DisplaySplit* split_ = nullptr;

@@ -28,6 +28,10 @@ public:
     ~DisplayPublisher() override;
 
     const StatePublisher& publisher() const noexcept { return *publisher_; }
+#ifdef QUVDIAG_WITH_SPARKPLUG
+    // The edge node, null when the cell is none.
+    const SparkplugPublisher* edgeNode() const noexcept { return edge_.get(); }
+#endif
     // The first-out the state carries (nullptr: none, firstOut stays empty). It must hear each
     // read before this publisher (subscribed before it to the same feed) and outlive it.
     void followFirstOut(const history::FirstOutObserver* firstOut) noexcept { firstOut_ = firstOut; }
