@@ -1,17 +1,9 @@
 #pragma once
 // The subcommands of quvdiag-cli. Each takes the arguments after its name (global options
 // already removed), writes JSON lines or text to out and returns the exit code.
-#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
-
-namespace quv::form {
-class Timer;
-}
-namespace quv::shell {
-class QuvDiagDisplay;
-}
 
 namespace quv::cli {
 
@@ -31,12 +23,6 @@ int cmdRecord(const Args& args, std::ostream& out);
 int cmdPublish(const Args& args, std::ostream& out);
 int cmdWatch(const Args& args, std::ostream& out);
 #endif
-
-// The script command over any stream of commands, on a headless control of its own.
-int runScript(std::istream& in, std::ostream& out);
-// The same against another program's control (the operator program's): its host handles the
-// events, and tick delivers one tick of the poll timer.
-int runScript(std::istream& in, std::ostream& out, shell::QuvDiagDisplay& display, std::function<void(form::Timer&)> tick);
 
 // Thrown for wrong usage; main prints the message and exits with 2.
 struct UsageError {
