@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,10 +108,43 @@ void waitUntilTheDriverAnswers(DriverChannelKind kind)
     }
 }
 
+// What one benchmark's sessions waited, summed; reported as averages per session.
+struct Waits {
+    double missed = 0;
+    std::optional<double> later;
+    std::optional<double> end;
+
+    void report(benchmark::State& state, std::chrono::milliseconds deadline) const
+    {
+        const auto avg = benchmark::Counter::kAvgIterations;
+        state.counters["deadlineMs"] = static_cast<double>(deadline.count());
+        state.counters["missedMs"] = benchmark::Counter(missed, avg);
+        if (later) state.counters["laterMaxMs"] = benchmark::Counter(*later, avg);
+        if (end) state.counters["endMs"] = benchmark::Counter(*end, avg);
+    }
+};
+
+// The longest of five runs of f.
+double longestOfFive(const std::function<void()>& f)
+{
+    double most = 0;
+    for (int i = 0; i < 5; ++i) most = std::max(most, msOf(f));
+    return most;
+}
+
+// Ends a session: the hang released, then (not timed) until the driver answers again.
+void release(benchmark::State& state, const Fault& fault, DriverChannelKind kind)
+{
+    fault.set("healthy");
+    state.PauseTiming();
+    waitUntilTheDriverAnswers(kind);
+    state.ResumeTiming();
+}
+
 void BM_ChannelCallsOverAHangingDriver(benchmark::State& state, DriverChannelKind kind)
 {
     Fault fault;
-    double missed = 0, later = 0, end = 0;
+    Waits waits{0, 0.0, 0.0};
     for (auto _ : state) {
         auto d = channelOf(kind);
         int32_t status = 0x260;
@@ -122,26 +156,17 @@ void BM_ChannelCallsOverAHangingDriver(benchmark::State& state, DriverChannelKin
         fault.set("hang");
         std::vector<int32_t> image(platform::kDriverImageSize);
         int32_t count = 2;
-        missed += msOf([&] {
+        waits.missed += msOf([&] {
             try {
                 d->QuvRead(image.data(), count);
             } catch (const Failure&) {
             }
         });
-        double most = 0;
-        for (int i = 0; i < 5; ++i) most = std::max(most, msOf([&] { (void)answers(*d); }));
-        later += most;
-        end += msOf([&] { d.reset(); });
-        fault.set("healthy");
-        state.PauseTiming();
-        waitUntilTheDriverAnswers(kind);
-        state.ResumeTiming();
+        *waits.later += longestOfFive([&] { (void)answers(*d); });
+        *waits.end += msOf([&] { d.reset(); });
+        release(state, fault, kind);
     }
-    const auto avg = benchmark::Counter::kAvgIterations;
-    state.counters["deadlineMs"] = static_cast<double>(platform::DriverDeadlines{}.call.count());
-    state.counters["missedMs"] = benchmark::Counter(missed, avg);
-    state.counters["laterMaxMs"] = benchmark::Counter(later, avg);
-    state.counters["endMs"] = benchmark::Counter(end, avg);
+    waits.report(state, platform::DriverDeadlines{}.call);
 }
 
 class AnyIcon : public elements::IconLoader {
@@ -166,10 +191,13 @@ struct Display {
         loop.tick(display->form().Timer1);
         return display->pollOutcome().outcome;
     }
-    bool running()
+    // Started over the healthy driver and read once; false (the session skipped) otherwise.
+    bool running(benchmark::State& state)
     {
         display->InitQuv(false);
-        return display->circuit()->iInitOk == 0 && wasRead(tick());
+        if (display->circuit()->iInitOk == 0 && wasRead(tick())) return true;
+        state.SkipWithError("the display did not read the healthy driver");
+        return false;
     }
 
     NoPause pause;
@@ -181,78 +209,52 @@ struct Display {
 void BM_DisplayTicksOverAHangingRead(benchmark::State& state, DriverChannelKind kind)
 {
     Fault fault;
-    double missed = 0, later = 0, end = 0;
+    Waits waits{0, 0.0, 0.0};
     for (auto _ : state) {
         state.PauseTiming();
         Display d(kind);
-        if (!d.running()) {
-            state.SkipWithError("the display did not read the healthy driver");
-            break;
-        }
+        if (!d.running(state)) break;
         state.ResumeTiming();
         fault.set("hang");
-        missed += msOf([&] { (void)d.tick(); });
-        double most = 0;
-        for (int i = 0; i < 5; ++i) most = std::max(most, msOf([&] { (void)d.tick(); }));
-        later += most;
-        end += msOf([&] { d.display.reset(); });
-        fault.set("healthy");
-        state.PauseTiming();
-        waitUntilTheDriverAnswers(kind);
-        state.ResumeTiming();
+        waits.missed += msOf([&] { (void)d.tick(); });
+        *waits.later += longestOfFive([&] { (void)d.tick(); });
+        *waits.end += msOf([&] { d.display.reset(); });
+        release(state, fault, kind);
     }
-    const auto avg = benchmark::Counter::kAvgIterations;
-    state.counters["deadlineMs"] = static_cast<double>(platform::DriverDeadlines{}.call.count());
-    state.counters["missedMs"] = benchmark::Counter(missed, avg);
-    state.counters["laterMaxMs"] = benchmark::Counter(later, avg);
-    state.counters["endMs"] = benchmark::Counter(end, avg);
+    waits.report(state, platform::DriverDeadlines{}.call);
 }
 
 void BM_DisplayStartOverAHangingInit(benchmark::State& state, DriverChannelKind kind)
 {
     Fault fault;
-    double missed = 0;
+    Waits waits;
     for (auto _ : state) {
         state.PauseTiming();
         Display d(kind);
         fault.set("hang QuvInit");
         state.ResumeTiming();
-        missed += msOf([&] { d.display->InitQuv(false); });
-        fault.set("healthy");
-        state.PauseTiming();
-        d.display.reset();
-        waitUntilTheDriverAnswers(kind);
-        state.ResumeTiming();
+        waits.missed += msOf([&] { d.display->InitQuv(false); });
+        release(state, fault, kind);
     }
-    state.counters["deadlineMs"] = static_cast<double>(platform::DriverDeadlines{}.start.count());
-    state.counters["missedMs"] = benchmark::Counter(missed, benchmark::Counter::kAvgIterations);
+    waits.report(state, platform::DriverDeadlines{}.start);
 }
 
 void BM_DisplayStopOverAHangingDeInit(benchmark::State& state, DriverChannelKind kind)
 {
     Fault fault;
-    double missed = 0, end = 0;
+    Waits waits{0, std::nullopt, 0.0};
     for (auto _ : state) {
         state.PauseTiming();
         Display d(kind);
-        if (!d.running()) {
-            state.SkipWithError("the display did not read the healthy driver");
-            break;
-        }
+        if (!d.running(state)) break;
         fault.set("hang QuvDeInit");
         state.ResumeTiming();
         int16_t unused = 0;
-        missed += msOf([&] { (void)d.display->ResetQuv(unused); });
-        end += msOf([&] { d.display.reset(); });
-        fault.set("healthy");
-        state.PauseTiming();
-        waitUntilTheDriverAnswers(kind);
-        state.ResumeTiming();
+        waits.missed += msOf([&] { (void)d.display->ResetQuv(unused); });
+        *waits.end += msOf([&] { d.display.reset(); });
+        release(state, fault, kind);
     }
-    const auto avg = benchmark::Counter::kAvgIterations;
-    state.counters["deadlineMs"] = static_cast<double>(platform::DriverDeadlines{}.start.count());
-    state.counters["missedMs"] = benchmark::Counter(missed, avg);
-    state.counters["endMs"] = benchmark::Counter(end, avg);
+    waits.report(state, platform::DriverDeadlines{}.start);
 }
 
 BENCHMARK_CAPTURE(BM_ChannelCallsOverAHangingDriver, Worker, DriverChannelKind::Worker)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -61,32 +61,32 @@ printf '%s\n' '#include <nlohmann/json.hpp>' '#include <QWidget>' '#include "pai
   '#include "qt/qtuiloop.h"' '#include "./qtuiloop.h"' '#include <sys/types.h>' >>"$copy/src/qt/qtuiloop.cpp"
 if out="$("$check" "$copy" 2>&1)"; then pass "includes of no layer"; else fail "includes of no layer" "$out"; fi
 
-# A link to a higher layer fails where it is declared.
-fresh "a layer that links a higher one"
-sed -i 's/^quvdiag_layer(form QuvDiag::Support)$/quvdiag_layer(form QuvDiag::Support QuvDiag::Shell)/' "$copy/src/CMakeLists.txt"
-rc=0
-out="$("$check" "$copy" 2>&1)" || rc=$?
-if ! grep -q 'QuvDiag::Shell' "$copy/src/CMakeLists.txt"; then
-  fail "a layer that links a higher one" "the fixture did not change src/CMakeLists.txt"
-elif [ "$rc" -eq 1 ] && grep -qxF 'src/form: links QuvDiag::Shell, of shell, a higher layer than form' <<<"$out"; then
-  pass "a layer that links a higher one"
-else
-  fail "a layer that links a higher one (exit status $rc)" "$out"
-fi
+# link NAME FILE FROM TO EXPECTED: the line FROM of FILE (under src/) replaced by TO must fail the
+# check with a line matching the extended regular expression EXPECTED.
+link() {
+  local name="$1" file="$2" from="$3" to="$4" expected="$5" out rc=0
+  fresh "$name"
+  sed -i "s|^$from\$|$to|" "$copy/$file"
+  if ! grep -qxF "$to" "$copy/$file"; then
+    fail "$name" "the fixture did not change $file"
+    return
+  fi
+  out="$("$check" "$copy" 2>&1)" || rc=$?
+  if [ "$rc" -eq 1 ] && grep -qE "^$expected\$" <<<"$out"; then
+    pass "$name"
+  else
+    fail "$name (exit status $rc; expected: $expected)" "$out"
+  fi
+}
 
+link "a layer that links a higher one" src/CMakeLists.txt \
+  'quvdiag_layer(form QuvDiag::Support)' 'quvdiag_layer(form QuvDiag::Support QuvDiag::Shell)' \
+  'src/form: links QuvDiag::Shell, of shell, a higher layer than form'
 # A library that links the core's headers as a whole says nothing of its layers: its includes
 # of them fail.
-fresh "the core's headers as a whole"
-sed -i 's/PUBLIC quvdiag_history_headers/PUBLIC quvdiag_core_headers/' "$copy/src/mqtt/CMakeLists.txt"
-rc=0
-out="$("$check" "$copy" 2>&1)" || rc=$?
-if ! grep -q 'PUBLIC quvdiag_core_headers' "$copy/src/mqtt/CMakeLists.txt"; then
-  fail "the core's headers as a whole" "the fixture did not change src/mqtt/CMakeLists.txt"
-elif [ "$rc" -eq 1 ] && grep -qE '^src/mqtt/displaypublisher\.h:[0-9]+: includes history/pollobserver\.h, of history, which mqtt does not link$' <<<"$out"; then
-  pass "the core's headers as a whole"
-else
-  fail "the core's headers as a whole (exit status $rc)" "$out"
-fi
+link "the core's headers as a whole" src/mqtt/CMakeLists.txt \
+  '  PUBLIC quvdiag_history_headers' '  PUBLIC quvdiag_core_headers' \
+  'src/mqtt/displaypublisher\.h:[0-9]+: includes history/pollobserver\.h, of history, which mqtt does not link'
 
 rc=0
 "$check" "$root" extra >/dev/null 2>&1 || rc=$?
