@@ -22,8 +22,6 @@
 #
 # Exit status: 0 every file keeps to its layer, 1 one does not, 2 wrong use.
 set -euo pipefail
-shopt -s nullglob
-
 root="${1:-$(dirname "$0")/..}"
 [ $# -le 1 ] || { echo "usage: scripts/check-layers.sh [ROOT]" >&2; exit 2; }
 src="$root/src"
@@ -35,7 +33,6 @@ calls() { sed 's/#.*//' "$1" | tr '\n\t' '  ' | grep -oE '[A-Za-z_]+\([^)]*\)' |
 declare -A rank=()     # folder -> its place in the order
 declare -A owner=()    # target or alias -> the folder whose library it is
 declare -A links=()    # folder -> the folders it links, directly
-declare -A targets=()  # folder -> its targets
 order=()
 
 # The order, and the layers of the core with the names their function gives them.
@@ -54,14 +51,12 @@ while read -r call; do
       owner["quvdiag_$folder"]="$folder"
       owner["quvdiag_${folder}_headers"]="$folder"
       owner["QuvDiag::$capital"]="$folder"
-      targets[$folder]="quvdiag_$folder quvdiag_${folder}_headers"
       links[$folder]=""
       for word in "${words[@]:1}"; do links[$folder]+=" $word"; done
       ;;
     add_subdirectory)
       [ -n "${rank[$folder]:-}" ] && continue
-      targets[$folder]="${targets[$folder]:-}"
-      links[$folder]="${links[$folder]:-}"
+      links[$folder]=""
       ;;
     *) continue ;;
   esac
@@ -77,7 +72,6 @@ for folder in "${order[@]}"; do
     args="${call#*(}"
     read -r -a words <<<"${args%)}"
     owner["${words[0]}"]="$folder"
-    targets[$folder]+=" ${words[0]}"
   done < <(calls "$file")
   while read -r call; do
     case "$call" in target_link_libraries\(*) ;; *) continue ;; esac
@@ -91,8 +85,8 @@ done
 problems=0
 problem() { echo "$1" >&2; problems=$((problems + 1)); }
 
-# What each folder links, as folders: names of other libraries (generator expressions such as
-# $<BUILD_INTERFACE:name> looked into) that are a folder's or the core's.
+# What each folder links, as folders: the names that are another folder's library (generator
+# expressions such as $<BUILD_INTERFACE:name> looked into); other names are no layer's.
 declare -A direct=()
 for folder in "${order[@]}"; do
   direct[$folder]=""
