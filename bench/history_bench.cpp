@@ -1,6 +1,11 @@
 // The change history's cost: one changed poll of 32 nodes with the history kept beside the same
-// poll without it, and the memory of a full ring of the default size.
+// poll without it, and the memory of a full ring of the default size. The program's main: the
+// history panel's benchmarks (historypanel_bench.cpp) need a Qt application.
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <string_view>
 
 #include <malloc.h>
 
@@ -102,5 +107,37 @@ void BM_FullRingMemory(benchmark::State& state)
 }
 BENCHMARK(BM_FullRingMemory)->Iterations(3);
 
+bool shortRun = false;
+
+// Google Benchmark's default minimal time is 0.5 s; a run asked for less is a check that
+// nothing broke, with short windows.
+bool shortRunAsked(int argc, char** argv)
+{
+    constexpr std::string_view flag = "--benchmark_min_time=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a.substr(0, flag.size()) == flag) return std::strtod(argv[i] + flag.size(), nullptr) < 0.5;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool historyShortRun() { return shortRun; }
+void registerHistoryPanelBenchmarks();
+
 }  // namespace quv::bench
+
+int main(int argc, char** argv)
+{
+    quv::bench::shortRun = quv::bench::shortRunAsked(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The panel is painted off the screen; the operator programs run on a display of their own.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    quv::bench::registerHistoryPanelBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -33,6 +33,8 @@ packages=(
   # loopback (with mosquitto_passwd for their login); OpenSSL for the connection's TLS, which
   # the client sets up itself to tell why a broker's certificate is refused
   libmosquitto-dev mosquitto libssl-dev
+  # the yardstick of the plant benchmark: mosquitto_sub on the watchers' topics
+  mosquitto-clients
 )
 missing=()
 for p in "${packages[@]}"; do

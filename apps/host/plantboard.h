@@ -28,6 +28,8 @@ struct PlantTile {
     std::string detail;     // how many nodes are not ready, or why the picture is not live
     std::string lastState;  // when its newest state was read
     bool chosen = false;    // the cell whose circuit is open
+
+    bool operator==(const PlantTile&) const = default;
 };
 
 // Texts by language key ("Key|parameters" as the catalogues take them).

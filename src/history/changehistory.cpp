@@ -24,9 +24,26 @@ void ChangeHistory::add(HistoryEvent e)
 {
     // Kept to the millisecond, as the file writes it, so that what is read back equals what was kept.
     e.at = std::chrono::floor<std::chrono::milliseconds>(e.at);
-    if (events_.size() == capacity_) events_.pop_front();
+    if (events_.size() == capacity_) {
+        events_.pop_front();
+        ++pending_.dropped;
+    }
     events_.push_back(std::move(e));
+    ++added_;
+    ++pending_.appended;
     if (onEvent) onEvent(events_.back());
+}
+
+void ChangeHistory::tell()
+{
+    const HistoryChange c = pending_;
+    pending_ = {};
+    if (c.appended > 0 || c.dropped > 0 || c.replaced) changed_->emit(c);
+}
+
+HistoryListening ChangeHistory::listen(std::function<void(const HistoryChange&)> listener) const
+{
+    return HistoryListening(changed_, changed_->connect(std::move(listener)));
 }
 
 std::size_t ChangeHistory::addRead(const CircuitImage& image)
@@ -57,12 +74,14 @@ std::size_t ChangeHistory::addRead(const CircuitImage& image)
         }
     }
     previous_ = image;
+    tell();
     return added;
 }
 
 void ChangeHistory::addLive(bool live, std::chrono::system_clock::time_point at)
 {
     add({at, kCircuit, kInputLive, liveText_, static_cast<int16_t>(!live), static_cast<int16_t>(live), 0});
+    tell();
 }
 
 void ChangeHistory::adopt(std::vector<HistoryEvent> events)
@@ -74,7 +93,10 @@ void ChangeHistory::adopt(std::vector<HistoryEvent> events)
         if (kept.size() == capacity_) kept.pop_front();
         kept.push_back(std::move(e));
     }
+    added_ += kept.size() - events_.size();
     events_ = std::move(kept);
+    pending_.replaced = true;
+    tell();
 }
 
 DropStats ChangeHistory::dropStats(int16_t node, int16_t input) const

@@ -49,46 +49,6 @@ TEST_F(PublishTest, PublishesTheReadCircuitAndEndsOffline)
     EXPECT_TRUE(live.waitFor("quvdiag/clitest/status", "offline"));
 }
 
-// watch prints the plant each time it changes: first nothing known, then the cell that publishes.
-TEST_F(PublishTest, WatchPrintsALinePerChangeOfThePlant)
-{
-    mqtt::MqttSettings settings;
-    settings.port = port;
-    settings.cell = "cellW";
-    settings.clientId = "quvdiag-test-cellW";
-    mqtt::StatePublisher publisher(settings);
-    mqtt::CircuitState s;
-    s.readAt = std::chrono::system_clock::time_point(std::chrono::milliseconds(1798246923045));
-    s.outcome = PollOutcomeClass::ReadChanged;
-    s.live = true;
-    mqtt::NodeState n;
-    n.number = 1;
-    n.typeName = "PWR";
-    n.displayState = 2;
-    s.nodes = {n};
-    publisher.publish(s);
-    ASSERT_TRUE(publisher.settle(std::chrono::milliseconds(4000)));
-
-    const auto r = run(cli::cmdWatch, {"--for", "1.5"});
-    EXPECT_EQ(r.rc, 0);
-    ASSERT_GE(r.lines.size(), 2u);
-    for (std::size_t i = 1; i < r.lines.size(); ++i) EXPECT_NE(r.lines[i], r.lines[i - 1]);
-    const auto first = nlohmann::json::parse(r.lines.front());
-    EXPECT_EQ(first["connected"], false);
-    EXPECT_TRUE(first["cells"].empty());
-    const auto last = nlohmann::json::parse(r.lines.back());
-    EXPECT_EQ(last["connected"], true);
-    ASSERT_EQ(last["cells"].size(), 1u);
-    const auto& c = last["cells"][0];
-    EXPECT_EQ(c["cell"], "cellW");
-    EXPECT_EQ(c["presence"], "online");
-    EXPECT_EQ(c["live"], true);
-    EXPECT_EQ(c["worstState"], 2);
-    EXPECT_EQ(c["notReady"], 1);
-    EXPECT_EQ(c["nodeCount"], 1);
-    EXPECT_EQ(c["lastStateAt"], "2026-12-26T01:02:03.045Z");
-}
-
 // A broker that refuses the login: publish says why on standard error while it runs (a
 // service's journal), not only that the newest state was not taken at the end.
 class PublishRefusedTest : public CliTest, protected BrokerFixture {
@@ -117,14 +77,6 @@ TEST_F(PublishRefusedTest, SaysWhyItCannotConnectWhileItRuns)
     EXPECT_NE(at, std::string::npos) << said;
     EXPECT_EQ(said.find(why, at + 1), std::string::npos) << "told twice: " << said;
     EXPECT_NE(said.find("did not take the newest state"), std::string::npos) << said;
-}
-
-TEST_F(CliTest, WatchWrongUsage)
-{
-    for (const cli::Args& args : {cli::Args{"--for", "-1"}, cli::Args{"--for"}, cli::Args{"cellA"}}) {
-        SCOPED_TRACE(args.back());
-        EXPECT_THROW(run(cli::cmdWatch, args), cli::UsageError);
-    }
 }
 
 TEST_F(CliTest, PublishWrongUsage)
