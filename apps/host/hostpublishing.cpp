@@ -1,5 +1,5 @@
 // Publishing from the operator window: built only where the MQTT library is.
-#include <QTimer>
+#include <QMetaObject>
 
 #include "hostwindow.h"
 #include "mqtt/displaypublisher.h"
@@ -9,26 +9,18 @@
 
 namespace quv::host {
 
-namespace {
-
-// How often the status line looks at the publisher's connection: it changes on the network's
-// time, not the poll's.
-constexpr int kConnectionLookMs = 500;
-
-}  // namespace
-
 void HostWindow::publishTo(std::unique_ptr<mqtt::StatePublisher> publisher)
 {
     if (!publisher) return;
+    // The connection changes on the network's time, on the publisher's thread: the status line
+    // hears of each change on this one. The publisher goes before this window (~HostWindow).
+    publisher->setStatusChanged([this] { QMetaObject::invokeMethod(this, [this] { showPublishing(); }, Qt::QueuedConnection); });
     auto observer = std::make_unique<mqtt::DisplayPublisher>(std::move(publisher));
     publisher_ = &observer->publisher();
     // The state as it is now, then after every poll.
     observer->publish(display_->display());
     observe(std::move(observer));
     showPublishing();
-    auto* look = new QTimer(this);
-    connect(look, &QTimer::timeout, this, &HostWindow::showPublishing);
-    look->start(kConnectionLookMs);
 }
 
 void HostWindow::showPublishing()
