@@ -1,33 +1,23 @@
 #pragma once
 // Programs run as whole processes beside each other, for the benchmarks that compare this
 // project's programs with a peer program: a run's wall time and CPU time (the operating
-// system's accounting of the finished child), a running process's CPU time so far (/proc), and
-// the median of a set of figures.
+// system's accounting of the finished child), a running process's CPU time so far (/proc).
 #include <fcntl.h>
+#include <glob.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace quv::bench {
-
-inline double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // argv[0] is a path; standard output and error go to /dev/null. The process's id, or -1.
 inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment = {})
@@ -73,27 +63,22 @@ inline Run runToEnd(const std::vector<std::string>& argv, const std::vector<std:
     return r;
 }
 
-// The CPU time a running process has used so far (user and system, all its threads), from
-// /proc; negative when it cannot be read.
-inline double cpuSecondsOf(pid_t pid)
+// The CPU time of all threads of a running process so far, in nanoseconds, from the
+// scheduler's accounting (/proc/PID/task/*/schedstat), which counts far finer than the clock
+// ticks of /proc/PID/stat; -1 when the process has gone.
+inline double cpuNanosecondsOf(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return -1;
-    // The fields after the command's name, which is in parentheses and may hold blanks.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; rest >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) {
-            stime = std::stoull(field);
-            break;
-        }
+    glob_t found{};
+    const std::string pattern = "/proc/" + std::to_string(pid) + "/task/*/schedstat";
+    if (::glob(pattern.c_str(), 0, nullptr, &found) != 0) return -1;
+    double sum = 0;
+    for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+        std::ifstream in(found.gl_pathv[i]);
+        double onCpu = 0;
+        if (in >> onCpu) sum += onCpu;
     }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    ::globfree(&found);
+    return sum;
 }
 
 // Ends a spawned process (SIGTERM, then SIGKILL) and reaps it.

@@ -7,8 +7,6 @@
 // ratios of the two programs to the timer program. Needs mosquitto; without it nothing runs.
 #include <benchmark/benchmark.h>
 
-#include <glob.h>
-
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -28,24 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The CPU time of all threads of a running process so far, in nanoseconds from the scheduler's
-// accounting (/proc/PID/task/*/schedstat), which counts far finer than the clock ticks of
-// /proc/PID/stat; -1 when the process has gone.
-double cpuNanosecondsOf(pid_t pid)
-{
-    glob_t found{};
-    const std::string pattern = "/proc/" + std::to_string(pid) + "/task/*/schedstat";
-    if (::glob(pattern.c_str(), 0, nullptr, &found) != 0) return -1;
-    double sum = 0;
-    for (std::size_t i = 0; i < found.gl_pathc; ++i) {
-        std::ifstream in(found.gl_pathv[i]);
-        double onCpu = 0;
-        if (in >> onCpu) sum += onCpu;
-    }
-    ::globfree(&found);
-    return sum;
-}
 
 class Programs {
 public:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "child_runs.h"
+#include "figures.h"
 
 namespace quv::bench {
 namespace {

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <string>
@@ -17,12 +16,14 @@
 
 #include "bench_installation.h"
 #include "compact_peer.h"
+#include "figures.h"
 #include "qt/qtuiloop.h"
 #include "qt/quvdiagwidget.h"
 #include "shell/quvdiagdisplay_p.h"
 
 namespace {
 
+using quv::bench::median;
 using quv::qt::QuvDiagWidget;
 
 // A blank widget: fills what it is asked to paint.
@@ -87,14 +88,6 @@ BENCHMARK(BM_WidgetFullRepaint32Glyphs)->Unit(benchmark::kMicrosecond);
 // The same picture not live: every fill of every tile greyed and hatched.
 void BM_WidgetFullRepaint32Stale(benchmark::State& state) { fullRepaint32(state, false, true); }
 BENCHMARK(BM_WidgetFullRepaint32Stale)->Unit(benchmark::kMicrosecond);
-
-double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Seconds one render of w takes, over a batch of renders into img.
 double renderTime(QWidget& w, QImage& img, int batch)
