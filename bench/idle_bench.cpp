@@ -4,7 +4,7 @@
 // drawn), publishing to a mosquitto broker of the benchmark's own, and beside them the same
 // program not publishing. Each iteration is one second of the three; the counters are the CPU
 // time (user and system, all threads) per second of wall time over the whole run, and the
-// ratios of the two programs to the timer program. Needs mosquitto; without it nothing runs.
+// ratios of the two programs to the timer program. Without mosquitto nothing is registered.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -104,9 +105,20 @@ void BM_IdlePublishingHostVsTimer(benchmark::State& state)
     state.counters["ratio"] = publishing / timer;
     state.counters["plain_ratio"] = plain / timer;
 }
-BENCHMARK(BM_IdlePublishingHostVsTimer)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 }  // namespace
 }  // namespace quv::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (quv::test::brokerProgram().empty())
+        std::cerr << "mosquitto is not installed: no idle benchmark registered\n";
+    else
+        benchmark::RegisterBenchmark("BM_IdlePublishingHostVsTimer", quv::bench::BM_IdlePublishingHostVsTimer)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
