@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "bench_installation.h"
 #include "diagnosis/diagclass.h"
@@ -18,6 +19,7 @@
 #include "diagnosis/quvglobal.h"
 #include "history/changehistory.h"
 #include "history/circuitimage.h"
+#include "history/firstout.h"
 
 namespace quv::bench {
 namespace {
@@ -85,6 +87,29 @@ void BM_ChangedPollWithHistory(benchmark::State& state)
     state.counters["events"] = static_cast<double>(h.events().size());
 }
 BENCHMARK(BM_ChangedPollWithHistory);
+
+// The first-out beside the history: the rule judges the display states of every changed read
+// (as record does, every input counted).
+void BM_ChangedPollWithHistoryAndFirstOut(benchmark::State& state)
+{
+    ChangingCircuit c;
+    history::ChangeHistory h;
+    history::nameInputs(h, *c.circuit);
+    history::FirstOut firstOut;
+    const auto t0 = std::chrono::system_clock::now();
+    int64_t n = 0;
+    std::vector<int16_t> states;
+    for (auto _ : state) {
+        if (!c.poll()) state.SkipWithError("poll did not count as changed");
+        const history::CircuitImage image = history::imageOf(*c.circuit, t0 + std::chrono::milliseconds(200 * ++n));
+        states.clear();
+        for (const history::NodeInputs& node : image.nodes) states.push_back(node.displayState);
+        firstOut.read(states, image.at);
+        h.addRead(image, firstOut.fixedByLastRead() ? firstOut.nodes() : std::vector<int16_t>{});
+    }
+    state.counters["events"] = static_cast<double>(h.events().size());
+}
+BENCHMARK(BM_ChangedPollWithHistoryAndFirstOut);
 
 // Bytes the heap holds for a full ring of the default size (events with their input texts).
 void BM_FullRingMemory(benchmark::State& state)

@@ -144,6 +144,14 @@ public:
         return s;
     }
     uint64_t lines() const noexcept { return lines_.load(std::memory_order_relaxed); }
+    // The most memory the process has held resident so far (VmHWM), in bytes; 0 when unknown.
+    uint64_t peakResidentBytes() const
+    {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+        return 0;
+    }
     // SIGTERM, and SIGKILL when it has not gone after two seconds.
     void stop()
     {

@@ -33,9 +33,17 @@ const char* kUsage =
     "  record [--sim] [--for SECONDS] OUT\n"
     "                                   record every changed image of the circuit as a scenario\n"
 #ifdef QUVDIAG_WITH_MQTT
-    "  publish [--sim] [--for SECONDS]  poll the circuit and publish every read over MQTT\n"
+    "  publish [--sim] [--for SECONDS] [--sparkplug]\n"
+    "                                   poll the circuit and publish every read over MQTT\n"
+    "                                   (--sparkplug: also as a Sparkplug B edge node)\n"
     "  watch [--for SECONDS] [--summary SECONDS]\n"
     "                                   one JSON line per change of a cell over MQTT, the plant on request\n"
+#endif
+#ifdef QUVDIAG_WITH_HISTORIAN
+    "  historian [--db URL] [--for SECONDS]\n"
+    "                                   keep every change of the plant's cells in a database\n"
+    "  history [--db URL] [top] [--cell C] [--node N] [--since T] [--until T] [--format csv|json]\n"
+    "                                   the changes kept, in time order, or the inputs that dropped most\n"
 #endif
     "\n"
     "Options:\n"
@@ -146,6 +154,10 @@ int main(int argc, char** argv)
 #ifdef QUVDIAG_WITH_MQTT
     commands.emplace("publish", quv::cli::cmdPublish);
     commands.emplace("watch", quv::cli::cmdWatch);
+#endif
+#ifdef QUVDIAG_WITH_HISTORIAN
+    commands.emplace("historian", quv::cli::cmdHistorian);
+    commands.emplace("history", quv::cli::cmdHistory);
 #endif
     const auto it = commands.find(c.rest.front());
     if (it == commands.end()) {

@@ -41,6 +41,8 @@ const char* kUsage =
     "                     of the settings\n"
     "  --vnc-control      without a display: viewers may use keys and mouse (else they only watch)\n"
     "  --publish          publish the cell's state to the MQTT broker of [MQTT] in the settings (docs/mqtt.md)\n"
+    "  --sparkplug        with --publish: also as a Sparkplug B edge node of the group of [Sparkplug] in the\n"
+    "                     settings (docs/sparkplug.md)\n"
     "  --watch            the plant view: every cell publishing to that broker, worst first; choosing one\n"
     "                     opens its circuit, read-only (docs/plant-view.md)\n"
     "  --cell NAME        with --watch: open that cell's circuit as soon as its state arrives\n"
@@ -123,7 +125,7 @@ const std::pair<const char*, const char*> kOptions[] = {
     {"lang", "L"},       {"lamps", ""},    {"glyphs", ""},      {"script", "FILE"},
     {"snapshot", "FILE"}, {"history-file", "FILE"}, {"panel", "P"}, {"vnc-password-file", "FILE"},
     {"vnc-control", ""}, {"publish", ""},  {"watch", ""},       {"cell", "NAME"},
-    {"version", ""},
+    {"sparkplug", ""},   {"version", ""},
 };
 
 void declareOptions(QCommandLineParser& p)
@@ -185,6 +187,7 @@ void takeSwitches(const QCommandLineParser& p, HostCommandLine& o)
     o.glyphs = p.isSet("glyphs");
     o.vncControl = p.isSet("vnc-control");
     o.publish = p.isSet("publish");
+    o.sparkplug = p.isSet("sparkplug");
     o.watch = p.isSet("watch");
     // A snapshot's window neither reads nor writes the remembered size and split.
     o.host.remember = !o.snapshot;
@@ -195,6 +198,7 @@ std::string conflictOf(const HostCommandLine& o)
 {
     if (o.publish && o.watch) return "--publish and --watch exclude each other";
     if (o.cell && !o.watch) return "--cell goes with --watch";
+    if (o.sparkplug && !o.publish) return "--sparkplug goes with --publish";
     if (o.watch && (o.host.sim || o.host.historyFile.size() > 0 || o.script))
         return "--watch shows remote cells: --sim, --history-file and --script do not apply";
     return {};
@@ -231,6 +235,10 @@ std::variant<HostCommandLine, int> parseCommandLine(const std::vector<std::strin
     if (const std::string conflict = conflictOf(o); !conflict.empty()) return usage(conflict);
     if ((o.publish || o.watch) && !mqttBuiltIn()) {
         err << "quvdiag-host: built without MQTT (libmosquitto): --publish and --watch are not available\n";
+        return 1;
+    }
+    if (o.sparkplug && !sparkplugBuiltIn()) {
+        err << "quvdiag-host: built without Sparkplug B (libprotobuf): --sparkplug is not available\n";
         return 1;
     }
     return o;

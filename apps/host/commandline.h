@@ -22,6 +22,7 @@ struct HostCommandLine {
     bool vncControl = false;
     bool glyphs = false;
     bool publish = false;
+    bool sparkplug = false;  // with publish: also as a Sparkplug B edge node
     bool watch = false;
     std::optional<std::string> cell;
     // What goes to Qt: the program's name, then Qt's own options.

@@ -48,6 +48,20 @@ constexpr int kShortestChoice = 4;
 HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* parent) : QWidget(parent), history_(history)
 {
     setObjectName("historyPanel");
+    buildFilters();
+    buildList();
+    timeline_ = new TimelineView(history_, this);
+    layOut();
+    connectParts();
+    listening_ = history_.listen([this](const history::HistoryChange& c) { historyChanged(c); });
+    // Hidden until shown: it follows nothing until then.
+    model_->setFollowing(false);
+    fillFilters();
+    sizeColumns();
+}
+
+void HistoryPanel::buildFilters()
+{
     nodeFilter_ = new ElidedComboBox(this);
     nodeFilter_->setObjectName("historyNode");
     inputFilter_ = new ElidedComboBox(this);
@@ -65,7 +79,10 @@ HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* paren
     }
     // However narrow, the hint keeps room for its ellipsis: a cut hint says that it is cut.
     stats_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
 
+void HistoryPanel::buildList()
+{
     model_ = new HistoryModel(history_, this);
     model_->setTexts({text("QuvDiagHistTime"), text("QuvDiagHistNode"), text("QuvDiagHistInput"), text("QuvDiagHistChange"),
                       text("QuvDiagHistStateCol")},
@@ -83,15 +100,11 @@ HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* paren
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionResizeMode(QHeaderView::Interactive);
     list_->viewport()->installEventFilter(this);
-    connect(list_->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (fitting_ || section == HistoryModel::Input) return;
-        // The operator's width is the column's own from now on.
-        natural_[static_cast<std::size_t>(section)] = size;
-        fitColumns();
-    });
     tipElidedSections(*list_->header());
-    timeline_ = new TimelineView(history_, this);
+}
 
+void HistoryPanel::layOut()
+{
     auto* filters = new QHBoxLayout;
     filters->addWidget(nodeFilter_);
     filters->addWidget(inputFilter_);
@@ -101,11 +114,19 @@ HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* paren
     layout->addLayout(filters);
     layout->addWidget(list_, 3);
     layout->addWidget(timeline_, 2);
-
     // Below the display it shares the window's height: the display keeps its share however small
     // the window, and the panel's parts shrink (the list scrolls) instead of pushing it away.
     setMinimumSize(1, 1);
+}
 
+void HistoryPanel::connectParts()
+{
+    connect(list_->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (fitting_ || section == HistoryModel::Input) return;
+        // The operator's width is the column's own from now on.
+        natural_[static_cast<std::size_t>(section)] = size;
+        fitColumns();
+    });
     connect(nodeFilter_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &HistoryPanel::filterChanged);
     connect(inputFilter_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &HistoryPanel::filterChanged);
     connect(span_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int i) {
@@ -119,11 +140,6 @@ HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* paren
             Q_EMIT nodeChosen(node);
         }
     });
-    listening_ = history_.listen([this](const history::HistoryChange& c) { historyChanged(c); });
-    // Hidden until shown: it follows nothing until then.
-    model_->setFollowing(false);
-    fillFilters();
-    sizeColumns();
 }
 
 HistoryPanel::~HistoryPanel() = default;

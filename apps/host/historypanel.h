@@ -49,6 +49,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The constructor's parts: the filters and the hint, the list, their places, their signals.
+    void buildFilters();
+    void buildList();
+    void layOut();
+    void connectParts();
     void fillFilters();
     void filterChanged();
     void historyChanged(const history::HistoryChange& change);

@@ -94,6 +94,8 @@ HostActions buildHostActions(HostWindow& w, bool readOnly)
     b.soft(node, "QuvHostNext", Qt::Key_F6, d, &W::SetNext);
     b.soft(node, "QuvHostUp", Qt::Key_F7, d, &W::SetTop);
     b.soft(node, "QuvHostDown", Qt::Key_F8, d, &W::SetBottom);
+    // The first-out mark stays until the operator has seen it.
+    b.soft(node, "QuvHostAcknowledge", QKeySequence(Qt::CTRL | Qt::Key_A), d, &W::acknowledgeFirstOut);
     a.large = b.soft(view, "QuvHostLarge", Qt::Key_F9, d, &W::Zoom);
     a.compact = b.soft(view, "QuvHostCompact", Qt::Key_F11, d, &W::UnZoom);
     b.soft(view, "QuvHostHistory", Qt::Key_F12, &w, &HostWindow::toggleHistory);

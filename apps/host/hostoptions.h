@@ -3,9 +3,14 @@
 // plant view for a remote cell.
 #include <QSize>
 #include <QString>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "history/historyevent.h"
 
 namespace quv::platform {
 class Driver;
@@ -34,6 +39,16 @@ struct HostOptions {
     // edited or saved here.
     QString cell;
     bool readOnly = false;
+    // What a historian kept of the cell before the window opened (the plant view's remote
+    // cells, when [History] Database= names one): the events up to until, oldest first, named
+    // in the display's language. Asked for off the UI thread once, when the window is made;
+    // throws (a std::exception) with why it cannot.
+    std::function<std::vector<history::HistoryEvent>(const std::string& cell, std::chrono::system_clock::time_point until)>
+        earlierHistory;
 };
+
+// The events a window with an earlier history keeps at least (a day of a busy cell is about
+// 50,000), whatever historySize says.
+inline constexpr std::size_t kEarlierHistoryCapacity = 100'000;
 
 }  // namespace quv::host

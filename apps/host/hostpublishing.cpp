@@ -11,11 +11,16 @@ namespace quv::host {
 
 void HostWindow::publishTo(std::unique_ptr<mqtt::StatePublisher> publisher)
 {
-    if (!publisher) return;
+    if (publisher) publishTo(std::make_unique<mqtt::DisplayPublisher>(std::move(publisher)));
+}
+
+void HostWindow::publishTo(std::unique_ptr<mqtt::DisplayPublisher> observer)
+{
+    if (!observer) return;
+    observer->followFirstOut(&display_->firstOutObserver());
     // The connection changes on the network's time, on the publisher's thread: the status line
     // hears of each change on this one. The publisher goes before this window (~HostWindow).
-    publisher->setStatusChanged([this] { QMetaObject::invokeMethod(this, [this] { showPublishing(); }, Qt::QueuedConnection); });
-    auto observer = std::make_unique<mqtt::DisplayPublisher>(std::move(publisher));
+    observer->publisher().setStatusChanged([this] { QMetaObject::invokeMethod(this, [this] { showPublishing(); }, Qt::QueuedConnection); });
     publisher_ = &observer->publisher();
     // The state as it is now, then after every poll.
     observer->publish(display_->display());

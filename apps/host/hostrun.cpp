@@ -45,7 +45,7 @@ std::optional<Settings> loadSettings(const HostCommandLine& cl)
         if (cl.lang) s.platform.language = *cl.lang;
         platform::installLanguage(s.platform);
         platform::install(std::make_unique<platform::Platform>(s.platform));
-        if (cl.publish || cl.watch) s.mqtt = loadMqttSide(s.platform.file);
+        if (cl.publish || cl.watch) s.mqtt = loadMqttSide(s.platform.file, cl.sparkplug);
         return s;
     } catch (const Failure& f) {
         failed(f);

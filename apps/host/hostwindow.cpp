@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@
 #include "errorpanel.h"
 #include "helptext.h"
 #include "history/changehistory.h"
+#include "history/firstoutobserver.h"
 #include "history/historyrecorder.h"
 #include "history/pollfeed.h"
 #include "history/pollobserver.h"
@@ -88,9 +90,9 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
     // Key names in the same language as the rest, for as long as the window lives.
     keyNames_ = std::make_unique<KeyNameTranslator>(*display_);
     QCoreApplication::installTranslator(keyNames_.get());
-    feed_ = std::make_unique<history::PollFeed>(display_->display());
     keepHistory();
     buildPanels();
+    loadEarlierHistory();
     status_ = new StatusLine(*statusBar());
     actions_ = std::make_unique<HostActions>(buildHostActions(*this, options_.readOnly));
     new DisplayKeys(*display_, [this] { back(); });
@@ -107,7 +109,10 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent) : QMainWindo
 HostWindow::~HostWindow()
 {
     QCoreApplication::removeTranslator(keyNames_.get());
-    // The observers go before the display they observe (the publisher says goodbye first).
+    // The observers go before the display they observe (the publisher says goodbye first), and
+    // leave its feed as they go.
+    for (const auto& o : observers_) pollFeed().unsubscribe(*o);
+    pollFeed().unsubscribe(*recorder_);
     observers_.clear();
 }
 
@@ -115,12 +120,44 @@ void HostWindow::keepHistory()
 {
     // The history file's first failure is told once in the error panel; the display goes on
     // without the file. The panel exists by then: the file is read back only after it.
-    recorder_ = std::make_unique<history::HistoryRecorder>(options_.historySize, options_.historyFile.toStdString(),
+    const std::size_t capacity =
+        options_.earlierHistory ? std::max(options_.historySize, kEarlierHistoryCapacity) : options_.historySize;
+    recorder_ = std::make_unique<history::HistoryRecorder>(capacity, options_.historyFile.toStdString(),
                                                            [this](const std::string& why) {
                                                                errors_->addLine(display_->QuvGetDBString(
                                                                    "QuvHostHistoryFileFailed|" + QString::fromStdString(why)));
                                                            });
-    feed_->subscribe(*recorder_);
+    recorder_->followFirstOut(&display_->firstOutObserver());
+    pollFeed().subscribe(*recorder_);
+}
+
+void HostWindow::loadEarlierHistory()
+{
+    if (!options_.earlierHistory) return;
+    struct Fetched {
+        std::vector<history::HistoryEvent> events;
+        std::string why;
+    };
+    auto fetched = std::make_shared<Fetched>();
+    // Up to now: what the window polls from here on is its own.
+    QThread* worker = QThread::create([load = options_.earlierHistory, cell = options_.cell.toStdString(), fetched,
+                                       until = std::chrono::system_clock::now()] {
+        try {
+            fetched->events = load(cell, until);
+        } catch (const std::exception& e) {
+            fetched->why = e.what();
+        }
+    });
+    // The window may close first: the thread then ends on its own, and its result goes with it.
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, fetched] {
+        earlierPending_ = false;
+        if (!fetched->why.empty())
+            errors_->addLine(display_->QuvGetDBString("QuvHostHistorianFailed|" + QString::fromStdString(fetched->why)));
+        else recorder_->adopt(std::move(fetched->events));
+    });
+    earlierPending_ = true;
+    worker->start();
 }
 
 void HostWindow::buildPanels()
@@ -155,7 +192,7 @@ void HostWindow::connectDisplay()
     // The widget judges after every poll and, while no poll comes, four times a second, and tells
     // each change; the observers hear it from the feed, which judges at the same moments.
     connect(display_, &W::liveChanged, this, [this] {
-        feed_->judgeLive();
+        pollFeed().judgeLive();
         updateLiveState();
         tellNotLive();
     });
@@ -164,9 +201,11 @@ void HostWindow::connectDisplay()
 
 const history::ChangeHistory& HostWindow::changeHistory() const noexcept { return recorder_->history(); }
 
+history::PollFeed& HostWindow::pollFeed() noexcept { return display_->pollFeed(); }
+
 void HostWindow::observe(std::unique_ptr<history::PollObserver> observer)
 {
-    feed_->subscribe(*observer);
+    pollFeed().subscribe(*observer);
     observers_.push_back(std::move(observer));
 }
 
@@ -195,8 +234,8 @@ void HostWindow::start()
 {
     errors_->clear();
     status_->setSaved({});
+    // The display tells its feed, and so the window's observers, of the start.
     display_->InitQuv(options_.sim);
-    feed_->started();
     if (const QuvCircuit* c = display_->display().circuit()) {
         QStringList names;
         for (int32_t i = 2; i <= c->cStateValues.Count(); ++i) names << QString::fromStdString(c->cStateValues.Item(i));
@@ -285,7 +324,7 @@ void HostWindow::updateLiveState()
     status_->setSource(!options_.cell.isEmpty() ? display_->QuvGetDBString("QuvHostSourceRemote|" + options_.cell)
                                                 : text(options_.sim ? "QuvHostSourceSim" : "QuvHostSourceDriver"));
     status_->setPolling(reason.isEmpty() ? text("QuvHostPolling") : text("QuvHostPollingNotLive"));
-    const auto read = feed_->lastChangedRead();
+    const auto read = display_->pollFeed().lastChangedRead();
     status_->setLastRead(read ? display_->QuvGetDBString("QuvHostLastChangedRead|" + clockTime(*read)) : text("QuvHostNoChangedRead"));
 }
 
@@ -303,9 +342,9 @@ void HostWindow::showAbout()
 
 void HostWindow::back()
 {
+    // Back in the circuit view the control reads once more: the display's feed tells the
+    // observers of that read.
     display_->CloseView();
-    // Back in the circuit view the control reads once more: the observers hear that read.
-    feed_->viewClosed();
 }
 
 void HostWindow::save()

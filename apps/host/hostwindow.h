@@ -8,7 +8,8 @@
 //
 // The window shows; it keeps nothing of the circuit itself. What follows each poll (the change
 // history, publishing) are observers of the display's polls (history/pollfeed.h), which the
-// window owns and shows.
+// window owns and shows; the first-out is the display's own, which the history and publishing
+// follow.
 //
 // Every text of the window comes from the control's language catalogues by key, so that the
 // program speaks the language the control speaks.
@@ -37,6 +38,7 @@ class QuvDiagWidget;
 }
 
 namespace quv::mqtt {
+class DisplayPublisher;
 class StatePublisher;
 }
 
@@ -58,8 +60,9 @@ public:
     qt::QuvDiagWidget& display() noexcept { return *display_; }
     const history::ChangeHistory& changeHistory() const noexcept;
     HistoryPanel& historyPanel() noexcept { return *historyPanel_; }
-    // The moments of the display its observers hear; observe() adds one the window keeps.
-    history::PollFeed& pollFeed() noexcept { return *feed_; }
+    // The moments of the display its observers hear (the display's own feed, which hears the
+    // window's starts and returns to the circuit view); observe() adds one the window keeps.
+    history::PollFeed& pollFeed() noexcept;
     void observe(std::unique_ptr<history::PollObserver> observer);
     // Starts the display (InitQuv) in the mode of the options.
     void start();
@@ -72,9 +75,13 @@ public:
     // Publishes the state of the circuit after every poll (the publisher decides what is sent).
     // Only where the program is built with MQTT.
     void publishTo(std::unique_ptr<mqtt::StatePublisher> publisher);
+    // The same with the observer that publishes (one that is also a Sparkplug B edge node).
+    void publishTo(std::unique_ptr<mqtt::DisplayPublisher> observer);
     const mqtt::StatePublisher* publisher() const noexcept { return publisher_; }
     // The keys, gestures and version, as the Help shows them (HTML).
     QString helpText() const;
+    // Whether the earlier history of the options is still being fetched.
+    bool earlierHistoryPending() const noexcept { return earlierPending_; }
 
     // The operations of the window's own (the others are the display's).
     void back();
@@ -96,6 +103,9 @@ private:
     // Whether publishing reaches its broker, or why not, in the status line.
     void showPublishing();
     void keepHistory();
+    // Fetches options_.earlierHistory on a thread of its own and puts it before the window's
+    // own events; a failure is a line in the error panel.
+    void loadEarlierHistory();
     QString title() const;
     void onCloseView(qint16& viewType);
     void onQuvDiagError();
@@ -105,7 +115,6 @@ private:
     HostOptions options_;
     std::unique_ptr<KeyNameTranslator> keyNames_;
     qt::QuvDiagWidget* display_ = nullptr;
-    std::unique_ptr<history::PollFeed> feed_;
     std::unique_ptr<history::HistoryRecorder> recorder_;
     std::vector<std::unique_ptr<history::PollObserver>> observers_;
     const mqtt::StatePublisher* publisher_ = nullptr;
@@ -117,6 +126,7 @@ private:
     StatusLine* status_ = nullptr;
     // The cause of not being live last written to standard error; none while live.
     std::optional<std::pair<shell::LiveReason, PollOutcomeClass>> toldNotLive_;
+    bool earlierPending_ = false;
 };
 
 }  // namespace quv::host

@@ -14,7 +14,8 @@ namespace {
 struct MqttSide {};
 
 bool mqttBuiltIn() noexcept { return false; }
-std::shared_ptr<const MqttSide> loadMqttSide(const std::filesystem::path&) { notBuiltIn(); }
+bool sparkplugBuiltIn() noexcept { return false; }
+std::shared_ptr<const MqttSide> loadMqttSide(const std::filesystem::path&, bool) { notBuiltIn(); }
 void publishCell(HostWindow&, const MqttSide&) { notBuiltIn(); }
 int runPlant(const HostCommandLine&, const MqttSide&) { notBuiltIn(); }
 

@@ -46,7 +46,9 @@ HistoryListening ChangeHistory::listen(std::function<void(const HistoryChange&)>
     return HistoryListening(changed_, changed_->connect(std::move(listener)));
 }
 
-std::size_t ChangeHistory::addRead(const CircuitImage& image)
+std::size_t ChangeHistory::addRead(const CircuitImage& image) { return addRead(image, {}); }
+
+std::size_t ChangeHistory::addRead(const CircuitImage& image, const std::vector<int16_t>& firstOut)
 {
     std::size_t added = 0;
     if (previous_ && previous_->nodes.size() == image.nodes.size()) {
@@ -55,16 +57,17 @@ std::size_t ChangeHistory::addRead(const CircuitImage& image)
             const NodeInputs& is = image.nodes[n];
             if (was == is) continue;
             const auto node = static_cast<int16_t>(n + 1);
+            const bool first = std::find(firstOut.begin(), firstOut.end(), node) != firstOut.end();
             bool anyInput = false;
             for (std::size_t s = 0; s < is.states.size(); ++s) {
                 if (was.states[s] == is.states[s]) continue;
                 anyInput = true;
-                add({image.at, node, static_cast<int16_t>(s + 1), inputNames_[s], was.states[s], is.states[s], is.displayState});
+                add({image.at, node, static_cast<int16_t>(s + 1), inputNames_[s], was.states[s], is.states[s], is.displayState, first});
                 ++added;
             }
             // An error protocol or a hidden input can change what the tile shows on its own.
             if (!anyInput) {
-                add({image.at, node, 0, {}, was.displayState, is.displayState, is.displayState});
+                add({image.at, node, 0, {}, was.displayState, is.displayState, is.displayState, first});
                 ++added;
             }
         }

@@ -84,7 +84,10 @@ public:
     // Compares the image of a changed read with the one before and keeps every difference:
     // each input that changed, a display state that changed without one, a changed protocol
     // code. The first image after a start (or a change of the node count) only sets the
-    // baseline. Returns the number of events added.
+    // baseline. The events of the nodes in firstOut (those the read made first-out) carry the
+    // flag. Returns the number of events added.
+    std::size_t addRead(const CircuitImage& image, const std::vector<int16_t>& firstOut);
+    // The same without a first-out: no event carries the flag.
     std::size_t addRead(const CircuitImage& image);
     // Forgets the baseline: the next read is compared with nothing (a new start of the display).
     void restart() noexcept { previous_.reset(); }

@@ -6,6 +6,7 @@
 #include "diagnosis/quvcircuit.h"
 #include "history/changehistory.h"
 #include "history/circuitimage.h"
+#include "history/firstoutobserver.h"
 #include "history/historycsv.h"
 #include "history/tilestate.h"
 #include "shell/quvdiagdisplay.h"
@@ -33,6 +34,7 @@ struct HistoryRecorder::Private {
     std::optional<HistoryFile> file;
     // Only the changes of liveness are events; a new reason while not live is none.
     std::optional<bool> wasLive;
+    const FirstOutObserver* firstOut = nullptr;
 };
 
 HistoryRecorder::HistoryRecorder(std::size_t capacity, std::filesystem::path file,
@@ -51,6 +53,15 @@ HistoryRecorder::HistoryRecorder(std::size_t capacity, std::filesystem::path fil
 HistoryRecorder::~HistoryRecorder() = default;
 
 const ChangeHistory& HistoryRecorder::history() const noexcept { return d->history; }
+
+void HistoryRecorder::adopt(std::vector<HistoryEvent> events)
+{
+    if (events.empty()) return;
+    d->history.adopt(std::move(events));
+    changed();
+}
+
+void HistoryRecorder::followFirstOut(const FirstOutObserver* firstOut) noexcept { d->firstOut = firstOut; }
 
 void HistoryRecorder::changed()
 {
@@ -75,10 +86,10 @@ void HistoryRecorder::changedRead(const shell::QuvDiagDisplay& display)
 
 void HistoryRecorder::addRead(const shell::QuvDiagDisplay& display)
 {
-    const auto polledAt = display.pollOutcome().wallTime;
-    const auto at = polledAt == std::chrono::system_clock::time_point{} ? std::chrono::system_clock::now() : polledAt;
+    const auto at = readTimeOf(display);
     const auto shown = [&display](int16_t n) { return tileState(display, n); };
-    if (d->history.addRead(imageOf(*display.circuit(), at, shown)) > 0) changed();
+    const std::vector<int16_t> firstOut = d->firstOut ? d->firstOut->fixedBy(at) : std::vector<int16_t>{};
+    if (d->history.addRead(imageOf(*display.circuit(), at, shown), firstOut) > 0) changed();
 }
 
 void HistoryRecorder::liveChanged(const shell::QuvDiagDisplay&, const shell::LiveState& state)

@@ -36,10 +36,12 @@ struct PollFeed::Private {
     }
     void afterTick(PollFeed& feed)
     {
-        tell([&](PollObserver& o) { o.polled(display); });
         // Only this tick's changed read: a halted tick leaves bNewData as the last read left it,
-        // and its outcome says it read nothing.
+        // and its outcome says it read nothing. It is told before the end of the tick, so that
+        // whoever hands the state on then (a publisher) has what the read's observers made of it
+        // (the first-out).
         if (display.bNewData() && display.pollOutcome().outcome == PollOutcomeClass::ReadChanged) changedRead();
+        tell([&](PollObserver& o) { o.polled(display); });
         feed.judgeLive();
     }
 

@@ -21,7 +21,8 @@ public:
 
     // InitQuv returned: a new start, whose model (if it has one) holds the start's first read.
     virtual void started(const shell::QuvDiagDisplay& display) { (void)display; }
-    // A tick of the poll timer ended, whatever it did (display.pollOutcome() tells).
+    // A tick of the poll timer ended, whatever it did (display.pollOutcome() tells); after
+    // changedRead when the tick's read changed.
     virtual void polled(const shell::QuvDiagDisplay& display) { (void)display; }
     // The display took over the records of a changed read (a tick's, or the read of a return to
     // the circuit view) and refreshed its picture from them.

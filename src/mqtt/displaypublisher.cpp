@@ -5,18 +5,38 @@
 
 #include "control/displayform.h"
 #include "diagnosis/quvcircuit.h"
+#include "history/firstoutobserver.h"
 #include "history/tilestate.h"
 #include "mqtt/circuitstateof.h"
 #include "mqtt/statepublisher.h"
 #include "shell/quvdiagdisplay.h"
+#ifdef QUVDIAG_WITH_SPARKPLUG
+#include "mqtt/sparkplugpublisher.h"
+#endif
 
 namespace quv::mqtt {
 
 DisplayPublisher::DisplayPublisher(std::unique_ptr<StatePublisher> publisher) : publisher_(std::move(publisher)) {}
 
+#ifdef QUVDIAG_WITH_SPARKPLUG
+DisplayPublisher::DisplayPublisher(std::unique_ptr<StatePublisher> publisher, std::unique_ptr<SparkplugPublisher> edge)
+    : publisher_(std::move(publisher)), edge_(std::move(edge))
+{
+}
+#endif
+
 DisplayPublisher::~DisplayPublisher() = default;
 
-DisplayPublisher::Basis DisplayPublisher::basisOf(const shell::QuvDiagDisplay& display)
+bool DisplayPublisher::hasEdge() const noexcept
+{
+#ifdef QUVDIAG_WITH_SPARKPLUG
+    return edge_ != nullptr;
+#else
+    return false;
+#endif
+}
+
+DisplayPublisher::Basis DisplayPublisher::basisOf(const shell::QuvDiagDisplay& display) const
 {
     Basis b;
     const QuvCircuit* c = display.circuit();
@@ -38,6 +58,7 @@ DisplayPublisher::Basis DisplayPublisher::basisOf(const shell::QuvDiagDisplay& d
         }
         b.tiles.push_back(std::move(t));
     }
+    if (firstOut_) b.firstOut = firstOut_->nodes();
     return b;
 }
 
@@ -50,6 +71,7 @@ bool DisplayPublisher::stillHanded(const shell::QuvDiagDisplay& display) const
     if (o.outcome != b.outcome || o.reason != b.outcomeReason) return false;
     const shell::LiveState live = display.liveState();
     if (live.live != b.live || (!live.live && shell::notLiveReasonText(live) != b.notLiveReason)) return false;
+    if ((firstOut_ ? firstOut_->nodes() : std::vector<int16_t>{}) != b.firstOut) return false;
     const auto& tiles = display.form().QuvDiagNode;
     for (int16_t n = 1; n <= c->cNodes.Count(); ++n) {
         const Basis::Tile& t = b.tiles[static_cast<std::size_t>(n - 1)];
@@ -64,7 +86,7 @@ void DisplayPublisher::polled(const shell::QuvDiagDisplay& display)
 {
     if (!display.circuit()) return;
     try {
-        if (handedAny_ && !publisher_->wouldRepeat() && stillHanded(display)) return;
+        if (!hasEdge() && handedAny_ && !publisher_->wouldRepeat() && stillHanded(display)) return;
     } catch (...) {
         // What cannot be compared is handed over.
     }
@@ -81,7 +103,12 @@ void DisplayPublisher::publish(const shell::QuvDiagDisplay& display) noexcept
         const auto labels = [&tiles](int16_t n) {
             return tiles.Exists(n) ? std::array<std::string, 2>{tiles(n).SLABEL1(), tiles(n).SLABEL2()} : std::array<std::string, 2>{};
         };
-        publisher_->publish(circuitStateOf(*c, display.pollOutcome(), display.liveState(), shown, labels));
+        CircuitState state = circuitStateOf(*c, display.pollOutcome(), display.liveState(), shown, labels);
+        if (firstOut_) state.firstOut = firstOut_->nodes();
+        publisher_->publish(state);
+#ifdef QUVDIAG_WITH_SPARKPLUG
+        if (edge_) edge_->publish(state);
+#endif
         handed_ = basisOf(display);
         handedAny_ = true;
     } catch (...) {

@@ -1,12 +1,14 @@
 #pragma once
 // Publishing a display's state as an observer of its polls: after every start, every tick and
 // every change of liveness it hands the state its tiles show (their display states with the
-// hidden inputs, their labels) to a StatePublisher, which decides what is sent. A state that
-// cannot be put together is not published; the display goes on.
+// hidden inputs, their labels, the first-out it follows) to a StatePublisher, which decides
+// what is sent, and, where one is given, the same state to a Sparkplug B edge node
+// (docs/sparkplug.md). A state that cannot be put together is not published; the display goes on.
 //
-// A tick that finds everything the state is made of as it was (the same model and read, the
-// same outcome and liveness, the same tiles) would hand over the state handed over last: it
-// hands nothing over, unless the publisher would send that state again by now.
+// Without an edge node, a tick that finds everything the state is made of as it was (the same
+// model and read, the same outcome and liveness, the same tiles and first-out) would hand over
+// the state handed over last: it hands nothing over, unless the publisher would send that state
+// again by now. An edge node is handed every read, as it tells each read's time.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,17 +21,30 @@ namespace quv {
 class QuvCircuit;
 }
 
+namespace quv::history {
+class FirstOutObserver;
+}
+
 namespace quv::mqtt {
 
 class StatePublisher;
+class SparkplugPublisher;
 
 class DisplayPublisher : public history::PollObserver {
 public:
     explicit DisplayPublisher(std::unique_ptr<StatePublisher> publisher);
-    // The publisher says goodbye ("offline") as it goes.
+#ifdef QUVDIAG_WITH_SPARKPLUG
+    // edge: the cell also as a Sparkplug B edge node, handed the same state; may be null.
+    DisplayPublisher(std::unique_ptr<StatePublisher> publisher, std::unique_ptr<SparkplugPublisher> edge);
+#endif
+    // The edge node sends its NDEATH, then the publisher says goodbye ("offline"), as they go.
     ~DisplayPublisher() override;
 
     const StatePublisher& publisher() const noexcept { return *publisher_; }
+    StatePublisher& publisher() noexcept { return *publisher_; }
+    // The first-out the state carries (nullptr: none, firstOut stays empty). It must hear each
+    // read before this publisher (subscribed before it to the same feed) and outlive it.
+    void followFirstOut(const history::FirstOutObserver* firstOut) noexcept { firstOut_ = firstOut; }
     // Hands the display's state over now; before the first start (no model) nothing.
     void publish(const shell::QuvDiagDisplay& display) noexcept;
 
@@ -51,13 +66,19 @@ private:
             std::string label1, label2;
         };
         std::vector<Tile> tiles;  // of nodes 1 to the node count
+        std::vector<int16_t> firstOut;
     };
-    static Basis basisOf(const shell::QuvDiagDisplay& display);
+    Basis basisOf(const shell::QuvDiagDisplay& display) const;
     // Whether the display's state is still made of what the state handed over last was made of
     // (basisOf would give handed_), compared in place.
     bool stillHanded(const shell::QuvDiagDisplay& display) const;
+    bool hasEdge() const noexcept;
 
     std::unique_ptr<StatePublisher> publisher_;
+#ifdef QUVDIAG_WITH_SPARKPLUG
+    std::unique_ptr<SparkplugPublisher> edge_;  // after publisher_, so that it goes first
+#endif
+    const history::FirstOutObserver* firstOut_ = nullptr;
     Basis handed_;
     bool handedAny_ = false;
 };

@@ -166,6 +166,17 @@ public:
                 s.image.push_back(static_cast<int32_t>(
                     integerIn(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), "image")));
         }
+        if (const Index firstOut = d_.member(j, "firstOut"); firstOut != FlatJson::kNone) {
+            if (d_.kind(firstOut) != Kind::Array) refuse("firstOut is not an array");
+            for (Index v = d_.first(firstOut); v != FlatJson::kNone; v = d_.next(v)) {
+                // integerIn bounds an unsigned value from above only.
+                const int64_t n = integerIn(v, 1, count, "firstOut");
+                if (n < 1) refuse("firstOut is out of range");
+                const auto node = static_cast<int16_t>(n);
+                if (!s.firstOut.empty() && node <= s.firstOut.back()) refuse("firstOut is not in ascending order");
+                s.firstOut.push_back(node);
+            }
+        }
         return r;
     }
 

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "control/viewtype.h"
 #include "history/changehistory.h"
+#include "history/firstoutobserver.h"
 #include "history/historycsv.h"
 #include "history/historyrecorder.h"
 #include "history/pollfeed.h"
@@ -91,7 +93,7 @@ TEST_F(PollFeedTest, EachMomentIsToldOnceAndInOrder)
     EXPECT_EQ(recorder.take(), Heard{"polled"}) << "an unchanged read is a poll, nothing more";
     estop(true);
     tick();
-    EXPECT_EQ(recorder.take(), (Heard{"polled", "changed"}));
+    EXPECT_EQ(recorder.take(), (Heard{"changed", "polled"})) << "the end of the tick comes after what it read";
     EXPECT_EQ(feed->lastChangedRead(), clock.wallNow());
 
     // Halted after that changed read: the display's new-data flag is left as it was, yet these
@@ -269,6 +271,117 @@ TEST_F(HistoryRecorderTest, AFileThatCannotBeWrittenIsToldOnceAndTheHistoryGoesO
     dropAndRestore();
     EXPECT_EQ(failures.size(), 1u);
     EXPECT_EQ(nodeEvents().size(), 2u);
+}
+
+// The first-out of a display as an observer: the start's baseline, the read that fixes it (and
+// the history's flag on that read's events, in the file too), a later drop, the acknowledge,
+// and what the host hears.
+class FirstOutObserverTest : public HistoryRecorderTest {
+protected:
+    // Three nodes, each ready but for those whose emergency stop is open.
+    void open(std::set<int> nodes)
+    {
+        DiagData ready{};
+        ready.InDataA1 = ready.InDataA2 = ready.InDataB1 = ready.InDataB2 = 255;
+        ready.ModType = 1;
+        std::vector<DiagData> image(3, ready);
+        for (const int n : nodes) {
+            DiagData& d = image[static_cast<std::size_t>(n - 1)];
+            d.InDataA1 = d.InDataB1 = d.InDataB2 = 253;
+        }
+        simulationImage(image);
+    }
+    void follow(const fs::path& file = {})
+    {
+        observers.insert(observers.begin(), &firstOut);
+        record(file);
+        history->followFirstOut(&firstOut);
+        firstOut.changed.connect([this](const history::FirstOut& f) { told.push_back(f.nodes()); });
+    }
+    // The events of node n's emergency stop, with their flags.
+    std::vector<bool> flags(int16_t node) const
+    {
+        std::vector<bool> r;
+        for (const auto& e : nodeEvents())
+            if (e.node == node) r.push_back(e.firstOut);
+        return r;
+    }
+
+    history::FirstOutObserver firstOut;
+    std::vector<std::vector<int16_t>> told;
+};
+
+TEST_F(FirstOutObserverTest, TheFirstChangedReadThatTurnsTilesFixesItAndItsEventsAreFlagged)
+{
+    const fs::path csv = inst.native("C:\\history.csv");
+    follow(csv);
+    start(true);  // node 2 open at the start: the baseline
+    EXPECT_TRUE(firstOut.nodes().empty());
+    open({2, 3});
+    tick();
+    EXPECT_EQ(firstOut.nodes(), (std::vector<int16_t>{3})) << "node 2 was not ready before";
+    open({1, 2, 3});
+    tick();
+    EXPECT_EQ(firstOut.nodes(), (std::vector<int16_t>{3})) << "a later drop adds nothing";
+    EXPECT_EQ(flags(3), std::vector<bool>{true});
+    EXPECT_EQ(flags(1), std::vector<bool>{false});
+    EXPECT_EQ(told, (std::vector<std::vector<int16_t>>{{3}}));
+
+    firstOut.acknowledge();
+    EXPECT_TRUE(firstOut.nodes().empty());
+    open({1, 2});
+    tick();
+    EXPECT_TRUE(firstOut.nodes().empty()) << "a tile turning ready is no drop";
+    open({1, 2, 3});
+    tick();
+    EXPECT_EQ(firstOut.nodes(), (std::vector<int16_t>{3}));
+    EXPECT_EQ(flags(3), (std::vector<bool>{true, false, true}));
+
+    // Every tile ready clears it: the history keeps the flags of what was.
+    open({});
+    tick();
+    EXPECT_TRUE(firstOut.nodes().empty());
+    EXPECT_EQ(told, (std::vector<std::vector<int16_t>>{{3}, {}, {3}, {}}));
+    std::ifstream in(csv, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::vector<history::HistoryEvent> kept(history->history().events().begin(), history->history().events().end());
+    EXPECT_EQ(history::parseCsv(text), kept) << text;
+}
+
+TEST_F(FirstOutObserverTest, DropsWithinOneReadAreFirstOutTogetherAndAStartBeginsAgain)
+{
+    follow();
+    start();
+    open({1, 3});
+    tick();
+    EXPECT_EQ(firstOut.nodes(), (std::vector<int16_t>{1, 3}));
+    EXPECT_EQ(flags(1), std::vector<bool>{true});
+    EXPECT_EQ(flags(3), std::vector<bool>{true});
+
+    // A new start takes what it finds as the baseline.
+    display->InitQuv(true);
+    feed->started();
+    EXPECT_TRUE(firstOut.nodes().empty());
+    open({1, 2, 3});
+    tick();
+    EXPECT_EQ(firstOut.nodes(), (std::vector<int16_t>{2}));
+}
+
+// Back from the state view the tiles show what dropped meanwhile, in the read of the return.
+TEST_F(FirstOutObserverTest, DropsWhileADetailViewIsOpenCountInTheReadOfTheReturn)
+{
+    follow();
+    start();
+    host.onCloseView = [this](int16_t&) { display->setiViewType(control::kViewCircuit); };
+    display->ShowState();
+    open({2});
+    tick();
+    open({2, 3});
+    tick();
+    EXPECT_TRUE(firstOut.nodes().empty()) << "the tiles are not refreshed under a detail view";
+    display->CloseView();
+    feed->viewClosed();
+    EXPECT_EQ(firstOut.nodes(), (std::vector<int16_t>{2, 3}));
 }
 
 }  // namespace

@@ -91,6 +91,10 @@ TEST(HostCommandLine, ValuesFollowTheirOptionOrAreJoinedWithAnEqualsSign)
               (std::vector<std::string>{"quvdiag-host", "-platform", "offscreen", "-reverse", "-qmljsdebugger=port:1234"}));
     EXPECT_TRUE(p.options->host.remember);
     EXPECT_FALSE(parse({"--snapshot=a.png"}).options->host.remember) << "a snapshot keeps no layout";
+    const Parsed publishing = parse({"--publish", "--sparkplug"});
+    ASSERT_TRUE(publishing.options) << publishing.err;
+    EXPECT_TRUE(publishing.options->publish && publishing.options->sparkplug);
+    EXPECT_FALSE(parse({"--publish"}).options->sparkplug);
 }
 
 TEST(HostCommandLine, WrongUsageExitsWith2AndNamesWhatIsWrong)
@@ -115,6 +119,8 @@ TEST(HostCommandLine, WrongUsageExitsWith2AndNamesWhatIsWrong)
         {{"--watch", "--cell="}, "--cell needs a NAME"},
         {{"--publish", "--watch"}, "--publish and --watch exclude each other"},
         {{"--cell=a"}, "--cell goes with --watch"},
+        {{"--sparkplug"}, "--sparkplug goes with --publish"},
+        {{"--watch", "--sparkplug"}, "--sparkplug goes with --publish"},
         {{"--watch", "--sim"}, "--watch shows remote cells: --sim, --history-file and --script do not apply"},
     };
     const std::string usage = parse({"--help"}).out;
@@ -138,7 +144,7 @@ TEST(HostCommandLine, HelpAndVersionPrintAndEndAtOnce)
     const Parsed usage = parse({"--help"});
     for (const char* option : {"--config FILE", "--sim", "--zoom F", "--size WxH", "--lang L", "--lamps", "--glyphs", "--script FILE",
                                "--snapshot FILE", "--history-file FILE", "--panel P", "--vnc-password-file FILE", "--vnc-control",
-                               "--publish", "--watch", "--cell NAME", "-h, --help", "--version", "-platform NAME"})
+                               "--publish", "--sparkplug", "--watch", "--cell NAME", "-h, --help", "--version", "-platform NAME"})
         EXPECT_THAT(usage.out, HasSubstr("\n  " + std::string(option))) << option;
     const Parsed version = parse({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -166,7 +172,7 @@ TEST(HostProgram, TheCommandLineDecidesWhatStartsAndTheExitCode)
         std::string args;
         int rc;
         const char* stdoutStart;  // "" for nothing
-        const char* stderrHas;    // "" for nothing
+        std::string stderrHas;    // "" for nothing
     };
     const std::string conf = cell.conf().string();
     const Case cases[] = {
@@ -178,6 +184,9 @@ TEST(HostProgram, TheCommandLineDecidesWhatStartsAndTheExitCode)
         {"--config=" + conf + " --sim", 1, "", "no VNC password file"},
         {"--config=" + conf + " --sim --snapshot=shot.png", 0, "", ""},
         {"--config " + conf + " --sim -platform offscreen --snapshot shot2.png", 0, "", ""},
+        // The edge node's group is read with the settings, before any window.
+        {"--config=" + conf + " --sim --publish --sparkplug --snapshot=shot3.png", 1, "",
+         "GroupId= (required for Sparkplug B: the group of the edge node) in " + conf + " (380)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.args), c.rc) << c.args << "\n" << text("err.txt");

@@ -110,7 +110,7 @@ TEST_F(HostWindowTest, TheKeysReachTheHostOperations)
     for (QAction* a : window_->actions())
         if (!a->shortcut().isEmpty()) shortcuts << a->shortcut().toString();
     for (const char* k : {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F11", "Ctrl+S", "Ctrl+E", "Ctrl+Up", "Ctrl+Down",
-                          "Ctrl+R", "Ctrl+Shift+R"})
+                          "Ctrl+R", "Ctrl+Shift+R", "Ctrl+A"})
         EXPECT_TRUE(shortcuts.contains(k)) << k;
 }
 
@@ -234,6 +234,48 @@ TEST_F(HostWindowTest, TheHistoryKeepsEveryDropInThePanelAndItsFile)
     window(options);
     EXPECT_GE(window_->changeHistory().events().size(), kept);
     EXPECT_EQ(nodeEvents(), events);
+}
+
+// The first-out in the operator window while the cell plays: the node whose emergency stop
+// opened first keeps it while another opens, its history event carries the flag, and Ctrl+A
+// (a soft key too) acknowledges it.
+TEST_F(HostWindowTest, TheFirstOutStaysUntilCtrlAAcknowledgesIt)
+{
+    window();
+    const fs::path sim = cell.file("c/DOV/util/data.dat");
+    const std::string ready = [&] {
+        std::ifstream in(sim, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const auto opened = [&](std::string image, const std::vector<std::string>& nodes) {
+        for (const std::string& n : nodes) {
+            const std::string line = n + ",255,1,247,255,";
+            image.replace(image.find(line), line.size(), n + ",253,1,245,253,");
+        }
+        std::ofstream(sim.string() + ".new", std::ios::binary) << image;
+        fs::rename(sim.string() + ".new", sim);
+    };
+    qt::QuvDiagWidget& widget = window_->display();
+    opened(ready, {"3"});  // node 4
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.firstOut().isEmpty(); }, 5000));
+    EXPECT_EQ(widget.firstOut(), QList<int>{4});
+    opened(ready, {"3", "1"});  // node 2 as well
+    const auto eventsOf = [&](int16_t node) {
+        std::vector<bool> flags;
+        for (const auto& e : window_->changeHistory().events())
+            if (e.node == node) flags.push_back(e.firstOut);
+        return flags;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !eventsOf(2).empty(); }, 5000));
+    EXPECT_EQ(widget.firstOut(), QList<int>{4});
+    EXPECT_EQ(eventsOf(4), std::vector<bool>{true});
+    EXPECT_EQ(eventsOf(2), std::vector<bool>{false});
+
+    QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(widget.firstOut().isEmpty());
+    bool softKey = false;
+    for (QAction* a : window_->findChild<QToolBar*>("softKeys")->actions()) softKey = softKey || a->text().startsWith("Ctrl+A  ");
+    EXPECT_TRUE(softKey);
 }
 
 TEST_F(HostWindowTest, ErrorsArriveInThePanelWithTheirTime)

@@ -35,6 +35,12 @@ CellSummary cellWith(CellPresence presence, bool live, int16_t worst, int notRea
     return c;
 }
 
+CellSummary withFirstOut(CellSummary c, std::vector<int16_t> nodes)
+{
+    c.firstOut = std::move(nodes);
+    return c;
+}
+
 TEST(PlantBoard, EachCellGetsTheToneAndTextsOfWhatIsKnownOfIt)
 {
     Cell cell;  // the English catalogue
@@ -59,6 +65,15 @@ TEST(PlantBoard, EachCellGetsTheToneAndTextsOfWhatIsKnownOfIt)
         {"not live", cellWith(CellPresence::Online, false, 0, 0, 10), host::TileTone::Untrusted, "NOT LIVE", "no good read for 3 s"},
         {"no state", cellWith(CellPresence::Online, false, -1, 0, 0, false), host::TileTone::Untrusted, "no state received", ""},
         {"no nodes", cellWith(CellPresence::Online, true, -1, 0, 0), host::TileTone::Untrusted, "no nodes", ""},
+        {"a first-out", withFirstOut(cellWith(CellPresence::Online, true, 1, 3, 10), {4}), host::TileTone::NotReady,
+         "Not ready", "3/10 nodes not ready – first out: 4"},
+        {"first-out together", withFirstOut(cellWith(CellPresence::Online, true, 2, 4, 10), {4, 7}), host::TileTone::Error,
+         "Error", "4/10 nodes not ready – first out: 4, 7"},
+        // A picture that cannot be trusted tells nothing of which node dropped first either.
+        {"a first-out not live", withFirstOut(cellWith(CellPresence::Online, false, 1, 3, 10), {4}), host::TileTone::Untrusted,
+         "NOT LIVE", "no good read for 3 s"},
+        {"a first-out offline", withFirstOut(cellWith(CellPresence::Offline, true, 1, 3, 10), {4}), host::TileTone::Untrusted,
+         "OFFLINE", "display not connected"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,10 +8,16 @@
 
 #include "common/broker.h"
 #include "common/complete_configuration.h"
+#include "history/firstoutobserver.h"
 #include "history/pollfeed.h"
 #include "mqtt/displaypublisher.h"
 #include "mqtt/statepublisher.h"
 #include "shell/shell_fixture.h"
+#ifdef QUVDIAG_WITH_SPARKPLUG
+#include "mqtt/sparkplugmetrics.h"
+#include "mqtt/sparkplugpublisher.h"
+#include "sparkplug.pb.h"
+#endif
 
 namespace quv {
 namespace {
@@ -141,6 +147,88 @@ TEST_F(DisplayPublisherTest, ATileChangedBetweenPollsGoesOutWithTheNextPoll)
     ASSERT_EQ(display->pollOutcome().outcome, PollOutcomeClass::ReadUnchanged);
     const nlohmann::json relabelled = newestState([](const nlohmann::json& j) { return j["nodes"][0]["labels"][0] == "Relabelled"; });
     EXPECT_FALSE(relabelled.is_null()) << "the new label did not go out";
+}
+
+#ifdef QUVDIAG_WITH_SPARKPLUG
+mqtt::spb::Payload decoded(const test::HeardMessage& m)
+{
+    mqtt::spb::Payload p;
+    EXPECT_TRUE(p.ParseFromString(m.payload));
+    return p;
+}
+
+// The edge node tells the same state as the JSON: the state the tile shows (its hidden input
+// leaves the teach pendant ready), while the input itself is not ready.
+TEST_F(DisplayPublisherTest, TheEdgeNodeTellsTheStateItsTilesShow)
+{
+    std::string conf = test::completeConfiguration();
+    const std::string hide = "[NodeTypeTPX]\r\nICON=TPX\r\nLABEL1=Teach pendant\r\nLABEL2=TPX\r\nNOTE=Note on TPX\r\nHIDE=";
+    conf.replace(conf.find(hide), hide.size(), hide + "\"7,8\"");
+    inst.writeFile(test::kConfigurationFile, conf);
+    estop(false);
+    make();
+    test::TestSubscriber births(port, "spBv1.0/#");
+    ASSERT_TRUE(births.waitSubscribed());
+    history::PollFeed feed(*display);
+    mqtt::MqttSettings settings;
+    settings.port = port;
+    settings.clientId = "display-publisher-test";
+    mqtt::DisplayPublisher publisher(std::make_unique<mqtt::StatePublisher>(settings),
+                                     std::make_unique<mqtt::SparkplugPublisher>(settings, mqtt::SparkplugSettings{"hall2", "display-edge-test"}));
+    feed.subscribe(publisher);
+    display->InitQuv(true);
+    feed.started();
+    ASSERT_TRUE(births.waitFor("spBv1.0/hall2/DBIRTH/cell/circuit", {}, 8000ms));
+
+    estop(true);
+    ASSERT_TRUE(loop.tick(timer()));
+    ASSERT_EQ(display->pollOutcome().outcome, PollOutcomeClass::ReadChanged);
+    test::HeardMessage data;
+    ASSERT_TRUE(births.waitFor("spBv1.0/hall2/DDATA/cell/circuit", {}, 8000ms, &data));
+    // Node 2's input 7 changed; its state, as its tile shows it, did not.
+    const mqtt::spb::Payload p = decoded(data);
+    ASSERT_EQ(p.metrics_size(), 1);
+    EXPECT_EQ(p.metrics(0).alias(), mqtt::nodeMetricAlias(2, 1 + 7));
+    EXPECT_FALSE(p.metrics(0).boolean_value());
+    EXPECT_EQ(display->form().QuvDiagNode(2).iIsError, 0);
+}
+#endif
+
+// The first-out the publisher follows goes out with the state: the node whose tile dropped, and
+// none again once acknowledged (a change without a new reading, sent at the next poll).
+TEST_F(DisplayPublisherTest, TheFirstOutGoesOutWithTheStateAndAnAcknowledgeToo)
+{
+    configurationFile();
+    eStopImage(false);
+    make();
+    history::PollFeed feed(*display);
+    history::FirstOutObserver firstOut;
+    feed.subscribe(firstOut);
+    mqtt::MqttSettings settings;
+    settings.port = port;
+    settings.clientId = "display-publisher-first-out";
+    mqtt::DisplayPublisher publisher(std::make_unique<mqtt::StatePublisher>(settings));
+    publisher.followFirstOut(&firstOut);
+    feed.subscribe(publisher);
+    display->InitQuv(true);
+    feed.started();
+    const nlohmann::json first = newestState([](const nlohmann::json& j) { return j["nodeCount"] == 3; });
+    ASSERT_FALSE(first.is_null()) << "nothing published at the start";
+    EXPECT_EQ(first["firstOut"], nlohmann::json::array());
+
+    eStopImage(true);
+    ASSERT_TRUE(loop.tick(timer()));
+    const nlohmann::json dropped = newestState([](const nlohmann::json& j) { return !j["firstOut"].empty(); });
+    ASSERT_FALSE(dropped.is_null()) << "the first-out was not published";
+    EXPECT_EQ(dropped["firstOut"], nlohmann::json::array({2}));
+    EXPECT_EQ(dropped["nodes"][1]["state"], 1);
+
+    // The node is still not ready: only the first-out tells this state from the one before.
+    firstOut.acknowledge();
+    ASSERT_TRUE(loop.tick(timer()));
+    const nlohmann::json acknowledged =
+        newestState([](const nlohmann::json& j) { return j["firstOut"].empty() && j["nodes"][1]["state"] == 1; });
+    ASSERT_FALSE(acknowledged.is_null()) << "the acknowledge was not published";
 }
 
 }  // namespace
