@@ -1,0 +1,29 @@
+#include "watchqueue.h"
+
+namespace quv::cli {
+
+void ChangeQueue::add(const mqtt::WatcherChange& change)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (waiting_.size() >= limit_) {
+            ++missed_;
+            return;
+        }
+        waiting_.push_back(change);
+    }
+    added_.notify_one();
+}
+
+ChangeQueue::Taken ChangeQueue::take(std::chrono::steady_clock::time_point until)
+{
+    Taken taken;
+    std::unique_lock lock(mutex_);
+    added_.wait_until(lock, until, [&] { return !waiting_.empty() || missed_ > 0; });
+    taken.changes.swap(waiting_);
+    taken.missed = missed_;
+    missed_ = 0;
+    return taken;
+}
+
+}  // namespace quv::cli
