@@ -4,6 +4,7 @@
 // docs/cli.md).
 #include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "commands.h"
 #include "mqtt/mqttsettings.h"
@@ -21,6 +22,9 @@ using Clock = std::chrono::steady_clock;
 
 // The longest wait without a change told, so that an interrupt is noticed.
 constexpr std::chrono::milliseconds kWakeEvery{500};
+// Changes told within this much of the first are written together: a busy plant costs one
+// wake-up and one write per batch, not per message, and a line leaves at most this late.
+constexpr std::chrono::milliseconds kGatherFor{20};
 
 Clock::duration secondsOf(double s) { return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)); }
 
@@ -69,7 +73,9 @@ int cmdWatch(const Args& args, std::ostream& out)
         }
         out << std::flush;
         if (now >= until || interruptRequested()) break;
-        const ChangeQueue::Taken taken = waiting.take(std::min({until, nextSummary, now + kWakeEvery}));
+        if (!waiting.wait(std::min({until, nextSummary, now + kWakeEvery}))) continue;
+        std::this_thread::sleep_until(std::min({until, nextSummary, Clock::now() + kGatherFor}));
+        const ChangeQueue::Taken taken = waiting.take();
         for (const mqtt::WatcherChange& change : taken.changes) print(out, changes.take(change));
         if (taken.missed > 0) {
             log("fell behind by " + std::to_string(taken.missed) +

@@ -15,11 +15,16 @@ void ChangeQueue::add(const mqtt::WatcherChange& change)
     added_.notify_one();
 }
 
-ChangeQueue::Taken ChangeQueue::take(std::chrono::steady_clock::time_point until)
+bool ChangeQueue::wait(std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock lock(mutex_);
+    return added_.wait_until(lock, until, [&] { return !waiting_.empty(); });
+}
+
+ChangeQueue::Taken ChangeQueue::take()
 {
     Taken taken;
-    std::unique_lock lock(mutex_);
-    added_.wait_until(lock, until, [&] { return !waiting_.empty() || missed_ > 0; });
+    std::lock_guard lock(mutex_);
     taken.changes.swap(waiting_);
     taken.missed = missed_;
     missed_ = 0;

@@ -29,8 +29,10 @@ public:
         std::vector<mqtt::WatcherChange> changes;  // in the order told
         uint64_t missed = 0;                       // told while the limit was reached, not kept
     };
-    // Everything that waits, as soon as something does, or nothing at until.
-    Taken take(std::chrono::steady_clock::time_point until);
+    // Until something waits (true) or until (false).
+    bool wait(std::chrono::steady_clock::time_point until);
+    // Everything that waits, at once.
+    Taken take();
 
 private:
     const std::size_t limit_;

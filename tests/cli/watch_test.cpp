@@ -38,15 +38,29 @@ CellSummary summary(const std::string& cell, CellPresence presence, int16_t wors
     return c;
 }
 
+// Cell a as looks and changes find it: not ready, the same resent a second later, all ready.
+struct CellA {
+    CellSummary a = summary("a", CellPresence::Online, 1, 2);
+    CellSummary aResent = resent(a);
+    CellSummary aReady = ready(a);
+
+    static CellSummary resent(CellSummary s)
+    {
+        s.lastHeard += 1s;
+        return s;
+    }
+    static CellSummary ready(CellSummary s)
+    {
+        s.worstState = 0;
+        s.notReady = 0;
+        return s;
+    }
+};
+
 TEST(WatchLines, EachLookTellsWhatIsNewAndNothingElse)
 {
-    const CellSummary a = summary("a", CellPresence::Online, 1, 2);
+    const auto [a, aResent, aReady] = CellA{};
     const CellSummary b = summary("b", CellPresence::Online, 0, 0);
-    CellSummary aResent = a;
-    aResent.lastHeard += 1s;
-    CellSummary aReady = a;
-    aReady.worstState = 0;
-    aReady.notReady = 0;
     CellSummary bStale = b;
     bStale.presence = CellPresence::Stale;
     const std::string aLine = R"({"cell":"a","presence":"online","live":true,"notLiveReason":"","worstState":1,)"
@@ -81,12 +95,7 @@ TEST(WatchLines, EachLookTellsWhatIsNewAndNothingElse)
 // a change the look before already held, or one that leaves the summary as printed, is none.
 TEST(WatchLines, EachChangeToldIsALineOfItsCellInTheOrderTold)
 {
-    const CellSummary a = summary("a", CellPresence::Online, 1, 2);
-    CellSummary aResent = a;
-    aResent.lastHeard += 1s;
-    CellSummary aReady = a;
-    aReady.worstState = 0;
-    aReady.notReady = 0;
+    const auto [a, aResent, aReady] = CellA{};
     const CellSummary c = summary("c", CellPresence::Online, 2, 1);
     CellSummary cStale = c;
     cStale.presence = CellPresence::Stale;
@@ -134,15 +143,18 @@ TEST(WatchQueue, KeepsChangesInOrderUpToItsLimitAndCountsTheRest)
 {
     cli::ChangeQueue q(2);
     const auto now = std::chrono::steady_clock::now();
-    EXPECT_TRUE(q.take(now).changes.empty()) << "nothing waits: nothing at once";
+    EXPECT_FALSE(q.wait(now)) << "nothing waits";
     for (uint64_t g = 1; g <= 4; ++g) q.add({g, {}, {}});
-    cli::ChangeQueue::Taken t = q.take(now);
+    EXPECT_TRUE(q.wait(now));
+    cli::ChangeQueue::Taken t = q.take();
     ASSERT_EQ(t.changes.size(), 2u);
     EXPECT_EQ(t.changes[0].generation, 1u);
     EXPECT_EQ(t.changes[1].generation, 2u);
     EXPECT_EQ(t.missed, 2u);
+    EXPECT_FALSE(q.wait(now)) << "all taken";
+    // A take makes room again, and the count starts anew.
     q.add({5, {}, {}});
-    t = q.take(now);
+    t = q.take();
     ASSERT_EQ(t.changes.size(), 1u);
     EXPECT_EQ(t.changes[0].generation, 5u);
     EXPECT_EQ(t.missed, 0u);
