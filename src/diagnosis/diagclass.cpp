@@ -107,7 +107,7 @@ std::string DiagClass::simulationPath() const
 DiagClass::PollTurn::~PollTurn()
 {
     w_.turnOpen_ = false;
-    w_.turnFields_.reset();
+    w_.turnImage_.reset();
     w_.turnPath_.clear();
 }
 
@@ -148,16 +148,16 @@ bool DiagClass::mQuvGetNodes(int16_t& NodeNr)
     std::string description;
     try {
         if (bSimulateQuv) {
-            if (!turnOpen_) {
-                NodeNr = GetSimNodeCount(simulationPath());
-                return true;
+            const std::string path = simulationPath();
+            turnImage_.reset();
+            std::shared_ptr<const SimulationImage> image = simulation_.look(path);
+            // The read of this turn takes the image from here: one look at the file a poll.
+            if (turnOpen_) {
+                turnImage_ = image;
+                turnPath_ = path;
             }
-            // The read of this turn takes the fields from here: one read of the file a poll.
-            turnFields_.reset();
-            turnPath_ = simulationPath();
-            auto fields = readSimulationFields(turnPath_);
-            turnFields_ = std::move(fields);
-            NodeNr = simulationNodeCount(*turnFields_);
+            if (image->countFailure) throw *image->countFailure;
+            NodeNr = image->count;
             return true;
         }
         int32_t c = 0;
@@ -250,25 +250,25 @@ int16_t DiagClass::ReadSimulationData(UnpackedData& tmpQuvData, bool unpackUncha
 {
     // A missing or malformed file gives result 0 without a log line; the next poll reads it anew.
     std::string path;
-    std::vector<std::string> fields;
-    if (turnFields_) {
+    std::shared_ptr<const SimulationImage> image;
+    if (turnImage_) {
         path = std::move(turnPath_);
-        fields = std::move(*turnFields_);
-        turnFields_.reset();
+        image = std::move(turnImage_);
+        turnImage_.reset();
     } else {
         path = simulationPath();
         try {
-            fields = readSimulationFields(path);
+            image = simulation_.look(path);
         } catch (const std::exception& e) {
             readFailure_ = simulationReadFailure(path, asFailure(e).number());
             return kFailed;
         }
     }
     try {
-        const int16_t n = simulationNodeCount(fields);
-        std::vector<int32_t>& raw = buffer_;
-        raw.clear();
-        for (std::size_t i = 2; i < fields.size(); ++i) raw.push_back(CByte(CDbl(fields[i])));
+        if (image->countFailure) throw *image->countFailure;
+        const int16_t n = image->count;
+        if (image->rawFailure) throw *image->rawFailure;
+        const std::vector<int32_t>& raw = image->raw;
 
         // Every value is a byte already: the same values for the same count unpack as before.
         const bool changed = raw != cLastRaw;
@@ -279,7 +279,7 @@ int16_t DiagClass::ReadSimulationData(UnpackedData& tmpQuvData, bool unpackUncha
         unpackImage(raw, n, data, group);
 
         if (changed) {
-            cLastRaw.swap(raw);
+            cLastRaw = raw;
             lastCount_ = n;
         } else if (!unpackUnchanged) {
             return kUnchanged;

@@ -10,6 +10,7 @@
 
 #include "diagnosis/polloutcome.h"
 #include "diagnosis/quvglobal.h"
+#include "diagnosis/simulationsource.h"
 #include "diagnosis/unpackeddata.h"
 #include "platform/lazylogger.h"
 
@@ -53,9 +54,10 @@ public:
     int16_t QuvReadChanges(UnpackedData& tmpQuvData);
 
     // One poll: a count request and the read that follows it. Within a turn the simulation
-    // file is read once, by the count request, and the read takes the fields it found; without
-    // a turn each call reads the file itself. A read of a turn whose count request found no
-    // fields (the file missing or unreadable then) reads the file itself.
+    // file is looked at once, by the count request, and the read takes the image it found;
+    // without a turn each call looks at the file itself. A read of a turn whose count request
+    // found no image (the file missing or unreadable then) looks at the file itself. A look at
+    // an aged file that nothing changed is one stat (simulationsource.h).
     class PollTurn {
     public:
         explicit PollTurn(DiagClass& w) noexcept : w_(w) { w_.turnOpen_ = true; }
@@ -93,9 +95,10 @@ private:
     std::vector<int32_t> cLastRaw;  // raw values of the last read that counted as changed
     int32_t lastCount_ = -1;        // the node count that read was unpacked for
     std::vector<int32_t> buffer_;   // the raw values of a read, kept so that a poll allocates nothing
-    // What the count request of the open turn read of the simulation file.
+    SimulationSource simulation_;
+    // What the count request of the open turn found in the simulation file.
     bool turnOpen_ = false;
-    std::optional<std::vector<std::string>> turnFields_;
+    std::shared_ptr<const SimulationImage> turnImage_;
     std::string turnPath_;
     bool noNodes_ = false;
     ReadFailure readFailure_;

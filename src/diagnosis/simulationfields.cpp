@@ -20,7 +20,13 @@ void skipLineEnd(std::string_view s, std::size_t& i)
 
 std::vector<std::string> splitSimulationFields(std::string_view s, std::size_t maxFields)
 {
-    std::vector<std::string> fields;
+    const std::vector<std::string_view> views = splitSimulationFieldViews(s, maxFields);
+    return {views.begin(), views.end()};
+}
+
+std::vector<std::string_view> splitSimulationFieldViews(std::string_view s, std::size_t maxFields)
+{
+    std::vector<std::string_view> fields;
     std::size_t i = 0;
     while (fields.size() < maxFields) {
         while (i < s.size() && isBlank(s[i])) ++i;
@@ -29,11 +35,11 @@ std::vector<std::string> splitSimulationFields(std::string_view s, std::size_t m
             skipLineEnd(s, i);
             continue;
         }
-        std::string field;
+        std::string_view field;
         if (s[i] == '"') {
             const std::size_t start = ++i;
             while (i < s.size() && s[i] != '"' && !isLineEnd(s[i])) ++i;
-            field.assign(s.substr(start, i - start));
+            field = s.substr(start, i - start);
             if (i < s.size() && s[i] == '"') ++i;
             while (i < s.size() && s[i] != ',' && !isLineEnd(s[i])) ++i;
         } else {
@@ -41,9 +47,9 @@ std::vector<std::string> splitSimulationFields(std::string_view s, std::size_t m
             while (i < s.size() && s[i] != ',' && !isLineEnd(s[i])) ++i;
             std::size_t end = i;
             while (end > start && isBlank(s[end - 1])) --end;
-            field.assign(s.substr(start, end - start));
+            field = s.substr(start, end - start);
         }
-        fields.push_back(std::move(field));
+        fields.push_back(field);
         if (i < s.size() && s[i] == ',') {
             ++i;
             // A comma at the end of a line and the line end separate once.
