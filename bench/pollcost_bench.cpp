@@ -105,6 +105,14 @@ private:
 
 std::string simulationPath() { return installation().simulationFile().string(); }
 
+void settleOnDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::close(fd);
+}
+
 void BM_UnchangedSimulatedPollVsPlainRead(benchmark::State& state)
 {
     installation().writeSimulation(image32());
@@ -177,12 +185,16 @@ void BM_UnchangedSimulatedTickVsPlainRead(benchmark::State& state)
 }
 BENCHMARK(BM_UnchangedSimulatedTickVsPlainRead)->UseManualTime();
 
-// Node 1's first input byte toggles between the subject's ticks (untimed); the tick reads the
-// changed file and refreshes the circuit view of 32 nodes. The peer reads, parses and colours the
-// file the tick just read.
+// Node 1's first input byte toggles between the subject's ticks; the tick reads the changed file
+// and refreshes the circuit view of 32 nodes. The peer reads, parses and colours a file just as
+// freshly written (a third variant, so that the tick still finds a change each time). Both files
+// are on the disk before they are read, as a file written a poll period earlier is: the
+// writing's own disk work stays out of the measured reads.
 void BM_ChangedSimulatedPollRefreshVsPlain(benchmark::State& state)
 {
     installation().writeSimulation(image32());
+    // Only the simulation file changes: the registry is as old as an installed one.
+    installation().waitUntilAged();
     SimulatedDisplay d;
     if (d.display->form().QuvDiagNode.UBound() != 32) state.SkipWithError("the circuit was not laid out");
     d.tick();
@@ -190,11 +202,16 @@ void BM_ChangedSimulatedPollRefreshVsPlain(benchmark::State& state)
     PlainReader plain;
     PlainColourer colourer;
     int variant = 0;
+    const auto rewrite = [&](int v) {
+        installation().writeSimulation(image32(v));
+        settleOnDisk(path);
+    };
     sideBySide(
-        state, [&] { installation().writeSimulation(image32(variant ^= 1)); },
+        state, [&] { rewrite(variant ^= 1); },
         [&] {
             if (d.tick() != DiagClass::kChanged) state.SkipWithError("tick did not read changed data");
         },
+        [&] { rewrite(2); },
         [&] {
             if (!plain.read(path.c_str()) || !colourer.colour(plain.fields())) state.SkipWithError("simulation file not read");
         });

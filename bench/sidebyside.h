@@ -8,19 +8,21 @@
 
 namespace quv::bench {
 
-// prepare runs untimed before the subject (a file rewritten, say); the peer finds what the subject
-// left.
-template <class Prepare, class Subject, class Peer>
-void sideBySide(benchmark::State& state, Prepare&& prepare, Subject&& subject, Peer&& peer)
+// prepareSubject and preparePeer run untimed before the subject and the peer (a file rewritten,
+// say), so that each meets its work as fresh as the other does.
+template <class PrepareSubject, class Subject, class PreparePeer, class Peer>
+void sideBySide(benchmark::State& state, PrepareSubject&& prepareSubject, Subject&& subject, PreparePeer&& preparePeer,
+                Peer&& peer)
 {
     using Clock = std::chrono::steady_clock;
     double subjectSeconds = 0;
     double peerSeconds = 0;
     for (auto _ : state) {
-        prepare();
+        prepareSubject();
         const auto s0 = Clock::now();
         subject();
         const auto s1 = Clock::now();
+        preparePeer();
         const auto p0 = Clock::now();
         peer();
         const auto p1 = Clock::now();
@@ -37,7 +39,7 @@ void sideBySide(benchmark::State& state, Prepare&& prepare, Subject&& subject, P
 template <class Subject, class Peer>
 void sideBySide(benchmark::State& state, Subject&& subject, Peer&& peer)
 {
-    sideBySide(state, [] {}, subject, peer);
+    sideBySide(state, [] {}, subject, [] {}, peer);
 }
 
 }  // namespace quv::bench

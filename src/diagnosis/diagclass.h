@@ -52,6 +52,16 @@ public:
     // (5) leaves tmpQuvData empty instead of unpacking the image again. The result is always
     // that of QuvReadData.
     int16_t QuvReadChanges(UnpackedData& tmpQuvData);
+    // The same for a caller that unpacks nothing itself: image receives, for results 6 and 5,
+    // the values of this read (image position 0 first, valid until the next read; they fit the
+    // image for the count, every value a byte) and the node count they were read for; for
+    // result 8 what QuvReadData would hand back. The result is always that of QuvReadData.
+    struct ImageRead {
+        const std::vector<int32_t>* raw = nullptr;
+        int32_t count = 0;
+        UnpackedData failed;
+    };
+    int16_t QuvReadImage(ImageRead& image);
 
     // One poll: a count request and the read that follows it. Within a turn the simulation
     // file is looked at once, by the count request, and the read takes the image it found;
@@ -84,8 +94,11 @@ public:
 
 private:
     int16_t read(UnpackedData& tmpQuvData, bool unpackUnchanged);
-    int16_t ReadDriverData(UnpackedData& tmpQuvData, bool unpackUnchanged);
-    int16_t ReadSimulationData(UnpackedData& tmpQuvData, bool unpackUnchanged);
+    // The one read behind the three: image as QuvReadImage gives it; tmpQuvData, when given,
+    // the data of QuvReadData (unpackUnchanged) or QuvReadChanges.
+    int16_t read(ImageRead& image, UnpackedData* tmpQuvData, bool unpackUnchanged);
+    int16_t ReadDriverData(ImageRead& image);
+    int16_t ReadSimulationData(ImageRead& image);
     std::string simulationPath() const;
     void log(const std::string& message);
 

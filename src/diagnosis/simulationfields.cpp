@@ -27,6 +27,13 @@ std::vector<std::string> splitSimulationFields(std::string_view s, std::size_t m
 std::vector<std::string_view> splitSimulationFieldViews(std::string_view s, std::size_t maxFields)
 {
     std::vector<std::string_view> fields;
+    splitSimulationFieldViews(s, fields, maxFields);
+    return fields;
+}
+
+void splitSimulationFieldViews(std::string_view s, std::vector<std::string_view>& fields, std::size_t maxFields)
+{
+    fields.clear();
     std::size_t i = 0;
     while (fields.size() < maxFields) {
         while (i < s.size() && isBlank(s[i])) ++i;
@@ -63,7 +70,6 @@ std::vector<std::string_view> splitSimulationFieldViews(std::string_view s, std:
             skipLineEnd(s, i);
         }
     }
-    return fields;
 }
 
 }  // namespace quv

@@ -21,8 +21,10 @@ std::string defaultSimulationFile();
 // included) or, without one, to the line end; what follows the closing quote up to the next
 // separator is dropped. Stops after maxFields fields.
 std::vector<std::string> splitSimulationFields(std::string_view text, std::size_t maxFields = SIZE_MAX);
-// The same fields as views into text (each field is a piece of it).
+// The same fields as views into text (each field is a piece of it), new or into fields.
 std::vector<std::string_view> splitSimulationFieldViews(std::string_view text, std::size_t maxFields = SIZE_MAX);
+void splitSimulationFieldViews(std::string_view text, std::vector<std::string_view>& fields,
+                               std::size_t maxFields = SIZE_MAX);
 
 // The fields of the file at path (Windows or native). The file is read whole and closed before
 // this returns; a missing file fails with 53.

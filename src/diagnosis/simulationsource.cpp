@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "diagnosis/simulationfile.h"
 #include "platform/platform.h"
 #include "platform/textfile.h"
@@ -10,10 +12,30 @@
 
 namespace quv {
 
-SimulationImage SimulationImage::parse(std::string_view text)
+namespace {
+
+// A field of one to three digits is a byte when it is at most 255 (the common case, 200 a file);
+// anything else takes the general conversion, which also fails as it must.
+uint8_t byteOf(std::string_view f)
+{
+    if (!f.empty() && f.size() <= 3) {
+        int v = 0;
+        bool digits = true;
+        for (const char c : f) {
+            digits = digits && c >= '0' && c <= '9';
+            v = v * 10 + (c - '0');
+        }
+        if (digits && v <= 255) return static_cast<uint8_t>(v);
+    }
+    return CByte(CDbl(f));
+}
+
+}  // namespace
+
+SimulationImage SimulationImage::parse(std::string_view text, std::vector<std::string_view>& fields)
 {
     SimulationImage image;
-    const std::vector<std::string_view> fields = splitSimulationFieldViews(text);
+    splitSimulationFieldViews(text, fields);
     try {
         if (fields.size() < 2) throw Failure(errInputPastEnd);
         image.count = simulationNodeCountOf(fields[1]);
@@ -22,7 +44,7 @@ SimulationImage SimulationImage::parse(std::string_view text)
     }
     try {
         image.raw.reserve(fields.size() > 2 ? fields.size() - 2 : 0);
-        for (std::size_t i = 2; i < fields.size(); ++i) image.raw.push_back(CByte(CDbl(fields[i])));
+        for (std::size_t i = 2; i < fields.size(); ++i) image.raw.push_back(byteOf(fields[i]));
     } catch (const std::exception& e) {
         image.raw.clear();
         image.rawFailure = asFailure(e);
@@ -31,7 +53,16 @@ SimulationImage SimulationImage::parse(std::string_view text)
 }
 
 // The reader reports its failures itself: a refused file is no note on standard error.
-SimulationSource::SimulationSource() : file_({}, platform::limits::kSimulation, false) {}
+SimulationSource::SimulationSource(bool kernelNotices) : file_({}, platform::limits::kSimulation, false)
+{
+    useNotices_ = kernelNotices && notices_.active();
+    if (useNotices_) {
+        file_.setNotices(&notices_);
+        // A look with notices mostly finds a file that changed; the file was always opened
+        // whatever lay in its place (without waiting), as the text reader does.
+        file_.setOpensFirst(true);
+    }
+}
 
 std::shared_ptr<const SimulationImage> SimulationSource::look(const std::string& path)
 {
@@ -40,20 +71,43 @@ std::shared_ptr<const SimulationImage> SimulationSource::look(const std::string&
         // Another installation: another codec, and paths mapped anew.
         platform_ = &p;
         file_.setPath({});
+        mappedFrom_.clear();
         image_.reset();
     }
-    std::filesystem::path native;
-    struct stat status {};
-    const bool there = p.locate(path, native, status);
-    file_.setPath(native);
-    // The stat of locating the file tells its version: it is not asked twice.
-    const platform::WatchedFile::Look look = there ? file_.look(status) : file_.look();
+    platform::WatchedFile::Look look;
+    if (useNotices_) {
+        notices_.collect();
+        if (path != mappedFrom_) {
+            file_.setPath(p.locate(path));
+            mappedFrom_ = path;
+        }
+        look = file_.look();
+        // Nothing where the path led: mapped anew, as locating it does then.
+        if (look == platform::WatchedFile::Look::Unreadable && file_.failure().number() == errFileNotFound) {
+            if (const std::filesystem::path native = p.locate(path); native != file_.path()) {
+                file_.setPath(native);
+                look = file_.look();
+            }
+        }
+    } else {
+        std::filesystem::path native;
+        struct stat status {};
+        const bool there = p.locate(path, native, status);
+        file_.setPath(native);
+        // The stat of locating the file tells its version: it is not asked twice.
+        look = there ? file_.look(status) : file_.look();
+    }
     if (look == platform::WatchedFile::Look::Unreadable) {
         image_.reset();
         throw file_.failure();
     }
-    if (look == platform::WatchedFile::Look::Changed || !image_)
-        image_ = std::make_shared<const SimulationImage>(SimulationImage::parse(p.codec().toUtf8(file_.bytes())));
+    if (look == platform::WatchedFile::Look::Changed || !image_) {
+        // Every codec keeps ASCII as it is, and a simulation file is mostly nothing else.
+        const std::string& bytes = file_.bytes();
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        image_ = std::make_shared<const SimulationImage>(
+            ascii ? SimulationImage::parse(bytes, fields_) : SimulationImage::parse(p.codec().toUtf8(bytes), fields_));
+    }
     return image_;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The simulation file as the polls read it: its path located, its bytes kept per version of the
-// file (platform/watchedfile.h) and what they parse into, so that a poll of an aged file that
-// nothing changed costs one stat. A file younger than two seconds is read and compared at every
-// look, so that no edit is missed.
+// file (platform/watchedfile.h) and what they parse into. A file younger than two seconds is read
+// and compared at every look, so that no edit is missed. Where the kernel gives notices of the
+// file's folder (platform/watchedfilenotices.h), a look at an aged file that nothing touched asks
+// the file system nothing, and one at a touched file opens the path mapped before at once (one
+// path lookup; mapped anew when nothing is there). Without notices a look costs one stat, the
+// stat of locating the path, and an open only when the file changed.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "platform/watchedfile.h"
+#include "platform/watchedfilenotices.h"
 #include "support/failure.h"
 
 namespace quv {
@@ -29,13 +33,15 @@ struct SimulationImage {
     std::vector<int32_t> raw;
     std::optional<Failure> rawFailure;
 
-    // What the text of a simulation file holds (fields as readSimulationFields splits them).
-    static SimulationImage parse(std::string_view text);
+    // What the text of a simulation file holds (fields as readSimulationFields splits them);
+    // fields is room for them, kept by the caller between parses.
+    static SimulationImage parse(std::string_view text, std::vector<std::string_view>& fields);
 };
 
 class SimulationSource {
 public:
-    SimulationSource();
+    // kernelNotices false: a look never takes notices (as where the kernel offers none).
+    explicit SimulationSource(bool kernelNotices = true);
     // The image the file at path (Windows or native) holds now. A file that cannot be read fails
     // as readTextFile fails for it: 53 "File not found", 75 "Not a regular file: PATH", 14 "File
     // too large: PATH (over 64 KiB)", 75 "Path/File access error".
@@ -46,8 +52,12 @@ public:
 
 private:
     const platform::Platform* platform_ = nullptr;  // the platform whose codec decoded image_
+    platform::WatchedFileNotices notices_;           // before the file, which refers to it
+    bool useNotices_ = false;
     platform::WatchedFile file_;
+    std::string mappedFrom_;  // with notices: the path whose native form file_ watches
     std::shared_ptr<const SimulationImage> image_;
+    std::vector<std::string_view> fields_;  // room for the fields of a parse
 };
 
 }  // namespace quv

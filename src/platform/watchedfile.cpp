@@ -1,5 +1,7 @@
 #include "platform/watchedfile.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "platform/clock.h"
@@ -60,8 +62,8 @@ WatchedFile::Look WatchedFile::look()
     if (file_.empty()) return ask();
     // Covered before the file system is asked, so that nothing done to the file after goes
     // unnoticed.
-    notices_->prepare(file_);
-    const Look look = ask();
+    const bool covered = notices_->prepare(file_);
+    const Look look = ask(covered);
     notices_->settle(file_);
     return look;
 }
@@ -69,23 +71,48 @@ WatchedFile::Look WatchedFile::look()
 WatchedFile::Look WatchedFile::look(const struct stat& status)
 {
     // With notices the stat has to come after the file is covered: asked again.
-    return notices_ ? look() : lookAt(status);
+    return notices_ ? look() : lookAt(status, -1);
 }
 
-WatchedFile::Look WatchedFile::ask()
+WatchedFile::Look WatchedFile::ask(bool covered)
 {
     if (file_.empty()) return unreadable(static_cast<int>(detail::ReadResult::Missing));
+    // A covered file must be no link, whose target's changes no notice of its folder tells: its
+    // entry is asked about itself, and a link found uncovers it.
+    if (opensFirst_) {
+        detail::ReadResult why = detail::ReadResult::Ok;
+        bool link = false;
+        int fd = detail::openForReading(file_, why, covered ? &link : nullptr);
+        if (link) {
+            notices_->uncover(file_);
+            fd = detail::openForReading(file_, why);
+        }
+        if (fd < 0) return unreadable(static_cast<int>(why));
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return unreadable(static_cast<int>(detail::ReadResult::Failed));
+        return lookAt(st, fd);
+    }
     struct stat st {};
-    if (::stat(file_.c_str(), &st) != 0) {
+    int asked = covered ? ::lstat(file_.c_str(), &st) : ::stat(file_.c_str(), &st);
+    if (asked == 0 && covered && S_ISLNK(st.st_mode)) {
+        notices_->uncover(file_);
+        asked = ::stat(file_.c_str(), &st);
+    }
+    if (asked != 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;
         return unreadable(static_cast<int>(missing ? detail::ReadResult::Missing : detail::ReadResult::Failed));
     }
-    return lookAt(st);
+    return lookAt(st, -1);
 }
 
-WatchedFile::Look WatchedFile::lookAt(const struct stat& st)
+WatchedFile::Look WatchedFile::lookAt(const struct stat& st, int fd)
 {
-    // A FIFO or a device in the file's place is refused without opening it.
+    // A FIFO or a device in the file's place is refused without reading it (and, but where the
+    // file is opened first, without opening it).
     if (!S_ISREG(st.st_mode)) return unreadable(static_cast<int>(detail::ReadResult::NotRegular));
     const FileVersion version = FileVersion::of(st);
     if (known_ && trusted_ && version == version_) return Look::Unchanged;
@@ -100,8 +127,9 @@ WatchedFile::Look WatchedFile::lookAt(const struct stat& st)
         ::clock_gettime(CLOCK_REALTIME, &now);
     }
     std::string bytes;
-    if (const detail::ReadResult r = detail::readWholeFile(file_, bytes, limit_); r != detail::ReadResult::Ok)
-        return unreadable(static_cast<int>(r));
+    const detail::ReadResult r =
+        fd >= 0 ? detail::readOpenFile(fd, st, bytes, limit_) : detail::readWholeFile(file_, bytes, limit_);
+    if (r != detail::ReadResult::Ok) return unreadable(static_cast<int>(r));
     const bool changed = !known_ || bytes != bytes_;
     if (changed) bytes_ = std::move(bytes);
     known_ = true;

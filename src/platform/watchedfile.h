@@ -75,17 +75,26 @@ public:
     // no notice names the file, a look costs no system call at all. notices must outlive the
     // file or be taken back (nullptr) first.
     void setNotices(WatchedFileNotices* notices) noexcept { notices_ = notices; }
+    // A look that asks opens the file at once, without waiting (as the text reader does), and
+    // takes the version from the open descriptor: one path lookup where a stat and an open would
+    // be two. For a reader that opens whatever lies in the file's place anyway and, with notices,
+    // asks mostly about files that changed; a FIFO or a device is then opened (and refused)
+    // instead of refused unopened.
+    void setOpensFirst(bool opensFirst) noexcept { opensFirst_ = opensFirst; }
     // Test seam: the clock whose wall time ages versions; nullptr: the system's.
     void setClock(const Clock* clock) noexcept { clock_ = clock; }
 
 private:
-    Look ask();
-    Look lookAt(const struct stat& status);
+    // covered: the notices cover the file (see WatchedFileNotices::prepare).
+    Look ask(bool covered = false);
+    // fd: the file opened (its fstat is status), or -1 to open it for the read.
+    Look lookAt(const struct stat& status, int fd);
     Look unreadable(int why);
 
     std::filesystem::path file_;
     std::size_t limit_;
     bool noteRefusals_;
+    bool opensFirst_ = false;
     bool known_ = false;     // bytes_ hold the file as of version_
     bool trusted_ = false;   // version_ has aged: an equal stat means equal bytes
     FileVersion version_;

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/clock.h"
 
@@ -45,7 +44,7 @@ uint64_t forkCount()
 // Whether file can be covered: absolute, no link on the way to its folder, no link itself.
 bool coverable(const std::filesystem::path& file)
 {
-    if (!file.is_absolute() || file.lexically_normal() != file) return false;
+    if (!file.is_absolute() || file.lexically_normal() != file || !file.has_filename()) return false;
     const std::string folder = file.parent_path().string();
     char real[PATH_MAX];
     if (::realpath(folder.c_str(), real) == nullptr || folder != real) return false;
@@ -58,15 +57,15 @@ bool coverable(const std::filesystem::path& file)
 
 struct WatchedFileNotices::Private {
     struct File {
-        bool checked = false;   // whether it can be covered was asked since it was last touched
-        int wd = -1;            // the watch of its folder; -1: not covered
-        bool touched = true;    // a notice named it since it was settled
+        bool checked = false;  // whether it can be covered was asked (again when its folder went)
+        int wd = -1;           // the watch of its folder; -1: not covered
+        bool touched = true;   // a notice named it since it was settled
         std::chrono::steady_clock::time_point settledAt;  // when a look last asked the file system
     };
     explicit Private(const Clock& c) : clock(c) {}
     const Clock& clock;
-    std::unordered_map<std::string, File> files;             // by path
-    std::unordered_map<int, std::string> folders;            // watch → folder
+    std::unordered_map<std::string, File> files;     // by path
+    std::unordered_map<int, std::string> folders;    // by watch
     uint64_t forks = 0;
 };
 
@@ -103,6 +102,9 @@ void WatchedFileNotices::collect()
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // EAGAIN: nothing more queued
+        // A read that left room for another event took all there was; one that came after it
+        // is as one that comes after this call, for the next.
+        const bool more = static_cast<std::size_t>(n) > sizeof buffer - sizeof(inotify_event) - NAME_MAX - 1;
         for (const char* p = buffer; p < buffer + n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(p);
             p += sizeof(inotify_event) + e->len;
@@ -114,8 +116,12 @@ void WatchedFileNotices::collect()
             if (folder == d->folders.end()) continue;
             if (e->mask & kFolderLost) {
                 // Its files are no longer covered until a look watches the folder again.
-                for (auto& [path, f] : d->files)
-                    if (f.wd == e->wd) f.wd = -1, f.touched = true;
+                for (auto& [path, f] : d->files) {
+                    if (f.wd != e->wd) continue;
+                    f.wd = -1;
+                    f.checked = false;
+                    f.touched = true;
+                }
                 if (e->mask & IN_IGNORED) d->folders.erase(folder);
                 continue;
             }
@@ -123,6 +129,7 @@ void WatchedFileNotices::collect()
             const auto file = d->files.find(folder->second + "/" + e->name);
             if (file != d->files.end()) file->second.touched = true;
         }
+        if (!more) return;
     }
 }
 
@@ -133,18 +140,27 @@ bool WatchedFileNotices::quiet(const std::filesystem::path& file) const
            d->clock.steadyNow() - f->second.settledAt < kLongestQuiet;
 }
 
-void WatchedFileNotices::prepare(const std::filesystem::path& file)
+bool WatchedFileNotices::prepare(const std::filesystem::path& file)
 {
-    if (fd_ < 0) return;
+    if (fd_ < 0) return false;
     Private::File& f = d->files[file.native()];
-    // Touched, the entry may be a link now or its folder another one: asked again.
-    if (f.checked && !f.touched) return;
+    // A touched file that is still covered stays so: the look tells whether its entry became a
+    // link (uncover). Otherwise its folder is watched where it can be.
+    if (f.checked) return f.wd >= 0;
     f.checked = true;
     f.wd = -1;
-    if (!coverable(file)) return;
+    if (!coverable(file)) return false;
     const std::string folder = file.parent_path().string();
     f.wd = ::inotify_add_watch(fd_, folder.c_str(), kFolderMask);
-    if (f.wd >= 0) d->folders[f.wd] = folder;
+    if (f.wd < 0) return false;
+    d->folders[f.wd] = folder;
+    return true;
+}
+
+void WatchedFileNotices::uncover(const std::filesystem::path& file)
+{
+    const auto f = d->files.find(file.native());
+    if (f != d->files.end()) f->second.wd = -1;
 }
 
 void WatchedFileNotices::settle(const std::filesystem::path& file)

@@ -35,8 +35,11 @@ public:
     // Whether file has been neither touched since it was last settled nor left for a second.
     bool quiet(const std::filesystem::path& file) const;
     // A look at file is about to ask the file system: from now on it is covered where it can
-    // be, so that nothing done to it after this goes unnoticed.
-    void prepare(const std::filesystem::path& file);
+    // be, so that nothing done to it after this goes unnoticed. True when it is covered: the
+    // look then asks about the file's entry itself (not following a link) and, finding a link,
+    // uncovers it.
+    bool prepare(const std::filesystem::path& file);
+    void uncover(const std::filesystem::path& file);
     // That look has asked: the notices collected so far are answered.
     void settle(const std::filesystem::path& file);
 

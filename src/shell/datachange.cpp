@@ -6,6 +6,7 @@
 #include "control/viewtype.h"
 #include "diagnosis/errorclasses.h"
 #include "diagnosis/quvcircuit.h"
+#include "diagnosis/quvglobal.h"
 #include "shell/quvdiagdisplay_p.h"
 #include "support/guarded.h"
 #include "support/language.h"
@@ -34,7 +35,9 @@ int16_t selectorNode(int16_t opModeHDW)
 
 void QuvDiagDisplay::DataChange()
 {
-    const auto step = [this](auto&& s) { guardedStep(kLabel, d->ctx.logSink(), s); };
+    // One sink for every step of the refresh: it only hands a line to the context's log.
+    const LogSink sink = d->ctx.logSink();
+    const auto step = [&sink](auto&& s) { guardedStep(kLabel, sink, s); };
     bool fresh = false;
     step([&] { fresh = d->ctx.bIsRun && d->ctx.bNewData; });
     if (!fresh) return;
@@ -42,15 +45,23 @@ void QuvDiagDisplay::DataChange()
     step([&] { d->ctx.circuit().cNodes = d->ctx.cReadData; });
 
     // Bit 3 of the first byte of each channel selects the mode; both or neither is ambiguous.
+    // Without a selector record (a simulation names no hardware type, so always there) each
+    // channel's step fails as reading the missing record fails, logged without being thrown.
     bool a = false, b = false;
-    step([&] {
-        QuvCircuit& c = d->ctx.circuit();
-        a = (c.cNodes.Item(selectorNode(c.iOpModeHDW)).lDiagData.InDataA1 & 0x08) != 0;
-    });
-    step([&] {
-        QuvCircuit& c = d->ctx.circuit();
-        b = (c.cNodes.Item(selectorNode(c.iOpModeHDW)).lDiagData.InDataB1 & 0x08) != 0;
-    });
+    const auto selectorBit = [&](bool& bitSet, uint8_t DiagData::*channel) {
+        step([&] {
+            QuvCircuit& c = d->ctx.circuit();
+            const int16_t nr = selectorNode(c.iOpModeHDW);
+            if (nr < 1 || nr > c.cNodes.Count()) {
+                // The context logs only with the switch on: without it there is no line to build.
+                if (QuvGlobal().bLogOn) logFailure(kLabel, sink, Failure(errSubscript));
+                return;
+            }
+            bitSet = (c.cNodes.Item(nr).lDiagData.*channel & 0x08) != 0;
+        });
+    };
+    selectorBit(a, &DiagData::InDataA1);
+    selectorBit(b, &DiagData::InDataB1);
     step([&] {
         QuvCircuit& c = d->ctx.circuit();
         if (a == b) {
@@ -70,16 +81,27 @@ void QuvDiagDisplay::DataChange()
 
 void QuvDiagDisplay::refreshCircuitView()
 {
-    const auto step = [this](auto&& s) { guardedStep(kLabel, d->ctx.logSink(), s); };
+    // One sink for every step of the refresh: it only hands a line to the context's log.
+    const LogSink sink = d->ctx.logSink();
+    const auto step = [&sink](auto&& s) { guardedStep(kLabel, sink, s); };
     auto& nodes = d->ctx.form.QuvDiagNode;
     int32_t count = 0;
     step([&] { count = d->ctx.circuit().cNodes.Count(); });
     // Records beyond the node elements have nothing to show on.
     for (int16_t i = 1; i <= count && i <= nodes.UBound(); ++i) {
-        step([&] { nodes(i).iIsError = d->ctx.circuit().IsNodeState(i, nodes(i).iNodeEntry()); });
-        step([&] { nodes(i).setNodeStates(std::make_shared<Collection<bool>>(d->ctx.circuit().GetNodeStates(i))); });
+        // The element is looked up once; a missing one fails each step as looking it up fails.
+        elements::QuvDiagNode* const found = nodes.find(i);
+        const auto element = [&]() -> elements::QuvDiagNode& { return found ? *found : nodes(i); };
+        step([&] { element().iIsError = d->ctx.circuit().IsNodeState(i, element().iNodeEntry()); });
         step([&] {
-            elements::QuvDiagNode& node = nodes(i);
+            elements::QuvDiagNode& node = element();
+            const QuvCircuit& c = d->ctx.circuit();
+            // States the element holds already stay: most nodes of a changed read are as before.
+            if (const auto held = node.NodeStates(); !c.HoldsNodeStates(i, *held))
+                node.setNodeStates(std::make_shared<Collection<bool>>(c.GetNodeStates(i)));
+        });
+        step([&] {
+            elements::QuvDiagNode& node = element();
             switch (node.iIsError) {
             case kNodeError: node.RefreshNode(node.iErrColor()); break;
             case kNodeNotReady: node.RefreshNode(node.iNRColor); break;
@@ -92,7 +114,9 @@ void QuvDiagDisplay::refreshCircuitView()
 
 void QuvDiagDisplay::refreshStateView()
 {
-    const auto step = [this](auto&& s) { guardedStep(kLabel, d->ctx.logSink(), s); };
+    // One sink for every step of the refresh: it only hands a line to the context's log.
+    const LogSink sink = d->ctx.logSink();
+    const auto step = [&sink](auto&& s) { guardedStep(kLabel, sink, s); };
     form::Grid& g = d->ctx.form.grdGlobal;
     step([&] { d->ctx.setiViewType(control::kViewBusy); });
     // The row the operator is reading; SetState leaves the last row current.
@@ -126,7 +150,9 @@ void QuvDiagDisplay::refreshStateView()
 
 void QuvDiagDisplay::refreshErrorView()
 {
-    const auto step = [this](auto&& s) { guardedStep(kLabel, d->ctx.logSink(), s); };
+    // One sink for every step of the refresh: it only hands a line to the context's log.
+    const LogSink sink = d->ctx.logSink();
+    const auto step = [&sink](auto&& s) { guardedStep(kLabel, sink, s); };
     control::DisplayForm& f = d->ctx.form;
     form::Grid& g = f.grdGlobal;
     // The rows are rewritten with the grid's own cell events ignored; the description below

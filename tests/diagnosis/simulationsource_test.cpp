@@ -33,15 +33,18 @@ public:
     }
 };
 
-class SimulationSourceTest : public test::DiagnosisTest {
+// Each test runs with the kernel's notices and without them (as where the kernel has none).
+class SimulationSourceTest : public test::DiagnosisTest, public ::testing::WithParamInterface<bool> {
 protected:
     static constexpr const char* kSimFile = "C:\\DOV\\util\\data.dat";
-    SimulationSourceTest() { source.setClock(&clock); }
+    SimulationSourceTest() : source(GetParam()) { source.setClock(&clock); }
     HourAhead clock;
     SimulationSource source;
 };
+INSTANTIATE_TEST_SUITE_P(Notices, SimulationSourceTest, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "WithNotices" : "WithoutNotices"; });
 
-TEST_F(SimulationSourceTest, EveryEditOfAnAgedFileIsSeenAtTheNextLook)
+TEST_P(SimulationSourceTest, EveryEditOfAnAgedFileIsSeenAtTheNextLook)
 {
     for (const auto& edit : test::fileEdits()) {
         inst.writeFile(kSimFile, "t\nNodes=1\n0,1,2,3\n");
@@ -58,7 +61,24 @@ TEST_F(SimulationSourceTest, EveryEditOfAnAgedFileIsSeenAtTheNextLook)
     }
 }
 
-TEST_F(SimulationSourceTest, TheImageKeepsWhyCountOrValuesCannotBeRead)
+// The Windows path is mapped once; when nothing is where it led (a folder respelled, the file
+// moved), it is mapped anew, and the file is found where the path leads now.
+TEST_P(SimulationSourceTest, APathThatLeadsToNothingAnyMoreIsMappedAnew)
+{
+    inst.writeFile(kSimFile, "t\nNodes=1\n1\n");
+    ASSERT_EQ(source.look(kSimFile)->raw, Values{1});
+    const fs::path util = inst.native(kSimFile).parent_path();
+    fs::rename(util, util.parent_path() / "UTIL");
+    EXPECT_EQ(source.look(kSimFile)->raw, Values{1});
+    std::ofstream(util.parent_path() / "UTIL" / "data.dat", std::ios::binary) << "t\nNodes=1\n2\n";
+    EXPECT_EQ(source.look(kSimFile)->raw, Values{2});
+    fs::rename(util.parent_path() / "UTIL" / "data.dat", util.parent_path() / "UTIL" / "Data.DAT");
+    EXPECT_EQ(source.look(kSimFile)->raw, Values{2});
+    fs::remove(util.parent_path() / "UTIL" / "Data.DAT");
+    EXPECT_EQ(test::failureOf([&] { (void)source.look(kSimFile); }), errFileNotFound);
+}
+
+TEST_P(SimulationSourceTest, TheImageKeepsWhyCountOrValuesCannotBeRead)
 {
     struct Case {
         const char* what;
@@ -83,7 +103,7 @@ TEST_F(SimulationSourceTest, TheImageKeepsWhyCountOrValuesCannotBeRead)
     }
 }
 
-TEST_F(SimulationSourceTest, AFileThatCannotBeReadFailsAsTheTextReaderFails)
+TEST_P(SimulationSourceTest, AFileThatCannotBeReadFailsAsTheTextReaderFails)
 {
     const fs::path file = inst.native(kSimFile);
     struct Case {

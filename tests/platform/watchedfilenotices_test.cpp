@@ -70,17 +70,58 @@ TEST_F(Notices, AnAgedFileNothingTouchedIsNotAskedAgain)
     EXPECT_TRUE(notices.quiet(file));
 }
 
+// Both ways of asking: a stat first, or the file opened at once.
 TEST_F(Notices, EveryEditOfAnAgedFileIsSeenAtTheNextLook)
 {
-    for (const auto& edit : test::fileEdits()) {
-        put(file, "value=1\n");
-        ASSERT_EQ(look(), Look::Changed) << edit.name;
-        ASSERT_EQ(look(), Look::Unchanged) << edit.name;
-        const std::string bytes = edit.keepsSize ? "value=2\n" : "value=22\n";
-        edit.apply(file, bytes);
-        EXPECT_EQ(look(), Look::Changed) << edit.name;
-        EXPECT_EQ(watched.bytes(), bytes) << edit.name;
-        EXPECT_EQ(look(), Look::Unchanged) << edit.name;
+    for (const bool opensFirst : {false, true}) {
+        watched.setOpensFirst(opensFirst);
+        for (const auto& edit : test::fileEdits()) {
+            SCOPED_TRACE(std::string(edit.name) + (opensFirst ? ", opened first" : ", stat first"));
+            put(file, "value=1\n");
+            ASSERT_EQ(look(), Look::Changed);
+            ASSERT_EQ(look(), Look::Unchanged);
+            EXPECT_TRUE(notices.quiet(file));
+            const std::string bytes = edit.keepsSize ? "value=2\n" : "value=22\n";
+            edit.apply(file, bytes);
+            EXPECT_EQ(look(), Look::Changed);
+            EXPECT_EQ(watched.bytes(), bytes);
+            EXPECT_EQ(look(), Look::Unchanged);
+        }
+    }
+}
+
+// A covered file replaced by a link: the look finds the link and takes the file out of the
+// notices' cover, so that an edit of the target elsewhere is seen all the same.
+TEST_F(Notices, AFileThatBecomesALinkIsAskedAtEveryLookFromThen)
+{
+    fs::create_directories(dir / "elsewhere");
+    for (const bool opensFirst : {false, true}) {
+        SCOPED_TRACE(opensFirst ? "opened first" : "stat first");
+        WatchedFileNotices fresh{clock};
+        WatchedFile w(file);
+        w.setClock(&clock);
+        w.setNotices(&fresh);
+        w.setOpensFirst(opensFirst);
+        const auto lookAgain = [&] {
+            fresh.collect();
+            return w.look();
+        };
+        fs::remove(file);
+        put(file, "plain\n");
+        ASSERT_EQ(lookAgain(), Look::Changed);
+        ASSERT_EQ(lookAgain(), Look::Unchanged);
+        ASSERT_TRUE(fresh.quiet(file));
+        const fs::path target = dir / "elsewhere" / (opensFirst ? "b.txt" : "a.txt");
+        put(target, "target 1\n");
+        fs::remove(file);
+        fs::create_symlink(target, file);
+        EXPECT_EQ(lookAgain(), Look::Changed);
+        EXPECT_EQ(w.bytes(), "target 1\n");
+        EXPECT_EQ(lookAgain(), Look::Unchanged);
+        EXPECT_FALSE(fresh.quiet(file));
+        put(target, "target 22\n");
+        EXPECT_EQ(lookAgain(), Look::Changed);
+        EXPECT_EQ(w.bytes(), "target 22\n");
     }
 }
 
