@@ -13,6 +13,7 @@
 #include "diagnosis/simulationsource.h"
 #include "diagnosis/unpackeddata.h"
 #include "platform/lazylogger.h"
+#include "platform/watchedfilenotices.h"
 
 namespace quv {
 namespace platform {
@@ -68,6 +69,8 @@ public:
     // without a turn each call looks at the file itself. A read of a turn whose count request
     // found no image (the file missing or unreadable then) looks at the file itself. A look at
     // an aged file that nothing changed is one stat (simulationsource.h).
+    // A turn is also one round of the kernel's notices (platform/watchedfilenotices.h): the
+    // registry lookup and the simulation file's look collect them once.
     class PollTurn {
     public:
         explicit PollTurn(DiagClass& w) noexcept : w_(w) { w_.turnOpen_ = true; }
@@ -77,6 +80,7 @@ public:
 
     private:
         DiagClass& w_;
+        platform::WatchedFileNotices::Round round_;
     };
 
     // Why the last QuvReadData gave 0 (its failure and what it concerned); only meaningful

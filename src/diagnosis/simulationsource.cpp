@@ -55,9 +55,9 @@ SimulationImage SimulationImage::parse(std::string_view text, std::vector<std::s
 // The reader reports its failures itself: a refused file is no note on standard error.
 SimulationSource::SimulationSource(bool kernelNotices) : file_({}, platform::limits::kSimulation, false)
 {
-    useNotices_ = kernelNotices && notices_.active();
-    if (useNotices_) {
-        file_.setNotices(&notices_);
+    if (kernelNotices && platform::WatchedFileNotices::shared().active()) {
+        notices_ = &platform::WatchedFileNotices::shared();
+        file_.setNotices(notices_);
         // A look with notices mostly finds a file that changed; the file was always opened
         // whatever lay in its place (without waiting), as the text reader does.
         file_.setOpensFirst(true);
@@ -75,8 +75,8 @@ std::shared_ptr<const SimulationImage> SimulationSource::look(const std::string&
         image_.reset();
     }
     platform::WatchedFile::Look look;
-    if (useNotices_) {
-        notices_.collect();
+    if (notices_) {
+        notices_->collect();
         if (path != mappedFrom_) {
             file_.setPath(p.locate(path));
             mappedFrom_ = path;

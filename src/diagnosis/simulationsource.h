@@ -40,7 +40,8 @@ struct SimulationImage {
 
 class SimulationSource {
 public:
-    // kernelNotices false: a look never takes notices (as where the kernel offers none).
+    // kernelNotices false: a look never takes notices (as where the kernel offers none). The
+    // notices are those the registry shares (WatchedFileNotices::shared()).
     explicit SimulationSource(bool kernelNotices = true);
     // The image the file at path (Windows or native) holds now. A file that cannot be read fails
     // as readTextFile fails for it: 53 "File not found", 75 "Not a regular file: PATH", 14 "File
@@ -52,8 +53,7 @@ public:
 
 private:
     const platform::Platform* platform_ = nullptr;  // the platform whose codec decoded image_
-    platform::WatchedFileNotices notices_;           // before the file, which refers to it
-    bool useNotices_ = false;
+    platform::WatchedFileNotices* notices_ = nullptr;  // the shared ones, where the kernel gives them
     platform::WatchedFile file_;
     std::string mappedFrom_;  // with notices: the path whose native form file_ watches
     std::shared_ptr<const SimulationImage> image_;

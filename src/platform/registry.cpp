@@ -227,11 +227,11 @@ std::optional<Keys> parse(std::string_view bytes)
 
 // The hive parsed from the registry file, kept until the file changes: the installation
 // directory is asked for at every poll and for every node of a layout.
-// The kernel's notices of its folder spare the stat of an aged file nothing touched.
+// The kernel's notices of its folder spare the stat of an aged file nothing touched; they are
+// the ones the simulation file shares, so that a poll collects them once.
 struct ParsedRegistry {
-    ParsedRegistry() { file.setNotices(&notices); }
+    ParsedRegistry() { file.setNotices(&platform::WatchedFileNotices::shared()); }
     std::mutex mutex;
-    platform::WatchedFileNotices notices;
     platform::WatchedFile file{{}, platform::limits::kRegistry};
     std::string codec;  // the codec the kept hive was decoded with
     std::optional<Keys> keys;
@@ -258,7 +258,7 @@ bool ReadRegistryValue(int32_t Hive, const std::string& SubKey, const std::strin
     const platform::Platform& p = platform::current();
     ParsedRegistry& r = parsedRegistry();
     std::lock_guard lock(r.mutex);
-    r.notices.collect();
+    platform::WatchedFileNotices::shared().collect();
     r.file.setPath(p.settings().registry);
     const auto look = r.file.look();
     if (look == platform::WatchedFile::Look::Unreadable) return false;

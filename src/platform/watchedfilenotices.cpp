@@ -34,6 +34,11 @@ std::atomic<uint64_t> forks{0};
 
 void countFork() { forks.fetch_add(1, std::memory_order_relaxed); }
 
+// The round open on this thread (0: none); numbers are never reused, so another thread's round
+// never matches.
+std::atomic<uint64_t> rounds{0};
+thread_local uint64_t currentRound = 0;
+
 uint64_t forkCount()
 {
     static std::once_flag registered;
@@ -60,13 +65,17 @@ struct WatchedFileNotices::Private {
         bool checked = false;  // whether it can be covered was asked (again when its folder went)
         int wd = -1;           // the watch of its folder; -1: not covered
         bool touched = true;   // a notice named it since it was settled
+        uint64_t preparedAt = 0;  // the collect count when a look last prepared it
         std::chrono::steady_clock::time_point settledAt;  // when a look last asked the file system
     };
     explicit Private(const Clock& c) : clock(c) {}
     const Clock& clock;
+    mutable std::mutex mutex;
     std::unordered_map<std::string, File> files;     // by path
     std::unordered_map<int, std::string> folders;    // by watch
     uint64_t forks = 0;
+    uint64_t collects = 0;    // collects that read the queue
+    uint64_t lastRound = 0;   // the round of the last collect
 };
 
 WatchedFileNotices::WatchedFileNotices() : WatchedFileNotices(realClock()) {}
@@ -90,8 +99,30 @@ void WatchedFileNotices::reset()
     for (auto& [path, f] : d->files) f = Private::File{};
 }
 
+WatchedFileNotices& WatchedFileNotices::shared()
+{
+    static WatchedFileNotices notices;
+    return notices;
+}
+
+WatchedFileNotices::Round::Round() : outer_(currentRound)
+{
+    if (outer_ == 0) currentRound = rounds.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+WatchedFileNotices::Round::~Round() { currentRound = outer_; }
+
 void WatchedFileNotices::collect()
 {
+    const std::lock_guard lock(d->mutex);
+    if (currentRound != 0 && d->lastRound == currentRound) return;
+    d->lastRound = currentRound;
+    collectLocked();
+}
+
+void WatchedFileNotices::collectLocked()
+{
+    ++d->collects;
     if (const uint64_t n = forkCount(); n != d->forks) {
         d->forks = n;
         reset();
@@ -135,6 +166,7 @@ void WatchedFileNotices::collect()
 
 bool WatchedFileNotices::quiet(const std::filesystem::path& file) const
 {
+    const std::lock_guard lock(d->mutex);
     const auto f = d->files.find(file.native());
     return f != d->files.end() && f->second.wd >= 0 && !f->second.touched &&
            d->clock.steadyNow() - f->second.settledAt < kLongestQuiet;
@@ -142,8 +174,10 @@ bool WatchedFileNotices::quiet(const std::filesystem::path& file) const
 
 bool WatchedFileNotices::prepare(const std::filesystem::path& file)
 {
+    const std::lock_guard lock(d->mutex);
     if (fd_ < 0) return false;
     Private::File& f = d->files[file.native()];
+    f.preparedAt = d->collects;
     // A touched file that is still covered stays so: the look tells whether its entry became a
     // link (uncover). Otherwise its folder is watched where it can be.
     if (f.checked) return f.wd >= 0;
@@ -159,15 +193,20 @@ bool WatchedFileNotices::prepare(const std::filesystem::path& file)
 
 void WatchedFileNotices::uncover(const std::filesystem::path& file)
 {
+    const std::lock_guard lock(d->mutex);
     const auto f = d->files.find(file.native());
     if (f != d->files.end()) f->second.wd = -1;
 }
 
 void WatchedFileNotices::settle(const std::filesystem::path& file)
 {
+    const std::lock_guard lock(d->mutex);
     if (fd_ < 0) return;
     const auto f = d->files.find(file.native());
     if (f == d->files.end()) return;
+    // Notices collected since the look prepared (by another thread) may be of an edit after its
+    // question: the file stays touched.
+    if (f->second.preparedAt != d->collects) return;
     f->second.touched = false;
     f->second.settledAt = d->clock.steadyNow();
 }

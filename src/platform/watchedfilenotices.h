@@ -1,6 +1,7 @@
 #pragma once
 // Notices of the kernel (inotify) that tell a WatchedFile its file was touched, so that a look at
 // an aged version nothing touched asks the file system nothing (watchedfile.h).
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -18,8 +19,9 @@ class Clock;
 // the file's own that is renamed or replaced is not noticed: every covered file is therefore
 // looked at in full at least once a second all the same.
 //
-// Not safe to share between threads; a child process made by fork starts with notices of its
-// own at its first collect().
+// Safe to share between threads (the process's readers share shared()); a look whose file a
+// notice collected by another thread touched meanwhile leaves it touched, to be asked again. A
+// child process made by fork starts with notices of its own at its first collect().
 class WatchedFileNotices {
 public:
     // clock: its steady time tells when a quiet file was last asked (test seam).
@@ -28,6 +30,24 @@ public:
     ~WatchedFileNotices();
     WatchedFileNotices(const WatchedFileNotices&) = delete;
     WatchedFileNotices& operator=(const WatchedFileNotices&) = delete;
+
+    // The notices the readers of the installation's files share (registry, simulation file),
+    // so that one poll collects them once (Round).
+    static WatchedFileNotices& shared();
+
+    // Looks that belong together (one poll's registry lookup and simulation file) on this
+    // thread: while a round is open, each instance collects at its first collect() only. An
+    // edit made after that is seen at the next round, as one made just after the poll.
+    class Round {
+    public:
+        Round();
+        ~Round();
+        Round(const Round&) = delete;
+        Round& operator=(const Round&) = delete;
+
+    private:
+        uint64_t outer_;
+    };
 
     // Takes in the notices queued since the last call: once at the start of every round of looks
     // (one driver call, say), before any of them, so that an edit made before the round is seen.
@@ -49,6 +69,7 @@ public:
 private:
     struct Private;
     void reset();
+    void collectLocked();
     int fd_ = -1;
     std::unique_ptr<Private> const d;
 };

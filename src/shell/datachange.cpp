@@ -96,9 +96,19 @@ void QuvDiagDisplay::refreshCircuitView()
         step([&] {
             elements::QuvDiagNode& node = element();
             const QuvCircuit& c = d->ctx.circuit();
-            // States the element holds already stay: most nodes of a changed read are as before.
-            if (const auto held = node.NodeStates(); !c.HoldsNodeStates(i, *held))
-                node.setNodeStates(std::make_shared<Collection<bool>>(c.GetNodeStates(i)));
+            // The input states are those of the node's record, the selector's type code and the
+            // customer: states set by this refresh from the same stay (most nodes of a changed
+            // read are as before), and so do states found equal.
+            const DiagData& record = c.cNodes.Item(i).lDiagData;
+            const auto held = node.NodeStates();
+            Private::HeldStates* was = static_cast<std::size_t>(i) < d->heldStates.size()
+                                           ? &d->heldStates[static_cast<std::size_t>(i)]
+                                           : nullptr;
+            if (was && held.get() == was->states && record == was->record && c.iOpModeHDW == was->opModeHDW &&
+                c.iCustomer() == was->customer)
+                return;
+            if (!c.HoldsNodeStates(i, *held)) node.setNodeStates(std::make_shared<Collection<bool>>(c.GetNodeStates(i)));
+            if (was) *was = {node.NodeStates().get(), record, c.iOpModeHDW, c.iCustomer()};
         });
         step([&] {
             elements::QuvDiagNode& node = element();

@@ -212,6 +212,45 @@ TEST_F(Notices, AQuietFileIsAskedAgainWithinASecond)
     EXPECT_EQ(w.bytes(), "second\n");
 }
 
+// Within a round (one poll) an instance collects once: an edit after that is seen at the next
+// round, as an edit just after the poll would be.
+TEST_F(Notices, ARoundCollectsOnceAndTheNextRoundSeesWhatCameAfter)
+{
+    put(file, "first\n");
+    ASSERT_EQ(look(), Look::Changed);
+    ASSERT_EQ(look(), Look::Unchanged);
+    {
+        const WatchedFileNotices::Round round;
+        notices.collect();
+        put(file, "second\n");
+        notices.collect();  // the round's second: takes nothing in
+        EXPECT_EQ(watched.look(), Look::Unchanged);
+    }
+    {
+        const WatchedFileNotices::Round round;
+        notices.collect();
+        EXPECT_EQ(watched.look(), Look::Changed);
+        EXPECT_EQ(watched.bytes(), "second\n");
+    }
+}
+
+// Notices collected by another reader between a look's question and its answer may be of an
+// edit after the question: the file stays touched and is asked again.
+TEST_F(Notices, ANoticeTakenInWhileALookAsksLeavesTheFileTouched)
+{
+    put(file, "first\n");
+    ASSERT_EQ(look(), Look::Changed);
+    ASSERT_EQ(look(), Look::Unchanged);
+    put(file, "second\n");
+    notices.collect();
+    ASSERT_FALSE(notices.quiet(file));
+    notices.prepare(file);   // a look starts to ask
+    put(file, "third\n");   // an edit after its question
+    notices.collect();       // taken in by another reader
+    notices.settle(file);    // the look's answer
+    EXPECT_FALSE(notices.quiet(file));
+}
+
 // A child made by fork reads notices of its own, so that it takes none of the parent's.
 TEST_F(Notices, AForkedChildTakesNoNoticeOfTheParent)
 {
