@@ -75,9 +75,14 @@ TEST_F(DataChange, EachRefreshLeavesEveryElementWithTheStatesOfItsRecord)
     estop.InDataA1 = estop.InDataB1 = estop.InDataB2 = 0xFD;
     DiagData modeA = kReady;
     modeA.InDataB1 = 0xF7;
-    const std::vector<std::vector<DiagData>> reads = {
-        {kReady, kReady, estop}, {kReady, kReady, kReady}, {estop, modeA, kReady}, {estop, modeA, estop}};
+    DiagData selector = kReady;  // node type 10: the selector node (both channels) once the code is 10
+    selector.ModType = 10;
+    const std::vector<std::vector<DiagData>> reads = {{kReady, kReady, estop}, {kReady, kReady, kReady},
+                                                      {estop, modeA, kReady},  {estop, modeA, estop},
+                                                      {estop, selector, estop}, {kReady, selector, estop}};
     for (std::size_t r = 0; r < reads.size(); ++r) {
+        // The last read: the same record for node 2, but the hardware's code makes it the selector.
+        if (r + 1 == reads.size()) display->circuit()->iOpModeHDW = 10;
         refreshWith(reads[r]);
         for (int16_t i = 1; i <= 3; ++i) {
             const Collection<bool> expected = display->circuit()->GetNodeStates(i);
