@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "diagnosis/simulationfields_p.h"
 #include "diagnosis/simulationfile.h"
 #include "platform/platform.h"
 #include "platform/textfile.h"
@@ -32,23 +33,31 @@ uint8_t byteOf(std::string_view f)
 
 }  // namespace
 
-SimulationImage SimulationImage::parse(std::string_view text, std::vector<std::string_view>& fields)
+SimulationImage SimulationImage::parse(std::string_view text)
 {
     SimulationImage image;
-    splitSimulationFieldViews(text, fields);
-    try {
-        if (fields.size() < 2) throw Failure(errInputPastEnd);
-        image.count = simulationNodeCountOf(fields[1]);
-    } catch (const std::exception& e) {
-        image.countFailure = asFailure(e);
-    }
-    try {
-        image.raw.reserve(fields.size() > 2 ? fields.size() - 2 : 0);
-        for (std::size_t i = 2; i < fields.size(); ++i) image.raw.push_back(byteOf(fields[i]));
-    } catch (const std::exception& e) {
-        image.raw.clear();
-        image.rawFailure = asFailure(e);
-    }
+    // A value takes two bytes of text at the least.
+    image.raw.reserve(text.size() / 2);
+    // The fields as they come: the title, the count, then the values.
+    std::size_t n = 0;
+    detail::forEachSimulationField(text, SIZE_MAX, [&](std::string_view f) {
+        if (n == 1) {
+            try {
+                image.count = simulationNodeCountOf(f);
+            } catch (const std::exception& e) {
+                image.countFailure = asFailure(e);
+            }
+        } else if (n >= 2 && !image.rawFailure) {
+            try {
+                image.raw.push_back(byteOf(f));
+            } catch (const std::exception& e) {
+                image.rawFailure = asFailure(e);
+            }
+        }
+        ++n;
+    });
+    if (n < 2) image.countFailure = Failure(errInputPastEnd);
+    if (image.rawFailure) image.raw.clear();
     return image;
 }
 
@@ -106,7 +115,7 @@ std::shared_ptr<const SimulationImage> SimulationSource::look(const std::string&
         const std::string& bytes = file_.bytes();
         const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         image_ = std::make_shared<const SimulationImage>(
-            ascii ? SimulationImage::parse(bytes, fields_) : SimulationImage::parse(p.codec().toUtf8(bytes), fields_));
+            ascii ? SimulationImage::parse(bytes) : SimulationImage::parse(p.codec().toUtf8(bytes)));
     }
     return image_;
 }

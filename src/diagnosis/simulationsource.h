@@ -33,9 +33,8 @@ struct SimulationImage {
     std::vector<int32_t> raw;
     std::optional<Failure> rawFailure;
 
-    // What the text of a simulation file holds (fields as readSimulationFields splits them);
-    // fields is room for them, kept by the caller between parses.
-    static SimulationImage parse(std::string_view text, std::vector<std::string_view>& fields);
+    // What the text of a simulation file holds (fields as readSimulationFields splits them).
+    static SimulationImage parse(std::string_view text);
 };
 
 class SimulationSource {
@@ -57,7 +56,6 @@ private:
     platform::WatchedFile file_;
     std::string mappedFrom_;  // with notices: the path whose native form file_ watches
     std::shared_ptr<const SimulationImage> image_;
-    std::vector<std::string_view> fields_;  // room for the fields of a parse
 };
 
 }  // namespace quv

@@ -50,12 +50,16 @@ ReadResult readOpenFile(int fd, const struct ::stat& st, std::string& bytes, std
             if (size >= most) return ReadResult::TooLarge;
             data.resize(std::min(std::max<std::size_t>(2 * size, 4096), most));
         }
-        const ssize_t n = ::read(fd, data.data() + size, data.size() - size);
+        const std::size_t room = data.size() - size;
+        const ssize_t n = ::read(fd, data.data() + size, room);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return ReadResult::Failed;
         if (n == 0) break;
         size += static_cast<std::size_t>(n);
         if (size > limit) return ReadResult::TooLarge;
+        // Exactly the size the stat told, and no byte more where there was room for one: the
+        // end, without a read to find nothing more.
+        if (size == static_cast<std::size_t>(st.st_size) && static_cast<std::size_t>(n) < room) break;
     }
     data.resize(size);
     bytes = std::move(data);
