@@ -52,12 +52,6 @@ public:
     T& element0() { return item(0); }
 
     bool Exists(int16_t i) const { return members_.contains(i); }
-    // Member i, or nullptr when it is not loaded: one look-up where Exists and item are two.
-    T* find(int16_t i)
-    {
-        const auto it = members_.find(i);
-        return it == members_.end() ? nullptr : it->second.element.get();
-    }
     // Count of members, the template included.
     int32_t Count() const noexcept { return static_cast<int32_t>(members_.size()); }
     int16_t LBound() const noexcept { return members_.begin()->first; }

@@ -74,6 +74,7 @@ struct WatchedFileNotices::Private {
     std::unordered_map<std::string, File> files;     // by path
     std::unordered_map<int, std::string> folders;    // by watch
     uint64_t forks = 0;
+    std::string path;         // room for the path a notice names
     uint64_t collects = 0;    // collects that read the queue
     uint64_t lastRound = 0;   // the round of the last collect
 };
@@ -157,7 +158,9 @@ void WatchedFileNotices::collectLocked()
                 continue;
             }
             if (e->len == 0) continue;
-            const auto file = d->files.find(folder->second + "/" + e->name);
+            // The path built in room kept between notices: a poll takes in several.
+            d->path.assign(folder->second).append("/").append(e->name);
+            const auto file = d->files.find(d->path);
             if (file != d->files.end()) file->second.touched = true;
         }
         if (!more) return;

@@ -87,10 +87,13 @@ void QuvDiagDisplay::refreshCircuitView()
     auto& nodes = d->ctx.form.QuvDiagNode;
     int32_t count = 0;
     step([&] { count = d->ctx.circuit().cNodes.Count(); });
-    // Records beyond the node elements have nothing to show on.
+    // Records beyond the node elements have nothing to show on. The elements are walked in
+    // index order beside the records; a missing one fails each step as looking it up fails.
+    auto member = nodes.begin();
+    const auto members = nodes.end();
     for (int16_t i = 1; i <= count && i <= nodes.UBound(); ++i) {
-        // The element is looked up once; a missing one fails each step as looking it up fails.
-        elements::QuvDiagNode* const found = nodes.find(i);
+        while (member != members && member->index() < i) ++member;
+        elements::QuvDiagNode* const found = member != members && member->index() == i ? &*member : nullptr;
         const auto element = [&]() -> elements::QuvDiagNode& { return found ? *found : nodes(i); };
         step([&] { element().iIsError = d->ctx.circuit().IsNodeState(i, element().iNodeEntry()); });
         step([&] {
@@ -100,15 +103,15 @@ void QuvDiagDisplay::refreshCircuitView()
             // customer: states set by this refresh from the same stay (most nodes of a changed
             // read are as before), and so do states found equal.
             const DiagData& record = c.cNodes.Item(i).lDiagData;
-            const auto held = node.NodeStates();
             Private::HeldStates* was = static_cast<std::size_t>(i) < d->heldStates.size()
                                            ? &d->heldStates[static_cast<std::size_t>(i)]
                                            : nullptr;
-            if (was && held.get() == was->states && record == was->record && c.iOpModeHDW == was->opModeHDW &&
-                c.iCustomer() == was->customer)
+            if (was && node.heldNodeStates() == was->states && was->states && record == was->record &&
+                c.iOpModeHDW == was->opModeHDW && c.iCustomer() == was->customer)
                 return;
-            if (!c.HoldsNodeStates(i, *held)) node.setNodeStates(std::make_shared<Collection<bool>>(c.GetNodeStates(i)));
-            if (was) *was = {node.NodeStates().get(), record, c.iOpModeHDW, c.iCustomer()};
+            if (!c.HoldsNodeStates(i, *node.NodeStates()))
+                node.setNodeStates(std::make_shared<Collection<bool>>(c.GetNodeStates(i)));
+            if (was) *was = {node.heldNodeStates(), record, c.iOpModeHDW, c.iCustomer()};
         });
         step([&] {
             elements::QuvDiagNode& node = element();
