@@ -60,7 +60,9 @@ class Installation {
 public:
     Installation()
     {
-        std::string pattern = "/tmp/quvdiag-bench-XXXXXX";
+        // $TMPDIR, else /tmp: the file system the files are written to and read from.
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quvdiag-bench-XXXXXX";
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
         root_ = pattern;
         std::filesystem::create_directories(root_ / "c/DOV/util");

@@ -23,6 +23,7 @@ namespace {
 
 std::unique_ptr<QuvCircuit> simulationCircuit()
 {
+    (void)installation();
     QuvGlobal().bSimData = true;
     auto circuit = std::make_unique<QuvCircuit>();
     circuit->SetDataType(true);

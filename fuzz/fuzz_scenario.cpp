@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     cli::ScenarioImage image;
     for (const auto& step : s.steps) {
-        for (const auto& c : step.changes) {
+        for (const auto& c : s.changesOf(step)) {
             try {
-                cli::applyChange(image, c);
+                cli::applyChange(image, s, c);
             } catch (const Failure&) {
             }
         }

@@ -31,11 +31,14 @@ int runPlay(const Scenario& scenario, const std::string& target, const PlayOptio
     const std::string file = nativePath(target);
     ScenarioImage image;
     // Without an image of its own at the start, the scenario changes what the file holds now.
-    if (scenario.steps.front().changes.front().kind != ScenarioChange::Kind::Image)
+    if (scenario.changesOf(scenario.steps.front()).front().kind != ScenarioChange::Kind::Image)
         image = parseSimulationText(platform::readTextFile(file, platform::limits::kSimulation));
     if (!scenario.title.empty()) image.title = scenario.title;
 
     const double period = scenario.duration();
+    // The image an Image change put in place is written from the scenario's values, copied only
+    // when a later change alters it: a scenario's images are not held twice.
+    const ScenarioChange* shown = nullptr;
     for (int32_t cycle = 1; options.cycles == 0 || cycle <= options.cycles; ++cycle) {
         double now = 0;
         for (const ScenarioStep& step : scenario.steps) {
@@ -45,14 +48,27 @@ int runPlay(const Scenario& scenario, const std::string& target, const PlayOptio
                 now = step.at;
             }
             bool changed = false;
-            for (const ScenarioChange& c : step.changes) {
+            for (const ScenarioChange& c : scenario.changesOf(step)) {
                 if (c.kind == ScenarioChange::Kind::End) continue;
-                applyChange(image, c);
                 changed = true;
+                if (c.kind == ScenarioChange::Kind::Image) {
+                    // As applyChange puts an image in place: its node count and values, the title kept.
+                    image.nodes = c.node;
+                    shown = &c;
+                    continue;
+                }
+                if (shown) {
+                    const std::span<const int32_t> v = scenario.valuesOf(*shown);
+                    image.values.assign(v.begin(), v.end());
+                    shown = nullptr;
+                }
+                applyChange(image, scenario, c);
             }
             if (!changed) continue;
+            const std::string text =
+                shown ? simulationText(image.title, image.nodes, scenario.valuesOf(*shown)) : image.toSimulationText();
             // Replaced whole, so that a display reading it meanwhile sees the old or the new image.
-            if (!platform::replaceFileAtomically(file, image.toSimulationText()))
+            if (!platform::replaceFileAtomically(file, text))
                 throw Failure(errPathFileAccess, "cannot write " + file);
             JsonWriter w;
             w.beginObject().key("cycle").value(cycle).key("at").value(step.at).key("nodes").value(image.nodes);
@@ -90,7 +106,7 @@ int cmdPlay(const Args& args, std::ostream& out)
         }
     }
     if (scenarioFile.empty()) throw UsageError{"play needs a SCENARIO file"};
-    const Scenario scenario = parseScenario(platform::readTextFile(scenarioFile, platform::limits::kScenario));
+    const Scenario scenario = readScenarioFile(scenarioFile);
     if (target.empty()) target = defaultSimulationFile();
     return runPlay(scenario, target, options, platform::realSleeper(), out);
 }

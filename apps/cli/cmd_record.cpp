@@ -90,22 +90,18 @@ int runRecord(const RecordOptions& options, QuvCircuit& circuit, const Collectio
         }
     };
     const auto keep = [&](double at, const Collection<QuvNode>& nodes) {
-        ScenarioStep step;
-        step.at = std::round(at * 1000) / 1000;
-        ScenarioChange c;
-        c.kind = ScenarioChange::Kind::Image;
-        c.image = imageOfRead(circuit, nodes, "");
-        step.changes.push_back(c);
+        const double stepAt = std::round(at * 1000) / 1000;
+        const ScenarioImage image = imageOfRead(circuit, nodes, "");
         Scenario one;
-        one.steps.push_back(step);
+        one.addImage(stepAt, image);
         // Without its header line: the steps follow each other in one file.
         std::string text = formatScenario(one);
         text.erase(0, text.find('\n') + 1);
         scenario << text << std::flush;
         JsonWriter w;
-        w.beginObject().key("at").value(step.at).key("nodes").value(c.image.nodes).endObject();
+        w.beginObject().key("at").value(stepAt).key("nodes").value(image.nodes).endObject();
         out << w.str() << "\n" << std::flush;
-        last = step.at;
+        last = stepAt;
     };
     if (firstResult == DiagClass::kChanged) keep(0, firstRead);
     remember(0);

@@ -2,7 +2,8 @@
 // safety-circuit interface (see docs/emulator.md).
 //
 // The scenario and the image are looked at at every call and parsed again when they changed, so
-// whatever a test or a demonstrator edits takes effect at the next call. Besides the parsed
+// whatever a test or a demonstrator edits takes effect at the next call; the kernel's notices of
+// their folders spare the look at files nothing touched. Besides the parsed
 // files, the only state kept between calls is whether the driver was started and how far the
 // node-count sequence has got.
 #include <algorithm>
@@ -23,7 +24,13 @@ struct Session {
 
 Session session;
 
-const quv::emu::Scenario* currentScenario() { return session.source.scenario(); }
+// Every call that answers from the files begins here, so that it sees whatever was done to them
+// before it.
+const quv::emu::Scenario* currentScenario()
+{
+    session.source.beginCall();
+    return session.source.scenario();
+}
 
 // The scenario that should answer a data call now; nullptr when the call reports failure.
 const quv::emu::Scenario* answeringScenario()

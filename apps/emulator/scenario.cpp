@@ -187,6 +187,11 @@ Image parseImage(std::string_view text)
     return image;
 }
 
+ScenarioSource::ScenarioSource()
+{
+    for (platform::WatchedFile* f : {&settings_, &scenarioFile_, &imageFile_}) f->setNotices(&notices_);
+}
+
 const Scenario* ScenarioSource::scenario()
 {
     std::optional<std::filesystem::path> file;

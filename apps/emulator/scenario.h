@@ -12,6 +12,7 @@
 
 #include "platform/textfile.h"
 #include "platform/watchedfile.h"
+#include "platform/watchedfilenotices.h"
 
 namespace quv::emu {
 
@@ -45,10 +46,16 @@ Image loadImage(const std::filesystem::path& file);
 Image parseImage(std::string_view text);
 
 // The scenario and its image as the calls answer from them, each file parsed once per version
-// (platform/watchedfile.h): an unchanged file costs one stat a call, an edited one is parsed
-// again at the next call, also when the edit kept its size and second.
+// (platform/watchedfile.h): an edited file is parsed again at the next call, also when the edit
+// kept its size and second. The kernel's notices of the files' folders tell which files were
+// touched (platform/watchedfilenotices.h), so that a call on files nothing touched asks the file
+// system nothing; without notices, or for a file they do not cover, an unchanged file costs one
+// stat a look.
 class ScenarioSource {
 public:
+    ScenarioSource();
+    // Before the looks of each call: takes in what was done to the files since the last one.
+    void beginCall() { notices_.collect(); }
     // The scenario to answer from now: the file $QUVFUNC_EMU_SCENARIO names, else key Scenario
     // of section [Emulator] of the platform settings file (found as the platform finds it:
     // $QUVDIAG_CONFIG, else /etc/quvdiag/quvdiag.conf), relative to that file's folder. nullptr
@@ -58,6 +65,7 @@ public:
     const Image& image(const std::filesystem::path& file);
 
 private:
+    platform::WatchedFileNotices notices_;  // before the files, which refer to it
     platform::WatchedFile settings_{{}, platform::limits::kSettings};
     platform::WatchedFile scenarioFile_{{}, platform::limits::kEmulatorScenario};
     platform::WatchedFile imageFile_{{}, platform::limits::kEmulatorImage};

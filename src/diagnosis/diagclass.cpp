@@ -66,16 +66,21 @@ void unpackImage(const std::vector<int32_t>& raw, int32_t n, UnpackedData& out, 
         if (pos >= raw.size()) throw Failure(errSubscript);
         return CByte(raw[pos++]);
     };
+    out.header.reserve(4);
     for (int k = 0; k < 4; ++k) out.header.Add(next());
     // The node groups become item 5 only when all are complete, so that a failure among them
     // leaves the header as the only items, as the failure path counts them.
     Collection<ValueGroup> nodes;
+    // Room for the groups the values can fill (a count beyond them fails below).
+    if (n > 0) nodes.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), raw.size() / 6));
     for (int32_t i = 1; i <= n; ++i) {
+        group.reserve(6);
         for (int k = 0; k < 6; ++k) group.Add(next());
         nodes.Add(std::move(group));
         group = {};
     }
     out.nodes = std::move(nodes);
+    group.reserve(6);
     for (int k = 0; k < 6; ++k) group.Add(next());
     out.trailer = std::move(group);
     group = {};
@@ -107,7 +112,7 @@ std::string DiagClass::simulationPath() const
 DiagClass::PollTurn::~PollTurn()
 {
     w_.turnOpen_ = false;
-    w_.turnFields_.reset();
+    w_.turnImage_.reset();
     w_.turnPath_.clear();
 }
 
@@ -148,16 +153,16 @@ bool DiagClass::mQuvGetNodes(int16_t& NodeNr)
     std::string description;
     try {
         if (bSimulateQuv) {
-            if (!turnOpen_) {
-                NodeNr = GetSimNodeCount(simulationPath());
-                return true;
+            const std::string path = simulationPath();
+            turnImage_.reset();
+            std::shared_ptr<const SimulationImage> image = simulation_.look(path);
+            // The read of this turn takes the image from here: one look at the file a poll.
+            if (turnOpen_) {
+                turnImage_ = image;
+                turnPath_ = path;
             }
-            // The read of this turn takes the fields from here: one read of the file a poll.
-            turnFields_.reset();
-            turnPath_ = simulationPath();
-            auto fields = readSimulationFields(turnPath_);
-            turnFields_ = std::move(fields);
-            NodeNr = simulationNodeCount(*turnFields_);
+            if (image->countFailure) throw *image->countFailure;
+            NodeNr = image->count;
             return true;
         }
         int32_t c = 0;
@@ -185,12 +190,34 @@ int16_t DiagClass::QuvReadData(UnpackedData& tmpQuvData) { return read(tmpQuvDat
 
 int16_t DiagClass::QuvReadChanges(UnpackedData& tmpQuvData) { return read(tmpQuvData, false); }
 
+int16_t DiagClass::QuvReadImage(ImageRead& image)
+{
+    image = {};
+    return read(image, nullptr, false);
+}
+
 int16_t DiagClass::read(UnpackedData& tmpQuvData, bool unpackUnchanged)
 {
-    tmpQuvData = {};
+    ImageRead image;
+    return read(image, &tmpQuvData, unpackUnchanged);
+}
+
+int16_t DiagClass::read(ImageRead& image, UnpackedData* tmpQuvData, bool unpackUnchanged)
+{
+    if (tmpQuvData) *tmpQuvData = {};
     std::string description;
     try {
-        return bSimulateQuv ? ReadSimulationData(tmpQuvData, unpackUnchanged) : ReadDriverData(tmpQuvData, unpackUnchanged);
+        const int16_t rc = bSimulateQuv ? ReadSimulationData(image) : ReadDriverData(image);
+        if (tmpQuvData) {
+            if (rc == kUnpackFailed) {
+                *tmpQuvData = std::move(image.failed);
+            } else if (rc == kChanged || (rc == kUnchanged && unpackUnchanged)) {
+                // The values fit the image (the read checked them): this unpack cannot fail.
+                ValueGroup group;
+                unpackImage(*image.raw, image.count, *tmpQuvData, group);
+            }
+        }
+        return rc;
     } catch (const std::exception& e) {
         const Failure f = asFailure(e);
         description = f.description();
@@ -205,11 +232,26 @@ int16_t DiagClass::read(UnpackedData& tmpQuvData, bool unpackUnchanged)
         readFailure_ = {outcome, f.number(), tellsWhy ? description : std::string()};
     }
     log(" DiagClass.QuvReadData :" + description);
-    tmpQuvData = {};
+    if (tmpQuvData) *tmpQuvData = {};
+    image = {};
     return kFailed;
 }
 
-int16_t DiagClass::ReadDriverData(UnpackedData& tmpQuvData, bool unpackUnchanged)
+namespace {
+
+// Whether raw holds what unpacking it for n nodes takes: 4 header values, 6 per node and 6 of
+// the protocol, each a byte.
+bool fitsImage(const std::vector<int32_t>& raw, int32_t n)
+{
+    const std::size_t needed = 4 + 6 * static_cast<std::size_t>(std::max(n, 0)) + 6;
+    if (raw.size() < needed) return false;
+    return std::all_of(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(needed),
+                       [](int32_t v) { return v >= 0 && v <= 255; });
+}
+
+}  // namespace
+
+int16_t DiagClass::ReadDriverData(ImageRead& image)
 {
     int32_t n = 0;
     driver_.QuvGetNodes(n);
@@ -220,74 +262,67 @@ int16_t DiagClass::ReadDriverData(UnpackedData& tmpQuvData, bool unpackUnchanged
     // The first header byte may count reads, so it never makes data "changed".
     const bool same = raw.size() == cLastRaw.size() &&
                       (raw.size() <= 1 || std::equal(raw.begin() + 1, raw.end(), cLastRaw.begin() + 1));
-    // Unchanged values for the same count unpack as the last changed read did, the first
-    // header byte aside, which must still be a byte.
-    if (same && !unpackUnchanged && n == lastCount_ && raw[0] >= 0 && raw[0] <= 255) return kUnchanged;
-
-    UnpackedData data;
-    ValueGroup group;
-    try {
-        unpackImage(raw, n, data, group);
-    } catch (const std::exception&) {
-        // The six raw values after the complete items stand in for the error protocol, so that
-        // the model still learns something from a faulty image. Failures here reach QuvReadData.
-        const int32_t c = data.Count();
-        for (int32_t k = c + 1; k <= c + 6; ++k) group.Add(rawValue(raw, k));
-        data.trailer = std::move(group);
-        tmpQuvData = std::move(data);
+    if (!fitsImage(raw, n)) {
+        UnpackedData data;
+        ValueGroup group;
+        try {
+            unpackImage(raw, n, data, group);
+        } catch (const std::exception&) {
+            // The six raw values after the complete items stand in for the error protocol, so
+            // that the model still learns something from a faulty image. Failures here reach
+            // QuvReadData.
+            const int32_t c = data.Count();
+            for (int32_t k = c + 1; k <= c + 6; ++k) group.Add(rawValue(raw, k));
+            data.trailer = std::move(group);
+        }
+        image.failed = std::move(data);
         return kUnpackFailed;
     }
-
     if (!same) {
         cLastRaw.swap(raw);
         lastCount_ = n;
-    } else if (!unpackUnchanged) {
-        return kUnchanged;
     }
-    tmpQuvData = std::move(data);
+    // The values of this read: the first header byte is this read's also when nothing changed.
+    image.raw = same ? &buffer_ : &cLastRaw;
+    image.count = n;
     return same ? kUnchanged : kChanged;
 }
 
-int16_t DiagClass::ReadSimulationData(UnpackedData& tmpQuvData, bool unpackUnchanged)
+int16_t DiagClass::ReadSimulationData(ImageRead& image)
 {
     // A missing or malformed file gives result 0 without a log line; the next poll reads it anew.
     std::string path;
-    std::vector<std::string> fields;
-    if (turnFields_) {
+    std::shared_ptr<const SimulationImage> file;
+    if (turnImage_) {
         path = std::move(turnPath_);
-        fields = std::move(*turnFields_);
-        turnFields_.reset();
+        file = std::move(turnImage_);
+        turnImage_.reset();
     } else {
         path = simulationPath();
         try {
-            fields = readSimulationFields(path);
+            file = simulation_.look(path);
         } catch (const std::exception& e) {
             readFailure_ = simulationReadFailure(path, asFailure(e).number());
             return kFailed;
         }
     }
     try {
-        const int16_t n = simulationNodeCount(fields);
-        std::vector<int32_t>& raw = buffer_;
-        raw.clear();
-        for (std::size_t i = 2; i < fields.size(); ++i) raw.push_back(CByte(CDbl(fields[i])));
-
-        // Every value is a byte already: the same values for the same count unpack as before.
-        const bool changed = raw != cLastRaw;
-        if (!changed && !unpackUnchanged && n == lastCount_) return kUnchanged;
-
-        UnpackedData data;
-        ValueGroup group;
-        unpackImage(raw, n, data, group);
-
-        if (changed) {
-            cLastRaw.swap(raw);
+        if (file->countFailure) throw *file->countFailure;
+        const int16_t n = file->count;
+        if (file->rawFailure) throw *file->rawFailure;
+        const std::vector<int32_t>& raw = file->raw;
+        // Every value is a byte already: what an unpack of too few values throws.
+        if (!fitsImage(raw, n)) throw Failure(errSubscript);
+        if (raw != cLastRaw) {
+            cLastRaw = raw;
             lastCount_ = n;
-        } else if (!unpackUnchanged) {
-            return kUnchanged;
+            image.raw = &cLastRaw;
+            image.count = n;
+            return kChanged;
         }
-        tmpQuvData = std::move(data);
-        return changed ? kChanged : kUnchanged;
+        image.raw = &cLastRaw;
+        image.count = n;
+        return kUnchanged;
     } catch (const std::exception& e) {
         readFailure_ = {PollOutcomeClass::SimFileNotParseable, asFailure(e).number(), platformPath(path)};
         return kFailed;

@@ -10,8 +10,10 @@
 
 #include "diagnosis/polloutcome.h"
 #include "diagnosis/quvglobal.h"
+#include "diagnosis/simulationsource.h"
 #include "diagnosis/unpackeddata.h"
 #include "platform/lazylogger.h"
+#include "platform/watchedfilenotices.h"
 
 namespace quv {
 namespace platform {
@@ -51,11 +53,24 @@ public:
     // (5) leaves tmpQuvData empty instead of unpacking the image again. The result is always
     // that of QuvReadData.
     int16_t QuvReadChanges(UnpackedData& tmpQuvData);
+    // The same for a caller that unpacks nothing itself: image receives, for results 6 and 5,
+    // the values of this read (image position 0 first, valid until the next read; they fit the
+    // image for the count, every value a byte) and the node count they were read for; for
+    // result 8 what QuvReadData would hand back. The result is always that of QuvReadData.
+    struct ImageRead {
+        const std::vector<int32_t>* raw = nullptr;
+        int32_t count = 0;
+        UnpackedData failed;
+    };
+    int16_t QuvReadImage(ImageRead& image);
 
     // One poll: a count request and the read that follows it. Within a turn the simulation
-    // file is read once, by the count request, and the read takes the fields it found; without
-    // a turn each call reads the file itself. A read of a turn whose count request found no
-    // fields (the file missing or unreadable then) reads the file itself.
+    // file is looked at once, by the count request, and the read takes the image it found;
+    // without a turn each call looks at the file itself. A read of a turn whose count request
+    // found no image (the file missing or unreadable then) looks at the file itself. A look at
+    // an aged file that nothing changed is one stat (simulationsource.h).
+    // A turn is also one round of the kernel's notices (platform/watchedfilenotices.h): the
+    // registry lookup and the simulation file's look collect them once.
     class PollTurn {
     public:
         explicit PollTurn(DiagClass& w) noexcept : w_(w) { w_.turnOpen_ = true; }
@@ -65,6 +80,7 @@ public:
 
     private:
         DiagClass& w_;
+        platform::WatchedFileNotices::Round round_;
     };
 
     // Why the last QuvReadData gave 0 (its failure and what it concerned); only meaningful
@@ -82,8 +98,11 @@ public:
 
 private:
     int16_t read(UnpackedData& tmpQuvData, bool unpackUnchanged);
-    int16_t ReadDriverData(UnpackedData& tmpQuvData, bool unpackUnchanged);
-    int16_t ReadSimulationData(UnpackedData& tmpQuvData, bool unpackUnchanged);
+    // The one read behind the three: image as QuvReadImage gives it; tmpQuvData, when given,
+    // the data of QuvReadData (unpackUnchanged) or QuvReadChanges.
+    int16_t read(ImageRead& image, UnpackedData* tmpQuvData, bool unpackUnchanged);
+    int16_t ReadDriverData(ImageRead& image);
+    int16_t ReadSimulationData(ImageRead& image);
     std::string simulationPath() const;
     void log(const std::string& message);
 
@@ -93,9 +112,10 @@ private:
     std::vector<int32_t> cLastRaw;  // raw values of the last read that counted as changed
     int32_t lastCount_ = -1;        // the node count that read was unpacked for
     std::vector<int32_t> buffer_;   // the raw values of a read, kept so that a poll allocates nothing
-    // What the count request of the open turn read of the simulation file.
+    SimulationSource simulation_;
+    // What the count request of the open turn found in the simulation file.
     bool turnOpen_ = false;
-    std::optional<std::vector<std::string>> turnFields_;
+    std::shared_ptr<const SimulationImage> turnImage_;
     std::string turnPath_;
     bool noNodes_ = false;
     ReadFailure readFailure_;

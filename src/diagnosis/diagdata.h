@@ -13,6 +13,8 @@ struct DiagData {
     uint8_t InDataB1 = 0;  // channel B, first byte
     uint8_t InDataB2 = 0;  // channel B, second byte
     uint8_t ModType = 0;   // low four bits: node-type code; higher bits are tested by the evaluation
+
+    bool operator==(const DiagData&) const = default;
 };
 
 // Carried in every node record for callers; the library neither fills nor reads it.

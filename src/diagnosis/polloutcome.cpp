@@ -24,22 +24,23 @@ std::string_view outcomeName(PollOutcomeClass c) noexcept
 
 std::string outcomeReason(PollOutcomeClass c, int32_t failureNumber, std::string_view subject)
 {
-    const std::string path(subject);
-    const std::string number = std::to_string(failureNumber);
+    // Built only by the reasons that name them: a read's reason is asked for at every poll.
+    const auto path = [&] { return std::string(subject); };
+    const auto number = [&] { return std::to_string(failureNumber); };
     switch (c) {
     case PollOutcomeClass::NotStarted: return "not started";
     case PollOutcomeClass::ReadUnchanged: return "read, unchanged";
     case PollOutcomeClass::ReadChanged: return "read, changed";
-    case PollOutcomeClass::SimFileMissing: return "simulation file missing: " + path;
-    case PollOutcomeClass::SimFileUnreadable: return "simulation file unreadable (" + number + "): " + path;
-    case PollOutcomeClass::SimFileNotAFile: return "simulation file is not a file: " + path;
-    case PollOutcomeClass::SimFileNotParseable: return "simulation file not parseable (" + number + "): " + path;
+    case PollOutcomeClass::SimFileMissing: return "simulation file missing: " + path();
+    case PollOutcomeClass::SimFileUnreadable: return "simulation file unreadable (" + number() + "): " + path();
+    case PollOutcomeClass::SimFileNotAFile: return "simulation file is not a file: " + path();
+    case PollOutcomeClass::SimFileNotParseable: return "simulation file not parseable (" + number() + "): " + path();
     case PollOutcomeClass::DriverCallFailed:
-        return "driver read failed (" + number + ")" + (path.empty() ? "" : ": " + path);
+        return "driver read failed (" + number() + ")" + (subject.empty() ? "" : ": " + path());
     case PollOutcomeClass::DriverNotAnswering: return "driver not answering";
     case PollOutcomeClass::ImageInvalid: return "driver image invalid";
-    case PollOutcomeClass::ReadFailed: return "read failed (" + number + ")";
-    case PollOutcomeClass::PollingStopped: return path.empty() ? "polling stopped" : "polling stopped: " + path;
+    case PollOutcomeClass::ReadFailed: return "read failed (" + number() + ")";
+    case PollOutcomeClass::PollingStopped: return subject.empty() ? "polling stopped" : "polling stopped: " + path();
     case PollOutcomeClass::PollingHalted: return "polling halted";
     }
     return "unknown";

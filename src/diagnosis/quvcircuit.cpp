@@ -1,5 +1,6 @@
 #include "diagnosis/quvcircuit.h"
 
+#include <algorithm>
 
 #include "diagnosis/diagclass.h"
 #include "diagnosis/quvglobal.h"
@@ -31,8 +32,16 @@ const ValueGroup& trailerOf(const UnpackedData& data)
     return *data.trailer;
 }
 
-// Copies a six-byte error protocol into the process-wide record. All six are converted before
-// any is stored, so a value that is no byte leaves the previous protocol whole.
+// Copies the six bytes of an error protocol at p into the process-wide record.
+void copyErrProt(const int32_t* p)
+{
+    QuvGlobal().ErrProt = {static_cast<uint8_t>(p[0]), static_cast<uint8_t>(p[1]), static_cast<uint8_t>(p[2]),
+                           static_cast<uint8_t>(p[3]), static_cast<uint8_t>(p[4]), 0,  // no information byte 5
+                           static_cast<uint8_t>(p[5])};
+}
+
+// The same from the protocol group of an unpack that failed. All six are converted before any is
+// stored, so a value that is no byte leaves the previous protocol whole.
 void copyErrProt(const ValueGroup& trailer)
 {
     ErrProtRecord r{};
@@ -227,47 +236,53 @@ int16_t QuvCircuit::DiagRead(Collection<QuvNode>& NewData)
         w.mQuvGetNodes(n);
         iExistNode = CByte(n);
 
-        UnpackedData data;
-        // An unchanged read hands back the records held, so its image need not be unpacked.
-        const int16_t rc = w.QuvReadChanges(data);
+        // The image of a changed read is taken where it lies; an unchanged read hands back the
+        // records held, so neither is unpacked.
+        DiagClass::ImageRead image;
+        const int16_t rc = w.QuvReadImage(image);
         int16_t result = rc;
         if (rc == DiagClass::kChanged) {
-            yReadNode = byteAt(data.header, 1);
-            yDataType = byteAt(data.header, 2);
-            yStatus = byteAt(data.header, 3);
-            yError = byteAt(data.header, 4);
-            copyErrProt(trailerOf(data));
+            // Every value the count reaches is a byte: the header, one group of six per node, the
+            // protocol after them.
+            const std::vector<int32_t>& raw = *image.raw;
+            const int32_t groups = std::max(image.count, 0);
+            const auto byte = [&](std::size_t p) { return static_cast<uint8_t>(raw[p]); };
+            yReadNode = byte(0);
+            yDataType = byte(1);
+            yStatus = byte(2);
+            yError = byte(3);
+            copyErrProt(raw.data() + 4 + 6 * static_cast<std::size_t>(groups));
             const uint8_t code = QuvGlobal().ErrProt[0];
             if (code != 0) {
                 log(" QuvCircuit.DiagRead Fehlerprotokol " + std::to_string(code));
                 raiseQuvClassError(kErrProtocol, code);
             }
-            if (!data.nodes) throw Failure(errSubscript);
-            const Collection<ValueGroup>& groups = *data.nodes;
             // The count of this request, not the number of groups: fewer groups fail the read.
             const int32_t count = iExistNode;
             Collection<QuvNode> records;
+            records.reserve(static_cast<std::size_t>(std::min(count, groups)));
             for (int32_t i = 1; i <= count; ++i) {
-                const ValueGroup& g = groups.Item(i);
+                if (i > groups) throw Failure(errSubscript);
+                const std::size_t g = 4 + 6 * static_cast<std::size_t>(i - 1);
                 QuvNode node;
-                const uint8_t nr = byteAt(g, 1);
+                const uint8_t nr = byte(g);
                 if (nr == 255) {
                     log(" QuvCircuit.DiagRead Timeout");
                     raiseQuvClassError(kErrNodeTimeout, -1);
                 } else {
                     DiagData& d = node.lDiagData;
                     d.NodeNo = static_cast<uint8_t>(nr + 1);
-                    d.InDataA1 = byteAt(g, 2);
-                    d.InDataA2 = byteAt(g, 3);
-                    d.InDataB1 = byteAt(g, 4);
-                    d.InDataB2 = byteAt(g, 5);
-                    d.ModType = byteAt(g, 6);
+                    d.InDataA1 = byte(g + 1);
+                    d.InDataA2 = byte(g + 2);
+                    d.InDataB1 = byte(g + 3);
+                    d.InDataB2 = byte(g + 4);
+                    d.ModType = byte(g + 5);
                 }
                 records.Add(node);
             }
             NewData = std::move(records);
         } else if (rc == DiagClass::kUnpackFailed) {
-            copyErrProt(trailerOf(data));
+            copyErrProt(trailerOf(image.failed));
             const uint8_t code = QuvGlobal().ErrProt[0];
             if (code != 0) {
                 log(" QuvCircuit.DiagRead Fehlerprtokol, " + std::to_string(code));

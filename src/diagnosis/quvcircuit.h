@@ -99,6 +99,9 @@ public:
 
     // The twelve input states of node NodeNr (true = not ready, states 10 and 12: active).
     Collection<bool> GetNodeStates(int16_t NodeNr) const;
+    // Whether states holds what GetNodeStates(NodeNr) gives now, item for item; evaluates and
+    // logs as GetNodeStates does, without building the collection.
+    bool HoldsNodeStates(int16_t NodeNr, const Collection<bool>& states) const;
     // A NodeDisplayState: kNodeReady, kNodeNotReady, kNodeError, kNodeNotReadyWithProtocol or
     // kNodeEvalFailed.
     // nrStates: one flag per state, -1 = counts, 0 = hidden.

@@ -24,24 +24,18 @@ int16_t flagAt(StateFlags flags, int i)
 
 QuvCircuit::InputStates QuvCircuit::inputStates(int16_t NodeNr) const
 {
-    const LogSink sink = logSink();
-    // Each byte is read on its own: one that cannot be read is logged and counts as 0. A node
-    // without a record (the partner of node 1 in a circuit of one node, at every evaluation) is
-    // logged so without raising a failure for each byte.
+    // Each byte is read on its own: one that cannot be read is logged and counts as 0. Only a
+    // node without a record has such bytes (the partner of node 1 in a circuit of one node, at
+    // every evaluation): each of its five is logged so, without raising a failure for it.
     NodeBytes b;
-    const bool present = NodeNr >= 1 && NodeNr <= cNodes.Count();
-    const auto read = [&](uint8_t& target, auto field) {
-        if (!present) {
-            // With logging off there is nothing to build the line for.
-            if (logger_.on()) logFailure(kNodeStatesLabel, sink, Failure(errSubscript));
-        }
-        else guardedStep(kNodeStatesLabel, sink, [&] { target = field(cNodes.Item(NodeNr).lDiagData); });
-    };
-    read(b.A1, [](const DiagData& d) { return d.InDataA1; });
-    read(b.B1, [](const DiagData& d) { return d.InDataB1; });
-    read(b.A2, [](const DiagData& d) { return d.InDataA2; });
-    read(b.B2, [](const DiagData& d) { return d.InDataB2; });
-    read(b.T, [](const DiagData& d) { return static_cast<uint8_t>(d.ModType & 15); });
+    if (NodeNr >= 1 && NodeNr <= cNodes.Count()) {
+        const DiagData& d = cNodes.Item(NodeNr).lDiagData;
+        b = {d.InDataA1, d.InDataA2, d.InDataB1, d.InDataB2, static_cast<uint8_t>(d.ModType & 15)};
+    } else if (logger_.on()) {
+        // With logging off there is nothing to build the lines for.
+        const LogSink sink = logSink();
+        for (int i = 0; i < 5; ++i) logFailure(kNodeStatesLabel, sink, Failure(errSubscript));
+    }
 
     const bool mismatch = IsChannelMismatch(b.A1, b.B1, b.B2);
     const bool selector = b.T == iOpModeHDW;  // the node carrying the operating-mode selector
@@ -69,8 +63,18 @@ Collection<bool> QuvCircuit::GetNodeStates(int16_t NodeNr) const
 {
     const InputStates s = inputStates(NodeNr);
     Collection<bool> states;
+    states.reserve(kInputStateCount);
     for (int i = 1; i <= kInputStateCount; ++i) states.Add(s[static_cast<std::size_t>(i)]);
     return states;
+}
+
+bool QuvCircuit::HoldsNodeStates(int16_t NodeNr, const Collection<bool>& states) const
+{
+    const InputStates s = inputStates(NodeNr);
+    if (states.Count() != kInputStateCount) return false;
+    for (int i = 1; i <= kInputStateCount; ++i)
+        if (states(i) != s[static_cast<std::size_t>(i)]) return false;
+    return true;
 }
 
 int16_t QuvCircuit::IsNodeState(int16_t NodeNr, StateFlags nrStates) const
@@ -134,10 +138,15 @@ int16_t QuvCircuit::GetGlobErr(int16_t& NodeNr) const
 
     if (NodeNr == -1) NodeNr = iMarkedNode;
     if (NodeNr > 0) {
-        const LogSink sink = logSink();
         const int16_t nr = NodeNr;
+        // Each check reads the record on its own: without one, each fails and is logged.
+        const DiagData* record = nr <= cNodes.Count() ? &cNodes.Item(nr).lDiagData : nullptr;
         const auto check = [&](auto&& failed) {
-            guardedStep(kGlobErrLabel, sink, [&] {
+            if (record) {
+                if (failed(*record)) ++c;
+                return;
+            }
+            guardedStep(kGlobErrLabel, logSink(), [&] {
                 if (failed(cNodes.Item(nr).lDiagData)) ++c;
             });
         };

@@ -17,10 +17,14 @@ std::vector<std::string> readSimulationFields(const std::string& path, std::size
 int16_t simulationNodeCount(const std::vector<std::string>& fields)
 {
     if (fields.size() < 2) throw Failure(errInputPastEnd);
-    const std::string& f = fields[1];
+    return simulationNodeCountOf(fields[1]);
+}
+
+int16_t simulationNodeCountOf(std::string_view f)
+{
     const auto eq = f.find('=');
-    if (eq == std::string::npos) return 0;
-    return CInt(Val(std::string_view(f).substr(eq + 1)));
+    if (eq == std::string_view::npos) return 0;
+    return CInt(Val(f.substr(eq + 1)));
 }
 
 // Only the first two fields matter here; the poll that follows reads the image itself.

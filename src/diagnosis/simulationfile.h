@@ -21,6 +21,10 @@ std::string defaultSimulationFile();
 // included) or, without one, to the line end; what follows the closing quote up to the next
 // separator is dropped. Stops after maxFields fields.
 std::vector<std::string> splitSimulationFields(std::string_view text, std::size_t maxFields = SIZE_MAX);
+// The same fields as views into text (each field is a piece of it), new or into fields.
+std::vector<std::string_view> splitSimulationFieldViews(std::string_view text, std::size_t maxFields = SIZE_MAX);
+void splitSimulationFieldViews(std::string_view text, std::vector<std::string_view>& fields,
+                               std::size_t maxFields = SIZE_MAX);
 
 // The fields of the file at path (Windows or native). The file is read whole and closed before
 // this returns; a missing file fails with 53.
@@ -29,6 +33,8 @@ std::vector<std::string> readSimulationFields(const std::string& path, std::size
 // The whole number after the first "=" of field 2 (0 when there is none), rounded half to even.
 // Fewer than two fields fail with 62, a count beyond the Integer range with 6.
 int16_t simulationNodeCount(const std::vector<std::string>& fields);
+// The same of field 2 alone.
+int16_t simulationNodeCountOf(std::string_view field2);
 
 // The node count of the simulation file at path, resp. of the default one. Failures reach the
 // caller.

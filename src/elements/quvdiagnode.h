@@ -53,6 +53,8 @@ public:
     // The node's input states as truth values (items 1 to 9 and 11 are read here).
     std::shared_ptr<Collection<bool>> NodeStates();
     void setNodeStates(std::shared_ptr<Collection<bool>> c) { nodeStates_ = std::move(c); }
+    // The states held now, without a share of them (nullptr before NodeStates was read or set).
+    const Collection<bool>* heldNodeStates() const noexcept { return nodeStates_.get(); }
 
     // The node's display state (a NodeDisplayState), stored for the refresh.
     int16_t iIsError = kNodeReady;

@@ -20,13 +20,12 @@ namespace quv::platform {
 
 namespace detail {
 
-namespace {
-
-// Opens file for reading without waiting on it: opening a FIFO waits for a writer otherwise,
-// for ever; a regular file reads the same with or without O_NONBLOCK. -1 and why on failure.
-int openForReading(const std::filesystem::path& file, ReadResult& why)
+int openForReading(const std::filesystem::path& file, ReadResult& why, bool* link)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Opening a FIFO waits for a writer otherwise, for ever; a regular file reads the same with or
+    // without O_NONBLOCK.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (link ? O_NOFOLLOW : 0));
+    if (link) *link = fd < 0 && errno == ELOOP;
     if (fd < 0) {
         // Opening a folder for reading succeeds (fstat tells); a socket cannot be opened at all.
         why = (errno == ENOENT || errno == ENOTDIR) ? ReadResult::Missing
@@ -36,9 +35,38 @@ int openForReading(const std::filesystem::path& file, ReadResult& why)
     return fd;
 }
 
-}  // namespace
+ReadResult readOpenFile(int fd, const struct ::stat& st, std::string& bytes, std::size_t limit)
+{
+    if (!S_ISREG(st.st_mode)) return ReadResult::NotRegular;
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit) return ReadResult::TooLarge;
+    // Read straight into the text, with room for one byte more than the file held: a file that
+    // grew since the stat is read on, up to one byte more than the limit, which tells a file that
+    // grew past it. (SIZE_MAX, no limit at all, has no byte more.)
+    const std::size_t most = limit == SIZE_MAX ? SIZE_MAX : limit + 1;
+    std::string data(std::min(static_cast<std::size_t>(st.st_size) + 1, most), '\0');
+    std::size_t size = 0;
+    for (;;) {
+        if (size == data.size()) {
+            if (size >= most) return ReadResult::TooLarge;
+            data.resize(std::min(std::max<std::size_t>(2 * size, 4096), most));
+        }
+        const std::size_t room = data.size() - size;
+        const ssize_t n = ::read(fd, data.data() + size, room);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ReadResult::Failed;
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+        if (size > limit) return ReadResult::TooLarge;
+        // Exactly the size the stat told, and no byte more where there was room for one: the
+        // end, without a read to find nothing more.
+        if (size == static_cast<std::size_t>(st.st_size) && static_cast<std::size_t>(n) < room) break;
+    }
+    data.resize(size);
+    bytes = std::move(data);
+    return ReadResult::Ok;
+}
 
-ReadResult readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit, struct ::stat* status)
+ReadResult readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit, struct stat* status)
 {
     ReadResult why = ReadResult::Ok;
     const int fd = openForReading(file, why);
@@ -49,25 +77,9 @@ ReadResult readWholeFile(const std::filesystem::path& file, std::string& bytes, 
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return ReadResult::Failed;
-    if (!S_ISREG(st.st_mode)) return ReadResult::NotRegular;
-    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit) return ReadResult::TooLarge;
-    std::string data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        // One byte more than the limit tells a file that grew past it while being read.
-        // (SIZE_MAX, no limit at all, has no byte more.)
-        const std::size_t room = limit == SIZE_MAX ? SIZE_MAX : limit + 1 - data.size();
-        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return ReadResult::Failed;
-        if (n == 0) break;
-        data.append(buffer, static_cast<std::size_t>(n));
-        if (data.size() > limit) return ReadResult::TooLarge;
-    }
-    bytes = std::move(data);
-    if (status) *status = st;
-    return ReadResult::Ok;
+    const ReadResult r = readOpenFile(fd, st, bytes, limit);
+    if (r == ReadResult::Ok && status) *status = st;
+    return r;
 }
 
 ReadResult probeRegularFile(const std::filesystem::path& file)

@@ -24,6 +24,13 @@ enum class ReadResult { Ok, Missing, Failed, NotRegular, TooLarge };
 ReadResult readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t limit,
                          struct ::stat* status = nullptr);
 
+// The two halves of readWholeFile, for a reader that looks at what it opened before it reads:
+// opens file for reading without waiting on it (-1 and why on failure; given link, a link in the
+// file's place is not followed: -1 with *link true), and reads the open file fd, whose fstat is
+// st, by the rules above.
+int openForReading(const std::filesystem::path& file, ReadResult& why, bool* link = nullptr);
+ReadResult readOpenFile(int fd, const struct ::stat& st, std::string& bytes, std::size_t limit);
+
 // What readWholeFile would find at file, without reading it: Ok for a regular file (of any
 // size), else as readWholeFile tells. For files handed to others to read (the driver library
 // to the dynamic loader), which would wait on a FIFO for ever.

@@ -94,6 +94,14 @@ Platform::Platform(PlatformSettings settings)
 
 fs::path Platform::locate(std::string_view windowsPath) const
 {
+    fs::path native;
+    struct stat st {};
+    locate(windowsPath, native, st);
+    return native;
+}
+
+bool Platform::locate(std::string_view windowsPath, fs::path& result, struct ::stat& status) const
+{
     const std::string key(windowsPath);
     struct stat st {};
     {
@@ -102,33 +110,48 @@ fs::path Platform::locate(std::string_view windowsPath) const
         if (it != located_->paths.end()) {
             const Located::Entry& e = it->second;
             const bool there = ::stat(e.native.c_str(), &st) == 0;
-            if (e.found && there) return e.native;
+            if (e.found && there) {
+                status = st;
+                result = e.native;
+                return true;
+            }
             // Still nothing there, and no entry of the folder changed since: the same mapping.
             if (!e.found && !there && ::stat(e.folder.c_str(), &st) == 0 && FileVersion::of(st) == e.folderVersion &&
-                !stampsMayRepeat(e.folderVersion, now()))
-                return e.native;
+                !stampsMayRepeat(e.folderVersion, now())) {
+                result = e.native;
+                return false;
+            }
             located_->paths.erase(it);
         }
     }
     fs::path native = mapPath(windowsPath);
     Located::Entry entry{native, ::stat(native.c_str(), &st) == 0, {}, {}};
+    const bool there = entry.found;
+    if (there) status = st;
     if (!entry.found) {
         // The deepest folder on the way that exists; a young one could change unseen.
         for (fs::path folder = native.parent_path(); !folder.empty(); folder = folder.parent_path()) {
             if (::stat(folder.c_str(), &st) == 0) {
-                if (!S_ISDIR(st.st_mode) || stampsMayRepeat(FileVersion::of(st), now())) return native;
+                if (!S_ISDIR(st.st_mode) || stampsMayRepeat(FileVersion::of(st), now())) {
+                    result = std::move(native);
+                    return false;
+                }
                 entry.folder = folder;
                 entry.folderVersion = FileVersion::of(st);
                 break;
             }
             if (folder == folder.root_path()) break;
         }
-        if (entry.folder.empty()) return native;
+        if (entry.folder.empty()) {
+            result = std::move(native);
+            return false;
+        }
     }
     std::lock_guard lock(located_->mutex);
     if (located_->paths.size() >= kLocatedPaths) located_->paths.clear();
+    result = native;
     located_->paths.insert_or_assign(key, std::move(entry));
-    return native;
+    return there;
 }
 
 fs::path Platform::mapPath(std::string_view windowsPath) const

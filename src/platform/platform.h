@@ -9,6 +9,8 @@
 #include "platform/codec.h"
 #include "platform/settings.h"
 
+struct stat;
+
 namespace quv::platform {
 
 class Platform {
@@ -32,6 +34,10 @@ public:
     // folder created later is found. A spelling that appears later beside the one found (only
     // case-sensitive file systems allow both) is not preferred to it.
     std::filesystem::path locate(std::string_view windowsPath) const;
+    // The same, handing on what its stat of the native path told, so that a caller who needs
+    // it asks no second time: true with status filled when something is there, false when
+    // nothing is (status is left as it was).
+    bool locate(std::string_view windowsPath, std::filesystem::path& native, struct ::stat& status) const;
 
 private:
     struct Located;

@@ -12,6 +12,7 @@
 #include "platform/textfile.h"
 #include "platform/unicode_p.h"
 #include "platform/watchedfile.h"
+#include "platform/watchedfilenotices.h"
 #include "support/text.h"
 
 namespace quv {
@@ -226,7 +227,10 @@ std::optional<Keys> parse(std::string_view bytes)
 
 // The hive parsed from the registry file, kept until the file changes: the installation
 // directory is asked for at every poll and for every node of a layout.
+// The kernel's notices of its folder spare the stat of an aged file nothing touched; they are
+// the ones the simulation file shares, so that a poll collects them once.
 struct ParsedRegistry {
+    ParsedRegistry() { file.setNotices(&platform::WatchedFileNotices::shared()); }
     std::mutex mutex;
     platform::WatchedFile file{{}, platform::limits::kRegistry};
     std::string codec;  // the codec the kept hive was decoded with
@@ -254,6 +258,7 @@ bool ReadRegistryValue(int32_t Hive, const std::string& SubKey, const std::strin
     const platform::Platform& p = platform::current();
     ParsedRegistry& r = parsedRegistry();
     std::lock_guard lock(r.mutex);
+    platform::WatchedFileNotices::shared().collect();
     r.file.setPath(p.settings().registry);
     const auto look = r.file.look();
     if (look == platform::WatchedFile::Look::Unreadable) return false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace quv::platform {
 
@@ -46,6 +47,13 @@ void setRefusalHandler(std::function<void(const std::string& description)> handl
 // 75 "Path/File access error" (the descriptions callers log), a file that is no regular file
 // and one beyond limit as readFileBytes does.
 std::string readTextFile(const std::string& path, std::size_t limit);
+
+// The same, handing the text on line by line instead of whole, so that a file of many megabytes
+// is never held whole: each line as UTF-8 (decoded on its own, which every codec allows: a line
+// break is a byte of its own in all of them), without its "\n" (a "\r" before it stays). The last
+// line is handed on also without a line break after it; a file that ends in one hands no empty
+// line after it. What line throws ends the read and reaches the caller.
+void readTextFileLines(const std::string& path, std::size_t limit, const std::function<void(std::string_view line)>& line);
 
 // "64 KiB", "1 MiB": a limit as the refusals name it.
 std::string limitText(std::size_t limit);

@@ -6,6 +6,7 @@
 #include "control/viewtype.h"
 #include "diagnosis/errorclasses.h"
 #include "diagnosis/quvcircuit.h"
+#include "diagnosis/quvglobal.h"
 #include "shell/quvdiagdisplay_p.h"
 #include "support/guarded.h"
 #include "support/language.h"
@@ -34,7 +35,9 @@ int16_t selectorNode(int16_t opModeHDW)
 
 void QuvDiagDisplay::DataChange()
 {
-    const auto step = [this](auto&& s) { guardedStep(kLabel, d->ctx.logSink(), s); };
+    // One sink for every step of the refresh: it only hands a line to the context's log.
+    const LogSink sink = d->ctx.logSink();
+    const auto step = [&sink](auto&& s) { guardedStep(kLabel, sink, s); };
     bool fresh = false;
     step([&] { fresh = d->ctx.bIsRun && d->ctx.bNewData; });
     if (!fresh) return;
@@ -42,15 +45,23 @@ void QuvDiagDisplay::DataChange()
     step([&] { d->ctx.circuit().cNodes = d->ctx.cReadData; });
 
     // Bit 3 of the first byte of each channel selects the mode; both or neither is ambiguous.
+    // Without a selector record (a simulation names no hardware type, so always there) each
+    // channel's step fails as reading the missing record fails, logged without being thrown.
     bool a = false, b = false;
-    step([&] {
-        QuvCircuit& c = d->ctx.circuit();
-        a = (c.cNodes.Item(selectorNode(c.iOpModeHDW)).lDiagData.InDataA1 & 0x08) != 0;
-    });
-    step([&] {
-        QuvCircuit& c = d->ctx.circuit();
-        b = (c.cNodes.Item(selectorNode(c.iOpModeHDW)).lDiagData.InDataB1 & 0x08) != 0;
-    });
+    const auto selectorBit = [&](bool& bitSet, uint8_t DiagData::*channel) {
+        step([&] {
+            QuvCircuit& c = d->ctx.circuit();
+            const int16_t nr = selectorNode(c.iOpModeHDW);
+            if (nr < 1 || nr > c.cNodes.Count()) {
+                // The context logs only with the switch on: without it there is no line to build.
+                if (QuvGlobal().bLogOn) logFailure(kLabel, sink, Failure(errSubscript));
+                return;
+            }
+            bitSet = (c.cNodes.Item(nr).lDiagData.*channel & 0x08) != 0;
+        });
+    };
+    selectorBit(a, &DiagData::InDataA1);
+    selectorBit(b, &DiagData::InDataB1);
     step([&] {
         QuvCircuit& c = d->ctx.circuit();
         if (a == b) {
@@ -70,16 +81,40 @@ void QuvDiagDisplay::DataChange()
 
 void QuvDiagDisplay::refreshCircuitView()
 {
-    const auto step = [this](auto&& s) { guardedStep(kLabel, d->ctx.logSink(), s); };
+    // One sink for every step of the refresh: it only hands a line to the context's log.
+    const LogSink sink = d->ctx.logSink();
+    const auto step = [&sink](auto&& s) { guardedStep(kLabel, sink, s); };
     auto& nodes = d->ctx.form.QuvDiagNode;
     int32_t count = 0;
     step([&] { count = d->ctx.circuit().cNodes.Count(); });
-    // Records beyond the node elements have nothing to show on.
+    // Records beyond the node elements have nothing to show on. The elements are walked in
+    // index order beside the records; a missing one fails each step as looking it up fails.
+    auto member = nodes.begin();
+    const auto members = nodes.end();
     for (int16_t i = 1; i <= count && i <= nodes.UBound(); ++i) {
-        step([&] { nodes(i).iIsError = d->ctx.circuit().IsNodeState(i, nodes(i).iNodeEntry()); });
-        step([&] { nodes(i).setNodeStates(std::make_shared<Collection<bool>>(d->ctx.circuit().GetNodeStates(i))); });
+        while (member != members && member->index() < i) ++member;
+        elements::QuvDiagNode* const found = member != members && member->index() == i ? &*member : nullptr;
+        const auto element = [&]() -> elements::QuvDiagNode& { return found ? *found : nodes(i); };
+        step([&] { element().iIsError = d->ctx.circuit().IsNodeState(i, element().iNodeEntry()); });
         step([&] {
-            elements::QuvDiagNode& node = nodes(i);
+            elements::QuvDiagNode& node = element();
+            const QuvCircuit& c = d->ctx.circuit();
+            // The input states are those of the node's record, the selector's type code and the
+            // customer: states set by this refresh from the same stay (most nodes of a changed
+            // read are as before), and so do states found equal.
+            const DiagData& record = c.cNodes.Item(i).lDiagData;
+            Private::HeldStates* was = static_cast<std::size_t>(i) < d->heldStates.size()
+                                           ? &d->heldStates[static_cast<std::size_t>(i)]
+                                           : nullptr;
+            if (was && node.heldNodeStates() == was->states && was->states && record == was->record &&
+                c.iOpModeHDW == was->opModeHDW && c.iCustomer() == was->customer)
+                return;
+            if (!c.HoldsNodeStates(i, *node.NodeStates()))
+                node.setNodeStates(std::make_shared<Collection<bool>>(c.GetNodeStates(i)));
+            if (was) *was = {node.heldNodeStates(), record, c.iOpModeHDW, c.iCustomer()};
+        });
+        step([&] {
+            elements::QuvDiagNode& node = element();
             switch (node.iIsError) {
             case kNodeError: node.RefreshNode(node.iErrColor()); break;
             case kNodeNotReady: node.RefreshNode(node.iNRColor); break;
@@ -92,7 +127,9 @@ void QuvDiagDisplay::refreshCircuitView()
 
 void QuvDiagDisplay::refreshStateView()
 {
-    const auto step = [this](auto&& s) { guardedStep(kLabel, d->ctx.logSink(), s); };
+    // One sink for every step of the refresh: it only hands a line to the context's log.
+    const LogSink sink = d->ctx.logSink();
+    const auto step = [&sink](auto&& s) { guardedStep(kLabel, sink, s); };
     form::Grid& g = d->ctx.form.grdGlobal;
     // Rows built for another node than the marked one (the mark was moved by something else
     // than the viewport): the marked node is shown as opening the view on it shows it.
@@ -125,7 +162,9 @@ void QuvDiagDisplay::refreshStateView()
 
 void QuvDiagDisplay::refreshErrorView()
 {
-    const auto step = [this](auto&& s) { guardedStep(kLabel, d->ctx.logSink(), s); };
+    // One sink for every step of the refresh: it only hands a line to the context's log.
+    const LogSink sink = d->ctx.logSink();
+    const auto step = [&sink](auto&& s) { guardedStep(kLabel, sink, s); };
     control::DisplayForm& f = d->ctx.form;
     form::Grid& g = f.grdGlobal;
     // The rows are rewritten with the grid's own cell events ignored; the description below

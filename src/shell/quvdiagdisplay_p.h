@@ -2,6 +2,7 @@
 // The inside of QuvDiagDisplay: the context its pieces share and the pieces it owns, in the
 // order they are built (each piece after what it works on). The shell's own files and the tests
 // and tools that look inside include this; hosts include quvdiagdisplay.h only.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,16 @@ public:
         int32_t number = 0;
         std::string node;
     } halt;
+    // What the circuit view's refresh gave each node element (index = node): the input states
+    // it set and what they were evaluated from, so that an element whose record is as then
+    // keeps them without their being compared.
+    struct HeldStates {
+        const Collection<bool>* states = nullptr;
+        DiagData record{};
+        int16_t opModeHDW = 0;
+        int16_t customer = 0;
+    };
+    std::array<HeldStates, 33> heldStates{};
 };
 
 // The inside of a display: its context and its pieces.

@@ -25,6 +25,8 @@ public:
 
     int32_t Count() const noexcept { return static_cast<int32_t>(entries_.size()); }
     bool empty() const noexcept { return entries_.empty(); }
+    // Room for n items, so that adding that many allocates once.
+    void reserve(std::size_t n) { entries_.reserve(n); }
 
     // Appends item; a non-empty key must not be present yet (failure 457).
     void Add(T item, std::string_view key = {})

@@ -47,8 +47,8 @@ TEST_F(PlayTest, ParsesStepsGroupedByTime)
     const cli::Scenario s = cli::parseScenario(kDoorScenario);
     EXPECT_EQ(s.title, "Door test");
     ASSERT_EQ(s.steps.size(), 6u);
-    EXPECT_EQ(s.steps[0].changes.front().image.values.size(), 4u + 12u + 6u);
-    EXPECT_EQ(s.steps[1].changes.size(), 2u);
+    EXPECT_EQ(s.imageOf(s.changesOf(s.steps[0]).front()).values.size(), 4u + 12u + 6u);
+    EXPECT_EQ(s.changesOf(s.steps[1]).size(), 2u);
     EXPECT_DOUBLE_EQ(s.duration(), 6);
     // What formatScenario writes reads back as the same scenario.
     const cli::Scenario again = cli::parseScenario(cli::formatScenario(s));
@@ -81,13 +81,53 @@ TEST_F(PlayTest, AValueListContinuedOverManyLinesIsOneChange)
     text += "9\nat 1 end\n";
     const cli::Scenario s = cli::parseScenario(text);
     ASSERT_EQ(s.steps.size(), 2u);
-    const auto& values = s.steps[0].changes.at(0).image.values;
+    const std::vector<int32_t> values = s.imageOf(s.changesOf(s.steps[0])[0]).values;
     ASSERT_EQ(values.size(), 200002u);
     EXPECT_EQ(values.front(), 7);
     EXPECT_EQ(values[1 + 300], 300 % 256);
     EXPECT_EQ(values.back(), 9);
     EXPECT_TRUE(test::failsWith([] { cli::parseScenario("# remark\nat 0 image 1 1,\n2,\nx\n"); }, errInvalidCall,
                                 "scenario line 2: 'x' is no number"));
+}
+
+// play reads its scenario from the file a line at a time, an image's values as their lines come:
+// the same scenario and the same failures as from the whole text.
+TEST_F(PlayTest, AScenarioReadFromItsFileIsTheOneItsTextHolds)
+{
+    std::string list = "at 0 image 1 7,\n";
+    for (int i = 0; i < 50000; ++i) list += "  " + std::to_string(i % 256) + " ,  \n";
+    list += "9\n";
+    std::string oneLine = "at 3 image 2 0";
+    for (int i = 1; i < 300000; ++i) oneLine += "," + std::to_string(i % 256);
+    oneLine += "\n";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"door", kDoorScenario},
+        {"a value list over many lines, then more steps", list + "at 1 node 1 a1 5\nat 2 end\n"},
+        {"one long line of values, CR LF", "title t\r\n" + oneLine + "at 4 end\r\n"},
+        {"a list that ends with the file", "at 0 image 1 1,\n2,\n"},
+        {"a bad value far into a list", list.substr(0, 200000) + "x,\n1\n"},
+        {"a bad line after a list", list + "at 1 wobble\n"},
+    };
+    const std::string file = (inst.root() / "scenario.scn").string();
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        std::string fromText, fromFile;
+        try {
+            fromText = cli::formatScenario(cli::parseScenario(c.text));
+        } catch (const Failure& f) {
+            fromText = "failure: " + f.description();
+        }
+        try {
+            fromFile = cli::formatScenario(cli::readScenarioFile(file));
+        } catch (const Failure& f) {
+            fromFile = "failure: " + f.description();
+        }
+        EXPECT_EQ(fromFile, fromText) << c.what;
+    }
 }
 
 TEST_F(PlayTest, WritesEachStepOnScheduleAndTheDisplaysReaderSeesIt)
@@ -198,8 +238,8 @@ TEST_F(RecordTest, EveryChangedImageBecomesAStepThatPlaysBackTheSame)
     ASSERT_EQ(s.steps.size(), 4u);
     EXPECT_DOUBLE_EQ(s.steps[1].at, 0.6);
     EXPECT_DOUBLE_EQ(s.steps[2].at, 1.2);
-    EXPECT_EQ(s.steps[3].changes.front().kind, cli::ScenarioChange::Kind::End);
-    const auto& timedOut = s.steps[2].changes.front().image.values;
+    EXPECT_EQ(s.changesOf(s.steps[3]).front().kind, cli::ScenarioChange::Kind::End);
+    const std::vector<int32_t> timedOut = s.imageOf(s.changesOf(s.steps[2]).front()).values;
     EXPECT_EQ(timedOut[10], 255) << "the time-out marker is recorded as the driver sent it";
     EXPECT_EQ(timedOut[16], 2) << "the error code of the protocol";
 

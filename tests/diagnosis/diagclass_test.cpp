@@ -201,7 +201,9 @@ TEST_F(DiagClassTest, NegativeCountForgetsTheLastDataWithoutAskingTheDriver)
 
 // --- reads for a caller that keeps its records ----------------------------------------------
 
-// The model's read: the results of QuvReadData in every case, without data when unchanged.
+// The model's reads: the results of QuvReadData in every case, without data when unchanged
+// (QuvReadChanges), or with the values of the read in place, which unpack into QuvReadData's data
+// (QuvReadImage).
 TEST_F(DiagClassTest, ReadChangesGivesTheResultsOfReadDataAndNoDataWhenUnchanged)
 {
     struct Step {
@@ -227,15 +229,30 @@ TEST_F(DiagClassTest, ReadChangesGivesTheResultsOfReadDataAndNoDataWhenUnchanged
         {"a changed image", {{one, 1}, {two, 1}, {one, 1}}},
     };
     for (const auto& c : cases) {
-        test::FakeDriver a, b;
-        DiagClass full(a, sleeper), changes(b, sleeper);
+        test::FakeDriver a, b, e;
+        DiagClass full(a, sleeper), changes(b, sleeper), inPlace(e, sleeper);
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
-            for (test::FakeDriver* d : {&a, &b}) {
+            for (test::FakeDriver* d : {&a, &b, &e}) {
                 d->image = c.steps[i].image;
                 d->setNodeCounts({c.steps[i].count});
             }
             UnpackedData all, only;
             const int16_t rc = full.QuvReadData(all);
+            DiagClass::ImageRead image;
+            ASSERT_EQ(inPlace.QuvReadImage(image), rc) << c.what << ", read " << i + 1;
+            if (rc == DiagClass::kChanged || rc == DiagClass::kUnchanged) {
+                ASSERT_NE(image.raw, nullptr) << c.what << ", read " << i + 1;
+                UnpackedData unpacked;
+                ValueGroup group;
+                unpackImage(*image.raw, image.count, unpacked, group);
+                EXPECT_EQ(valuesOf(unpacked.header), valuesOf(all.header)) << c.what << ", read " << i + 1;
+                EXPECT_EQ(nodeGroupsOf(unpacked), nodeGroupsOf(all)) << c.what << ", read " << i + 1;
+                EXPECT_EQ(valuesOf(*unpacked.trailer), valuesOf(*all.trailer)) << c.what << ", read " << i + 1;
+            } else if (rc == DiagClass::kUnpackFailed) {
+                EXPECT_EQ(image.failed.Count(), all.Count()) << c.what << ", read " << i + 1;
+                ASSERT_TRUE(image.failed.trailer && all.trailer) << c.what;
+                EXPECT_EQ(valuesOf(*image.failed.trailer), valuesOf(*all.trailer)) << c.what << ", read " << i + 1;
+            }
             ASSERT_EQ(changes.QuvReadChanges(only), rc) << c.what << ", read " << i + 1;
             if (rc == DiagClass::kUnchanged) {
                 EXPECT_TRUE(only.empty()) << c.what << ", read " << i + 1;

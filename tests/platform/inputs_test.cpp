@@ -111,6 +111,9 @@ TEST_F(Inputs, EveryReaderRefusesWhatIsNoFileOfItsKindAtOnce)
          errPathFileAccess},
         {"simulation file", inst.driveC() / "DOV/util/data.dat", limits::kSimulation,
          [&] { readTextFile("C:\\DOV\\util\\data.dat", limits::kSimulation); }, errPathFileAccess},
+        {"scenario, read line by line", inst.root() / "scenario.scn", limits::kScenario,
+         [&] { readTextFileLines((inst.root() / "scenario.scn").string(), limits::kScenario, [](std::string_view) {}); },
+         errPathFileAccess},
         {"driver library", inst.root() / "libquvfunc.so", 0, [&] {
              int32_t status = 0x260;
              openDriverLibrary(inst.root() / "libquvfunc.so")->QuvInit(status);

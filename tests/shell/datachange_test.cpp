@@ -66,6 +66,50 @@ TEST_F(DataChange, TheCircuitViewRecoloursEveryNodeThatHasAnElement)
     for (const auto& m : logMessages()) EXPECT_EQ(m.find("DataChange"), std::string::npos) << m;
 }
 
+// Each refresh leaves every element with the states the model gives now: those that changed and
+// those that did not, in both directions.
+TEST_F(DataChange, EachRefreshLeavesEveryElementWithTheStatesOfItsRecord)
+{
+    running(3, 3);
+    DiagData estop = kReady;
+    estop.InDataA1 = estop.InDataB1 = estop.InDataB2 = 0xFD;
+    DiagData modeA = kReady;
+    modeA.InDataB1 = 0xF7;
+    DiagData selector = kReady;  // node type 10: the selector node (both channels) once the code is 10
+    selector.ModType = 10;
+    const std::vector<std::vector<DiagData>> reads = {{kReady, kReady, estop}, {kReady, kReady, kReady},
+                                                      {estop, modeA, kReady},  {estop, modeA, estop},
+                                                      {estop, selector, estop}, {kReady, selector, estop}};
+    for (std::size_t r = 0; r < reads.size(); ++r) {
+        // The last read: the same record for node 2, but the hardware's code makes it the selector.
+        if (r + 1 == reads.size()) display->circuit()->iOpModeHDW = 10;
+        refreshWith(reads[r]);
+        for (int16_t i = 1; i <= 3; ++i) {
+            const Collection<bool> expected = display->circuit()->GetNodeStates(i);
+            const auto held = node(i).NodeStates();
+            ASSERT_EQ(held->Count(), expected.Count()) << "read " << r << ", node " << i;
+            for (int32_t k = 1; k <= expected.Count(); ++k)
+                EXPECT_EQ(held->Item(k), expected.Item(k)) << "read " << r << ", node " << i << ", state " << k;
+        }
+    }
+}
+
+// An element missing among the others fails each of its three steps, as looking it up fails; the
+// elements around it are refreshed.
+TEST_F(DataChange, AMissingElementFailsItsStepsAndTheOthersAreRefreshed)
+{
+    logOn();
+    running(3, 3);
+    display->form().QuvDiagNode.Unload(2);
+    DiagData estop = kReady;
+    estop.InDataA1 = estop.InDataB1 = estop.InDataB2 = 0xFD;
+    refreshWith({estop, estop, estop});
+    EXPECT_EQ(node(1).iIsError, kNodeNotReady);
+    EXPECT_EQ(node(3).iIsError, kNodeNotReady);
+    EXPECT_EQ(colour(3), kNotReady);
+    EXPECT_EQ(logCount(" QuvDiagDisplay.DataChange :" + standardDescription(errElementMissing)), 3u);
+}
+
 TEST_F(DataChange, ViewsWithoutNodeDataAdoptTheRecordsButRefreshNoWidget)
 {
     for (const int16_t view : {control::kViewConfig, control::kViewBusy}) {
