@@ -1,8 +1,12 @@
 // The configuration view at 32 nodes with the example configuration: building the tree
 // (ShowConf) and saving it (SaveConf: the values gathered in memory, unedited keys kept as
-// they are, the file replaced durably once when something changed, then read again).
+// they are, the file replaced durably once when something changed, then read again). Side by
+// side with the plain work a save cannot avoid (plain_ini.h), the ratio as a counter: unedited,
+// a plain read and parse of the file; every value edited, writing the same bytes durably.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +20,8 @@
 #include "elements/iconloader.h"
 #include "form/manualuiloop.h"
 #include "platform/platform.h"
+#include "plain_ini.h"
+#include "sidebyside.h"
 
 namespace quv::bench {
 namespace {
@@ -59,6 +65,59 @@ void BM_SaveConf32(benchmark::State& state)
 }
 BENCHMARK(BM_SaveConf32)->Unit(benchmark::kMillisecond);
 
+// The value entries of the tree with the texts it was built with.
+std::vector<std::pair<int32_t, std::string>> valueEntries(const form::Tree& t)
+{
+    std::vector<std::pair<int32_t, std::string>> values;
+    for (int32_t i = 1; i <= t.Count(); ++i)
+        if (t.childCount(i) == 0 && t.entry(i).parent != 0) values.emplace_back(i, t.entry(i).Text);
+    return values;
+}
+
+// The unedited save beside a plain read and parse of the same file.
+void BM_SaveConf32VsPlainReadParse(benchmark::State& state)
+{
+    ConfigBench b;
+    b.view.ShowConf("Nothing");
+    const std::string file = exampleConfig().file.string();
+    PlainIni plain;
+    sideBySide(
+        state, [&] { b.view.SaveConf(); },
+        [&] {
+            plain.read(file.c_str());
+            plain.parse();
+        });
+    restoreAgedExample();
+}
+BENCHMARK(BM_SaveConf32VsPlainReadParse)->UseManualTime();
+
+// A save with every value edited beside writing the bytes of a save durably: the texts change
+// between two of the same length in turn, so each save replaces the file, and the peer writes
+// the bytes the save before it wrote to a file beside it.
+void BM_SaveConf32EditedVsDurableWrite(benchmark::State& state)
+{
+    ConfigBench b;
+    b.view.ShowConf("Nothing");
+    form::Tree& t = b.ctx.form.trvConfQuv;
+    const auto values = valueEntries(t);
+    const std::filesystem::path& file = exampleConfig().file;
+    const std::filesystem::path peerFile = file.parent_path() / "peer.ini";
+    std::string written;
+    bool odd = false;
+    sideBySide(
+        state,
+        [&] {
+            std::ifstream in(file, std::ios::binary);
+            written.assign(std::istreambuf_iterator<char>(in), {});
+            odd = !odd;
+            for (const auto& [i, text] : values) t.setText(i, text + (odd ? " (a)" : " (b)"));
+        },
+        [&] { b.view.SaveConf(); }, [&] { PlainIni::writeDurably(peerFile, written); });
+    std::filesystem::remove(peerFile);
+    restoreAgedExample();
+}
+BENCHMARK(BM_SaveConf32EditedVsDurableWrite)->UseManualTime();
+
 // Every value entry edited, to one of two texts in turn, so that every save changes every
 // value and replaces the file.
 void BM_SaveConf32AllEdited(benchmark::State& state)
@@ -66,9 +125,7 @@ void BM_SaveConf32AllEdited(benchmark::State& state)
     ConfigBench b;
     b.view.ShowConf("Nothing");
     form::Tree& t = b.ctx.form.trvConfQuv;
-    std::vector<std::pair<int32_t, std::string>> values;
-    for (int32_t i = 1; i <= t.Count(); ++i)
-        if (t.childCount(i) == 0 && t.entry(i).parent != 0) values.emplace_back(i, t.entry(i).Text);
+    const auto values = valueEntries(t);
     bool odd = false;
     for (auto _ : state) {
         state.PauseTiming();
