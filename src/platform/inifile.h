@@ -27,6 +27,8 @@
 
 #include "platform/filereplace.h"
 
+struct stat;
+
 namespace quv::platform {
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
@@ -43,6 +45,10 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
 class IniReadBatch {
 public:
     IniReadBatch();
+    // The same for a caller that has just looked at file itself: status is what stat told of
+    // it, and the batch's first read of file takes that look for its version instead of one of
+    // its own.
+    IniReadBatch(const std::filesystem::path& file, const struct ::stat& status);
     ~IniReadBatch();
     IniReadBatch(const IniReadBatch&) = delete;
     IniReadBatch& operator=(const IniReadBatch&) = delete;

@@ -14,6 +14,7 @@
 // nothing, never the partial writes meant for an existing file.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,11 @@ public:
 
     // Whether commit may make the file when it does not exist; it may unless told otherwise.
     void setMayCreate(bool may) noexcept;
+    // Decides at the commit, and only when it finds the file missing, whether the file may be
+    // made and what it gets besides the other writes: decide returns false to leave it unmade,
+    // or adds those writes (setInNewFile) and returns true. For callers whose answer costs more
+    // than the look at the file; it takes the place of setMayCreate.
+    void setNewFile(std::function<bool(ProfileEdit&)> decide);
 
     // Applies the writes and replaces the file. False when the file or its folder has no write
     // permission bits, the file cannot be read, it is missing and may not be made, or the
