@@ -84,21 +84,32 @@ std::string isoTime(std::chrono::system_clock::time_point t)
 
 std::optional<std::chrono::system_clock::time_point> parseIsoTime(std::string_view text)
 {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
-    char z = 0;
-    const std::string t(text);
-    if (t.size() != 24 || std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c", &y, &mo, &d, &h, &mi, &s, &ms, &z) != 8 ||
-        z != 'Z')
-        return std::nullopt;
+    // Exactly the form isoTime writes, "YYYY-MM-DDTHH:MM:SS.mmmZ": digits where digits stand
+    // (no sign, no blank), the separators where they stand.
+    constexpr std::string_view kForm = "0000-00-00T00:00:00.000Z";
+    if (text.size() != kForm.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kForm.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kForm[i] == '0' ? !digit : text[i] != kForm[i]) return std::nullopt;
+    }
+    const auto field = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    const int y = field(0, 4), mo = field(5, 2), d = field(8, 2), h = field(11, 2), mi = field(14, 2), s = field(17, 2),
+              ms = field(20, 3);
     using namespace std::chrono;
     const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!date.ok() || h > 23 || mi > 59 || s > 60) return std::nullopt;
-    // The clock counts nanoseconds in 64 bits (about 1678 to 2262): a day outside it is no time
-    // it can hold, and converting it would overflow.
+    // The clock counts nanoseconds in 64 bits (about 1678 to 2262): a time outside it is none it
+    // can hold, and converting it would overflow. The day that counts is the time's own (a leap
+    // second runs into the next), so that every time taken is written back as one taken again.
     using Time = std::chrono::system_clock::time_point;
-    const sys_days day{date};
-    if (day <= floor<days>(Time::min()) || day >= floor<days>(Time::max())) return std::nullopt;
-    return day + hours{h} + minutes{mi} + seconds{s} + milliseconds{ms};
+    const auto at = sys_days{date} + hours{h} + minutes{mi} + seconds{s} + milliseconds{ms};
+    const auto on = floor<days>(at);
+    if (on <= floor<days>(Time::min()) || on >= floor<days>(Time::max())) return std::nullopt;
+    return time_point_cast<Time::duration>(at);
 }
 
 std::string csvLine(const HistoryEvent& e)

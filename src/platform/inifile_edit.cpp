@@ -179,7 +179,24 @@ std::string ProfileText::text() const
         const std::size_t s = d->anchoredSection[i];
         if (s == std::string::npos || d->sections[s].entries.empty()) continue;
         if (line.eol.empty()) out.append(d->eol);
-        addEntries(d->sections[s]);
+        // In a file whose first line break is a lone CR, a key added before an empty line that
+        // ends in LF ends in CR LF: the two make one line break, and that empty line is gone
+        // for the next write, whose key then meets the line after it. So each key added here
+        // takes the next such empty line into its own line break.
+        const auto& entries = d->sections[s].entries;
+        std::size_t k = 0;
+        if (d->eol == "\r")
+            for (; k < entries.size() && i + 1 < d->lines.size() && d->lines[i + 1].text.empty() &&
+                   d->lines[i + 1].eol == "\n";
+                 ++k) {
+                const AddedEntry& e = d->added[entries[k]];
+                out.append(e.keyAndEquals).append(e.value).append("\r\n");
+                ++i;
+            }
+        for (; k < entries.size(); ++k) {
+            const AddedEntry& e = d->added[entries[k]];
+            out.append(e.keyAndEquals).append(e.value).append(d->eol);
+        }
     }
     for (const Section& s : d->sections) {
         if (!s.added) continue;

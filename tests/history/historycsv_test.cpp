@@ -70,10 +70,19 @@ TEST(HistoryCsv, TimesAreIsoUtcWithMilliseconds)
     EXPECT_EQ(parseIsoTime("2026-12-26T09:12:03.250Z"), t0);
     EXPECT_TRUE(parseIsoTime("1700-01-01T00:00:00.000Z"));
     EXPECT_TRUE(parseIsoTime("2200-12-31T23:59:59.999Z"));
-    // A year beyond what the clock holds is refused, not overflowed into another time.
+    // A year beyond what the clock holds is refused, not overflowed into another time; so is a
+    // leap second that runs into a day beyond it, and anything but the one form written (signs,
+    // blanks, short fields), which would read as another time than it says.
     for (const char* bad : {"2026-12-26T09:12:03Z", "2026-02-30T00:00:00.000Z", "2026-12-26 09:12:03.250Z", "x",
-                            "1013-12-26T09:12:03.250Z", "9999-12-31T23:59:59.999Z", "0000-01-01T00:00:00.000Z"})
+                            "1013-12-26T09:12:03.250Z", "9999-12-31T23:59:59.999Z", "0000-01-01T00:00:00.000Z",
+                            "2262-04-10T23:59:60.999Z", "2026-12-26T-1:-5:-9.-99Z", "2026-12-26T09:12:03.25Z0",
+                            "2026-12-26T+9:12:03.250Z", "2026-12-26T 9:12:03.250Z"})
         EXPECT_FALSE(parseIsoTime(bad)) << bad;
+    // A leap second is the first moment of the next minute, and written back as such.
+    const auto leap = parseIsoTime("2016-12-31T23:59:60.500Z");
+    ASSERT_TRUE(leap);
+    EXPECT_EQ(isoTime(*leap), "2017-01-01T00:00:00.500Z");
+    EXPECT_EQ(parseIsoTime(isoTime(*leap)), leap);
 }
 
 TEST(HistoryCsv, LinesThatAreNoEventAreSkipped)

@@ -109,6 +109,10 @@ TEST_F(ProfileEditTest, OneSplitGivesTheBytesOfSingleWritesWhateverTheFile)
         "top=1\n[A]\n;c\nk = 1 \n  \n[B]\n",
         "[A]\r\nk=1\n[B]\rj=2",
         "[B]\nj=1\n[A]\n=x\n[A]\nk=2\n[Z]\n",
+        // Lone CRs first, then empty lines ending in LF after the section's last line: a key
+        // added there ends in CR LF, and the empty line goes.
+        "[A]\rk=1\n\n\n[B]\rj=2\n\n",
+        "a\r|x[A]\nb\n1]=A[k\n\n[A]\nb\n1]=A[k\n\n",
     };
     const fs::path single = folder / "single.ini";
     for (const char* start : files) {
