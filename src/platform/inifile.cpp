@@ -107,7 +107,7 @@ const std::string* lookup(const Profile& profile, std::string_view section, std:
     return it == profile.values.end() ? nullptr : &it->second;
 }
 
-// A file is parsed once per version, not once per key: start-up reads some 200 values of one
+// A file is parsed once per version, not once per key: start-up reads dozens of values of one
 // file. A version is what stat tells (see watchedfile.h), so an edit by hand or a replacement is
 // seen at the next read. A version young enough that an edit could keep its stamps is checked
 // against the bytes before it is trusted. Outside a batch that happens at every read; inside
@@ -240,17 +240,6 @@ std::shared_ptr<const Profile> cachedProfileOf(const fs::path& file, const Codec
     return profile;
 }
 
-// The kept parse of file when its version is status's and old enough to be trusted.
-std::shared_ptr<const Profile> trustedProfileOf(const fs::path& file, const Codec& codec, const struct stat& status)
-{
-    ProfileCache& cache = profileCache();
-    std::lock_guard lock(cache.mutex);
-    const auto it = std::find_if(cache.files.begin(), cache.files.end(),
-                                 [&](const CachedProfile& c) { return c.path == file.native() && c.codec == codec.name(); });
-    if (it == cache.files.end() || it->checkBytes || !(it->version == FileVersion::of(status))) return nullptr;
-    return it->profile;
-}
-
 }  // namespace
 
 namespace detail {
@@ -268,7 +257,12 @@ bool writableEntry(std::string_view section, std::string_view key, std::string_v
 
 std::shared_ptr<const Profile> keptProfile(const fs::path& file, const Codec& codec, const struct stat& status)
 {
-    return trustedProfileOf(file, codec, status);
+    ProfileCache& cache = profileCache();
+    std::lock_guard lock(cache.mutex);
+    const auto it = std::find_if(cache.files.begin(), cache.files.end(),
+                                 [&](const CachedProfile& c) { return c.path == file.native() && c.codec == codec.name(); });
+    if (it == cache.files.end() || it->checkBytes || !(it->version == FileVersion::of(status))) return nullptr;
+    return it->profile;
 }
 
 bool profileHas(const Profile& profile, std::string_view section, std::string_view key)

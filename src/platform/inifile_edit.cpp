@@ -114,14 +114,13 @@ std::size_t ProfileText::Private::sectionFor(std::string_view name)
 {
     IndexProbe probe;
     if (const auto it = sectionOf.find(probe.of(name)); it != sectionOf.end()) return it->second;
-    std::string folded;
     Section s;
     s.added = true;
     s.header = "[" + codec.fromUtf8(name) + "]";
     // Found again by what its header reads as.
     const ParsedLine p = parseLine(s.header, codec);
     if (p.kind == ParsedLine::Section) {
-        folded.clear();
+        std::string folded;
         appendFolded(folded, p.name);
         if (sectionOf.try_emplace(folded, sections.size()).second) s.name = std::move(folded);
     }
