@@ -11,6 +11,8 @@
 // The figures need many samples; a run asked to be short (--benchmark_min_time below Google
 // Benchmark's default of 0.5 s, as CI asks) takes few, so that it stays a check that nothing broke.
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <mosquitto.h>
 #include <unistd.h>
 
@@ -36,6 +38,7 @@
 #include "diagnosis/diagclass.h"
 #include "full_state.h"
 #include "common/broker.h"
+#include "plant_bench.h"
 #include "mqtt/circuitstate.h"
 #include "mqtt/plantwatcher.h"
 #include "mqtt/statepayload.h"
@@ -43,12 +46,37 @@
 #include "simulated_cell.h"
 
 namespace quv::bench {
+
+namespace {
+bool shortRun = false;
+}  // namespace
+
+test::TestBroker* plantBroker()
+{
+    static const std::unique_ptr<test::TestBroker> b = [] {
+        auto started = std::make_unique<test::TestBroker>();
+        if (!started->start()) started.reset();
+        return started;
+    }();
+    return b.get();
+}
+
+mqtt::MqttSettings plantSettingsFor(const std::string& cell)
+{
+    mqtt::MqttSettings s;
+    s.host = "127.0.0.1";
+    s.port = plantBroker()->port();
+    s.cell = cell;
+    s.clientId = "quvdiag-bench-" + cell + "-" + std::to_string(::getpid());
+    return s;
+}
+
+bool plantShortRun() { return shortRun; }
+
 namespace {
 
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
-
-bool shortRun = false;
 
 // The changes of the end-to-end run, the floods of the plant run, the rounds of the CPU run.
 int latencyChanges() { return shortRun ? 20 : 1000; }
@@ -59,26 +87,7 @@ constexpr int kPlantCells = 100;
 constexpr auto kConnectLimit = 5000ms;
 constexpr auto kArrivalLimit = 3000ms;
 
-// The broker every benchmark of the program shares; null when it did not start.
-test::TestBroker* broker()
-{
-    static const std::unique_ptr<test::TestBroker> b = [] {
-        auto started = std::make_unique<test::TestBroker>();
-        if (!started->start()) started.reset();
-        return started;
-    }();
-    return b.get();
-}
-
-mqtt::MqttSettings settingsFor(const std::string& cell)
-{
-    mqtt::MqttSettings s;
-    s.host = "127.0.0.1";
-    s.port = broker()->port();
-    s.cell = cell;
-    s.clientId = "quvdiag-bench-" + cell + "-" + std::to_string(::getpid());
-    return s;
-}
+mqtt::MqttSettings settingsFor(const std::string& cell) { return plantSettingsFor(cell); }
 
 // A watcher that keeps quiet: the benchmark looks at its status instead of its log.
 std::unique_ptr<mqtt::PlantWatcher> quietWatcher()
@@ -564,13 +573,18 @@ int main(int argc, char** argv)
     quv::bench::shortRun = quv::bench::shortRunAsked(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The plant view is painted off the screen; the programs run on a display of their own.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    quv::bench::registerPlantViewBenchmarks();
     if (quv::test::brokerProgram().empty()) {
         std::cerr << "mosquitto is not installed: no plant benchmark registered\n";
-    } else if (!quv::bench::broker()) {
+    } else if (!quv::bench::plantBroker()) {
         std::cerr << "the mosquitto broker did not start: no plant benchmark registered\n";
         return 1;
     } else {
         quv::bench::registerBenchmarks();
+        quv::bench::registerPlantScaleBenchmarks();
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

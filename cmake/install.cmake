@@ -102,6 +102,10 @@ include(${PROJECT_SOURCE_DIR}/cmake/systemd.cmake)
 if(TARGET quvdiag_mqtt)
   quvdiag_systemd_unit(quvdiag-publish.service tools)
 endif()
+# And the historian beside it, where the tool can keep the plant's history.
+if(TARGET quvdiag_historian)
+  quvdiag_systemd_unit(quvdiag-historian.service tools)
+endif()
 if(TARGET quvdiag-host)
   install(TARGETS quvdiag-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
   install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/quvdiag-host.desktop

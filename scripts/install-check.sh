@@ -42,11 +42,13 @@ step "every installed path lies inside the prefix"
 outside="$(grep -v -F "$prefix/" "$build/install_manifest.txt" || true)"
 [ -z "$outside" ] || fail "installed outside $prefix:"$'\n'"$outside"
 echo "$(wc -l <"$build/install_manifest.txt") paths, all below $prefix"
-unit="$prefix/lib/systemd/system/quvdiag-publish.service"
-if [ -e "$unit" ]; then
-  grep -qxF "ExecStart=$prefix/bin/quvdiag-cli --config $prefix/etc/quvdiag/quvdiag.conf publish" "$unit" \
-    || fail "the unit does not start the installed program: $(grep '^ExecStart=' "$unit")"
-fi
+for service in publish historian; do
+  unit="$prefix/lib/systemd/system/quvdiag-$service.service"
+  if [ -e "$unit" ]; then
+    grep -qxF "ExecStart=$prefix/bin/quvdiag-cli --config $prefix/etc/quvdiag/quvdiag.conf $service" "$unit" \
+      || fail "the $service unit does not start the installed program: $(grep '^ExecStart=' "$unit")"
+  fi
+done
 pc="$(find "$prefix" -name quvdiag.pc -print -quit)"
 grep -qxF "prefix=$prefix" "$pc" || fail "quvdiag.pc does not name the prefix: $(grep '^prefix=' "$pc")"
 

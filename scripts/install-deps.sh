@@ -33,7 +33,18 @@ packages=(
   # loopback (with mosquitto_passwd for their login); OpenSSL for the connection's TLS, which
   # the client sets up itself to tell why a broker's certificate is refused
   libmosquitto-dev mosquitto libssl-dev
+  # the yardstick of the plant benchmark: mosquitto_sub on the watchers' topics
+  mosquitto-clients
+  # the cell as a Sparkplug B edge node: its payloads are protobuf, from a schema compiled by protoc
+  libprotobuf-dev protobuf-compiler
 )
+# Node.js and npm, for the test that reads the Sparkplug B messages with Eclipse Tahu's decoder
+# (npm sparkplug-payload, which the test set-up installs into the build folder): Debian's, unless
+# a Node.js with its npm is there already (NodeSource's nodejs carries npm and conflicts with
+# Debian's npm package).
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -76,8 +76,10 @@ QT_QPA_PLATFORM=offscreen quvdiag-host --config "$cell" --sim --snapshot "$work/
 [ -s "$work/host.png" ] || fail "the packaged host made no snapshot"
 [ -e /usr/lib/quvdiag/libquvfunc-emu.so ] || fail "no driver emulator"
 [ -x /usr/lib/quvdiag/quvdiag-driverhost ] || fail "no driver helper"
-grep -qxF 'ExecStart=/usr/bin/quvdiag-cli --config /etc/quvdiag/quvdiag.conf publish' /usr/lib/systemd/system/quvdiag-publish.service \
-  || fail "the unit does not start the packaged program"
+for service in publish historian; do
+  grep -qxF "ExecStart=/usr/bin/quvdiag-cli --config /etc/quvdiag/quvdiag.conf $service" \
+    "/usr/lib/systemd/system/quvdiag-$service.service" || fail "the $service unit does not start the packaged program"
+done
 man -w quvdiag-host quvdiag-cli >/dev/null 2>&1 || [ -e /usr/share/man/man1/quvdiag-host.1.gz ] || fail "no man pages"
 objdump -p "$(find /usr/lib -name 'libquvdiag.so.1' -print -quit)" | grep -q 'SONAME *libquvdiag.so.1' || fail "no SONAME"
 

@@ -82,3 +82,30 @@ picture notlive.png "" "--zoom 1.5 --lang en" "tick 2"
 picture notlive-de.png "" "--zoom 1.5 --lang de" "tick 2"
 # A circuit in error with glyphs: the tiles in the error colour, each still telling its state.
 extra=--glyphs shot error-glyphs "tick 2" "SetNext"
+# First-out: cell door 1 (node 4) opens, in the next read the power unit and the extension
+# board (nodes 2 and 3) drop too: node 4 keeps the first-out mark, in the circuit view, the large
+# layout and the state view's line.
+fresh
+python3 - "$cell" <<'PY'
+import sys
+cell = sys.argv[1]
+lines = open(cell + "/c/DOV/util/data.dat").read().split("\n")
+def opened(nodes, name):
+    image = list(lines)
+    for n in nodes:  # node n's line follows the title, the node count and the header
+        f = image[2 + n].split(",")
+        for i in (1, 3, 4):  # bit 1 of A1, B1 and B2: the emergency stop chain
+            f[i] = str(int(f[i]) & ~2)
+        image[2 + n] = ",".join(f)
+    open(cell + "/" + name, "w").write("\n".join(image))
+opened([], "firstout-0.dat")
+opened([4], "firstout-1.dat")
+opened([4, 2, 3], "firstout-2.dat")
+PY
+# Each picture begins from the cell's own image: the one before left the file changed.
+drops=("tick 2" "simfile $cell/firstout-0.dat" "tick" "simfile $cell/firstout-1.dat" "tick" "simfile $cell/firstout-2.dat" "tick 2")
+shot firstout "${drops[@]}"
+shot firstout-large "${drops[@]}" "Zoom" "SetNext" "SetNext" "SetNext"
+shot firstout-states "${drops[@]}" "SetNext" "SetNext" "SetNext" "ShowState"
+# The first-out mark stays sharp while the picture is not live (polling stopped).
+picture firstout-stale.png "" "--zoom 1.5 --lang en" "${drops[@]}" "ResetQuv"

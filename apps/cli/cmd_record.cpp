@@ -13,6 +13,7 @@
 #include "diagnosis/quvglobal.h"
 #include "history/changehistory.h"
 #include "history/circuitimage.h"
+#include "history/firstout.h"
 #include "history/historycsv.h"
 #include "platform/platform.h"
 #include "platform/sleeper.h"
@@ -75,10 +76,17 @@ int runRecord(const RecordOptions& options, QuvCircuit& circuit, const Collectio
         changes->adopt(historyFile->start(changes->capacity()));
         changes->onEvent = [&](const history::HistoryEvent& e) { historyFile->write(e); };
     }
+    // The first-out by the display's rule over every input; without an operator to acknowledge
+    // it, only a read with every node ready again clears it.
+    history::FirstOut firstOut;
     const auto remember = [&](double at) {
         if (!changes) return;
         try {
-            changes->addRead(history::imageOf(circuit, wallAt(at)));
+            const history::CircuitImage image = history::imageOf(circuit, wallAt(at));
+            std::vector<int16_t> states;
+            for (const history::NodeInputs& n : image.nodes) states.push_back(n.displayState);
+            firstOut.read(std::move(states), image.at);
+            changes->addRead(image, firstOut.fixedByLastRead() ? firstOut.nodes() : std::vector<int16_t>{});
         } catch (const std::exception& e) {
             std::cerr << "quvdiag-cli record: a read left out of the history: " << e.what() << "\n";
         }

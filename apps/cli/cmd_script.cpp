@@ -27,6 +27,7 @@
 #include "history/historycsv.h"
 #include "shell/liveness.h"
 #include "platform/textfile.h"
+#include "scriptfirstout.h"
 #include "shell/quvdiagdisplay_p.h"
 #include "support/failure.h"
 #include "support/guarded.h"
@@ -87,13 +88,14 @@ public:
     // A headless control of its own on the manual loop, whose events the script prints.
     explicit Script(std::ostream& out)
         : out_(out), own_(std::make_unique<shell::QuvDiagDisplay>(loop_)), display_(*own_),
-          tick_([this](form::Timer& t) { loop_.tick(t); }), host_(std::in_place, out, display_)
+          tick_([this](form::Timer& t) { loop_.tick(t); }), host_(std::in_place, out, display_), firstOut_(display_)
     {
         display_.setListener(&*host_);
     }
     // Another program's control: its host hears the events; a tick is delivered through tick.
-    Script(std::ostream& out, shell::QuvDiagDisplay& display, std::function<void(form::Timer&)> tick)
-        : out_(out), display_(display), tick_(std::move(tick))
+    Script(std::ostream& out, shell::QuvDiagDisplay& display, std::function<void(form::Timer&)> tick,
+           history::PollFeed* feed, history::FirstOutObserver* firstOut)
+        : out_(out), display_(display), tick_(std::move(tick)), firstOut_(display_, feed, firstOut)
     {
     }
     ~Script()
@@ -134,6 +136,7 @@ private:
     shell::QuvDiagDisplay& display_;
     std::function<void(form::Timer&)> tick_;
     std::optional<ScriptHost> host_;  // only on a control of the script's own
+    ScriptFirstOut firstOut_;
 };
 
 Words words(const std::string& text)
@@ -190,6 +193,7 @@ void Script::run(const std::string& command, const std::string& rest)
              expectCount(command, w, 1, 1, "-1 or 0");
              const bool sim = truth(command, w[0]);
              display_.InitQuv(sim);
+             firstOut_.started();
          }},
         {"ResetQuv",
          [&] {
@@ -259,6 +263,7 @@ void Script::run(const std::string& command, const std::string& rest)
         {"CloseView", [&] {
              none();
              display_.CloseView();
+             firstOut_.viewClosed();
          }},
         {"set",
          [&] {
@@ -303,6 +308,8 @@ void Script::run(const std::string& command, const std::string& rest)
              none();
              saveOutcome();
          }},
+        {"ack", [&] { none(); firstOut_.acknowledge(); }},
+        {"firstout", [&] { none(); firstOut_.print(out_); }},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) throw UsageError{"unknown command '" + command + "'"};
@@ -487,6 +494,7 @@ void Script::model()
     writeErrProt(w);
     writeConfigState(w, c);
     writeLiveness(w, false);
+    firstOut_.writeField(w);
     w.endObject();
     printLine(out_, w);
 }
@@ -606,9 +614,10 @@ int runScript(std::istream& in, std::ostream& out)
     return runLines(script, in);
 }
 
-int runScript(std::istream& in, std::ostream& out, shell::QuvDiagDisplay& display, std::function<void(form::Timer&)> tick)
+int runScript(std::istream& in, std::ostream& out, shell::QuvDiagDisplay& display, std::function<void(form::Timer&)> tick,
+              history::PollFeed* feed, history::FirstOutObserver* firstOut)
 {
-    Script script(out, display, std::move(tick));
+    Script script(out, display, std::move(tick), feed, firstOut);
     return runLines(script, in);
 }
 

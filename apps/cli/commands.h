@@ -9,6 +9,10 @@
 namespace quv::form {
 class Timer;
 }
+namespace quv::history {
+class FirstOutObserver;
+class PollFeed;
+}
 namespace quv::shell {
 class QuvDiagDisplay;
 }
@@ -31,12 +35,19 @@ int cmdRecord(const Args& args, std::ostream& out);
 int cmdPublish(const Args& args, std::ostream& out);
 int cmdWatch(const Args& args, std::ostream& out);
 #endif
+#ifdef QUVDIAG_WITH_HISTORIAN
+int cmdHistorian(const Args& args, std::ostream& out);
+int cmdHistory(const Args& args, std::ostream& out);
+#endif
 
 // The script command over any stream of commands, on a headless control of its own.
 int runScript(std::istream& in, std::ostream& out);
 // The same against another program's control (the operator program's): its host handles the
-// events, and tick delivers one tick of the poll timer.
-int runScript(std::istream& in, std::ostream& out, shell::QuvDiagDisplay& display, std::function<void(form::Timer&)> tick);
+// events, and tick delivers one tick of the poll timer. feed and firstOut are that program's
+// (both or neither): the script tells the feed of its starts and view closings, and ack and
+// firstout use the first-out; without them the script follows the control with its own.
+int runScript(std::istream& in, std::ostream& out, shell::QuvDiagDisplay& display, std::function<void(form::Timer&)> tick,
+              history::PollFeed* feed = nullptr, history::FirstOutObserver* firstOut = nullptr);
 
 // Thrown for wrong usage; main prints the message and exits with 2.
 struct UsageError {

@@ -1,5 +1,6 @@
 #include "displayarea.h"
 
+#include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,8 @@ constexpr double kHeightPx = control::DisplayForm::designHeight / 15.0;
 constexpr double kStartZoom = 1.5;
 // Below a quarter the texts are gone; the area then clips rather than shrinking further.
 constexpr double kSmallestZoom = 0.25;
+// The width of the focus ring round the display, in logical pixels.
+constexpr int kRing = 2;
 
 QSize at(double zoom) { return QSize(static_cast<int>(std::ceil(kWidthPx * zoom)), static_cast<int>(std::ceil(kHeightPx * zoom))); }
 
@@ -31,6 +34,8 @@ DisplayArea::DisplayArea(qt::QuvDiagWidget* display, double fixedZoom, QWidget* 
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setWidgetResizable(false);
     setWidget(display_);
+    setViewportMargins(kRing, kRing, kRing, kRing);
+    display_->installEventFilter(this);
     if (fits()) {
         // Scaled to fit, the control never needs scrolling.
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -56,6 +61,26 @@ void DisplayArea::resizeEvent(QResizeEvent* e)
 {
     QScrollArea::resizeEvent(e);
     if (fits()) fit();
+}
+
+bool DisplayArea::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == display_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) update();
+    return QScrollArea::eventFilter(watched, e);
+}
+
+bool DisplayArea::event(QEvent* e)
+{
+    const bool done = QScrollArea::event(e);
+    // The area's own paint event draws its frame; the ring lies in the margin round the viewport.
+    if (e->type() == QEvent::Paint && display_->hasFocus()) {
+        QPainter p(this);
+        const QRect ring = viewport()->geometry().adjusted(-kRing, -kRing, kRing, kRing);
+        p.setPen(QPen(palette().color(QPalette::Highlight), kRing, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(ring).adjusted(kRing / 2.0, kRing / 2.0, -kRing / 2.0, -kRing / 2.0));
+    }
+    return done;
 }
 
 void DisplayArea::fit() { display_->setZoom(fittingZoom(viewport()->size())); }

@@ -3,6 +3,10 @@
 // twips; on a screen it takes whatever room the window gives it. Without a fixed zoom the area
 // scales the control to fit that room, keeping its aspect and showing all of it; with a fixed
 // zoom (--zoom) it shows the control at that factor and scrolls when it does not fit.
+//
+// While the display has the keyboard, a ring in the highlight colour runs round it, so that in
+// every view the operator sees where the keys go; the ring's room is kept when it is off, so
+// nothing moves.
 #include <QScrollArea>
 
 namespace quv::qt {
@@ -28,6 +32,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void fit();

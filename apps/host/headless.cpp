@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -82,17 +84,22 @@ bool portFree(int port)
     return ok;
 }
 
-std::string checkPasswordFile(const fs::path& file)
+// The first line a child writes to fd, without its line break, waited for up to limit; empty
+// when none came.
+std::string readLine(int fd, std::chrono::milliseconds limit)
 {
-    if (file.empty())
-        return "no VNC password file: name one with --vnc-password-file FILE or VncPasswordFile= in [Platform] of the "
-               "settings file (make it with `x11vnc -storepasswd FILE`); without one nothing is served";
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return "the VNC password file " + file.string() + " does not exist";
-    std::ifstream in(file, std::ios::binary);
-    char c = 0;
-    if (!in || !in.get(c)) return "the VNC password file " + file.string() + " cannot be read or is empty";
-    return {};
+    std::string text;
+    for (const auto until = Clock::now() + limit; Clock::now() < until && text.find('\n') == std::string::npos;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::max<long long>(1, left))) <= 0) continue;
+        char c[64];
+        const ssize_t n = ::read(fd, c, sizeof c);
+        if (n <= 0) break;
+        text.append(c, static_cast<std::size_t>(n));
+    }
+    const auto end = text.find('\n');
+    return end == std::string::npos ? std::string() : text.substr(0, end);
 }
 
 struct VncStart {
@@ -102,7 +109,7 @@ struct VncStart {
 };
 
 // Starts x11vnc on port and waits for its "PORT=" line: the port it really listens on.
-VncStart startVnc(const std::string& display, int port, const VncOptions& o)
+VncStart startVnc(const std::string& display, const fs::path& authFile, int port, const VncOptions& o)
 {
     VncStart r;
     int out[2];
@@ -111,9 +118,9 @@ VncStart startVnc(const std::string& display, int port, const VncOptions& o)
         return r;
     }
     // -noipv6 alone still leaves a listener on [::]:5900, every interface: -rfbportv6 -1 closes it.
-    std::vector<std::string> argv = {"x11vnc", "-display", display, "-rfbport", std::to_string(port), "-listen", "127.0.0.1",
-                                     "-noipv6", "-rfbportv6", "-1", "-rfbauth", o.passwordFile.string(), "-forever",
-                                     "-shared", "-nocmds", "-norc"};
+    std::vector<std::string> argv = {"x11vnc", "-display", display, "-auth", authFile.string(), "-rfbport", std::to_string(port),
+                                     "-listen", "127.0.0.1", "-noipv6", "-rfbportv6", "-1", "-rfbauth", o.passwordFile.string(),
+                                     "-forever", "-shared", "-nocmds", "-norc"};
     if (!o.acceptInput) argv.push_back("-viewonly");
     r.pid = spawn(argv, out[1]);
     ::close(out[1]);
@@ -175,43 +182,72 @@ bool listensOnLoopback(int port)
     return false;
 }
 
+std::string passwordFileProblem(const fs::path& file)
+{
+    if (file.empty())
+        return "no VNC password file: name one with --vnc-password-file FILE or VncPasswordFile= in [Platform] of the "
+               "settings file (make it with `(umask 077; vncpasswd -f >FILE)`); without one nothing is served";
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return "the VNC password file " + file.string() + " does not exist";
+    std::ifstream in(file, std::ios::binary);
+    char c = 0;
+    if (!in || !in.get(c)) return "the VNC password file " + file.string() + " cannot be read or is empty";
+    // As ssh does with a private key: a password others may read is no secret.
+    struct stat st{};
+    if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return "the VNC password file " + file.string() + " may be read by others (mode " + mode +
+               "): make it private with `chmod 600 " + file.string() + "`";
+    }
+    return {};
+}
+
 std::optional<HeadlessDisplay> HeadlessDisplay::start(const VncOptions& options, std::string& why)
 {
-    why = checkPasswordFile(options.passwordFile);
+    why = passwordFileProblem(options.passwordFile);
     if (!why.empty()) return std::nullopt;
+    std::optional<XCookie> cookie = XCookie::create(why);
+    if (!cookie) return std::nullopt;
+    HeadlessDisplay d(std::move(*cookie));
+    if (!d.startServer(why) || !d.startVncOnFreePort(options, why)) return std::nullopt;
+    // This program's own connection to the server presents the cookie too.
+    setenv("XAUTHORITY", d.cookie_.file().c_str(), 1);
+    setenv("DISPLAY", d.display_.c_str(), 1);
+    return d;
+}
 
-    HeadlessDisplay d;
+bool HeadlessDisplay::startServer(std::string& why)
+{
     // Xvfb picks a free display number itself and writes it to the pipe once it accepts
-    // connections: no race with another server starting beside it.
+    // connections: no race with another server starting beside it. No TCP, and no client
+    // without the cookie.
     int numberPipe[2];
     if (::pipe2(numberPipe, O_CLOEXEC) != 0) {
         why = "no pipe for Xvfb";
-        return std::nullopt;
+        return false;
     }
-    d.xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                    -1, numberPipe[1]);
+    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-auth", cookie_.file().string(), "-screen", "0",
+                   "1280x1024x24", "-nolisten", "tcp"},
+                  -1, numberPipe[1]);
     ::close(numberPipe[1]);
-    if (d.xvfb_ < 0) {
+    if (xvfb_ < 0) {
         ::close(numberPipe[0]);
         why = "Xvfb is not installed";
-        return std::nullopt;
+        return false;
     }
-    std::string number;
-    for (const auto until = Clock::now() + kServerWait; Clock::now() < until && number.find('\n') == std::string::npos;) {
-        pollfd p{numberPipe[0], POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char c[16];
-        const ssize_t n = ::read(numberPipe[0], c, sizeof c);
-        if (n <= 0) break;
-        number.append(c, static_cast<std::size_t>(n));
-    }
+    const std::string number = readLine(numberPipe[0], kServerWait);
     ::close(numberPipe[0]);
-    if (number.find('\n') == std::string::npos) {
+    if (number.empty()) {
         why = "Xvfb did not start";
-        return std::nullopt;
+        return false;
     }
-    const std::string display = ":" + std::to_string(std::atoi(number.c_str()));
+    display_ = ":" + std::to_string(std::atoi(number.c_str()));
+    return true;
+}
 
+bool HeadlessDisplay::startVncOnFreePort(const VncOptions& options, std::string& why)
+{
     // A port that is taken moves to the next free one. The probe cannot hold the port for
     // x11vnc: one taken between the probe and x11vnc's own bind (another service starting
     // beside us) moves on to the next as well, and only other failures count against the
@@ -220,7 +256,7 @@ std::optional<HeadlessDisplay> HeadlessDisplay::start(const VncOptions& options,
     for (int port = kFirstPort, tries = 0; port < kFirstPort + kPortsTried && tries < 3; ++port) {
         if (!portFree(port)) continue;
         ++tries;
-        VncStart v = startVnc(display, port, options);
+        VncStart v = startVnc(display_, cookie_.file(), port, options);
         if (v.pid < 0) {
             said = v.said;
             if (said == "x11vnc is not installed") break;
@@ -229,23 +265,24 @@ std::optional<HeadlessDisplay> HeadlessDisplay::start(const VncOptions& options,
                 --tries;
             continue;
         }
-        d.vnc_ = v.pid;
+        vnc_ = v.pid;
         if (!listensOnLoopback(v.port)) {
             why = "x11vnc reported port " + std::to_string(v.port) + " but does not listen on 127.0.0.1:" + std::to_string(v.port);
-            return std::nullopt;
+            return false;
         }
-        d.port_ = v.port;
-        setenv("DISPLAY", display.c_str(), 1);
-        return d;
+        port_ = v.port;
+        return true;
     }
     why = said.empty() ? "no free port on 127.0.0.1 from " + std::to_string(kFirstPort) + " to " +
                              std::to_string(kFirstPort + kPortsTried - 1)
                        : "x11vnc did not start: " + said;
-    return std::nullopt;
+    return false;
 }
 
 HeadlessDisplay::HeadlessDisplay(HeadlessDisplay&& other) noexcept
-    : xvfb_(std::exchange(other.xvfb_, -1)),
+    : cookie_(std::move(other.cookie_)),
+      display_(std::move(other.display_)),
+      xvfb_(std::exchange(other.xvfb_, -1)),
       vnc_(std::exchange(other.vnc_, -1)),
       address_(std::move(other.address_)),
       port_(other.port_)

@@ -2,13 +2,20 @@
 // A display for a machine that has none: a virtual X server (Xvfb) served over VNC (x11vnc) on
 // 127.0.0.1 only, so that the picture of a controller's safety circuit is never offered to the
 // network. Nobody gets in without the password of an x11vnc password file (x11vnc -rfbauth;
-// the password never appears on a command line or in a log), and viewers only watch unless
-// input is allowed: a viewer's keys would drive the operator program. Without a password file
-// nothing is served. Both programs run as long as this object.
+// the password never appears on a command line or in a log; a file others may read is
+// refused), and viewers only watch unless input is allowed: a viewer's keys would drive the
+// operator program. Without a password file nothing is served.
+//
+// The X server itself is private: it listens on no TCP port and takes only clients that know
+// its cookie (xcookie.h), which only this program and its x11vnc are given, so another local
+// user can neither see the screen nor type into it past the VNC password and view-only mode.
+// Both programs run as long as this object.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+
+#include "xcookie.h"
 
 namespace quv::host {
 
@@ -19,9 +26,9 @@ struct VncOptions {
 
 class HeadlessDisplay {
 public:
-    // Starts both and points DISPLAY at the virtual server; nullopt (why says it) when a
-    // program is missing or does not come up, the password file is missing or unreadable, or
-    // no port is free.
+    // Starts both and points DISPLAY and XAUTHORITY at the virtual server; nullopt (why says
+    // it) when a program is missing or does not come up, the password file is missing,
+    // unreadable or readable by others, or no port is free.
     static std::optional<HeadlessDisplay> start(const VncOptions& options, std::string& why);
 
     HeadlessDisplay(HeadlessDisplay&& other) noexcept;
@@ -34,7 +41,12 @@ public:
     int port() const noexcept { return port_; }
 
 private:
-    HeadlessDisplay() = default;
+    explicit HeadlessDisplay(XCookie cookie) : cookie_(std::move(cookie)) {}
+    bool startServer(std::string& why);
+    bool startVncOnFreePort(const VncOptions& options, std::string& why);
+
+    XCookie cookie_;
+    std::string display_;
     pid_t xvfb_ = -1;
     pid_t vnc_ = -1;
     std::string address_ = "127.0.0.1";
@@ -43,5 +55,9 @@ private:
 
 // Whether something listens on TCP 127.0.0.1:port, as /proc/net/tcp lists it.
 bool listensOnLoopback(int port);
+
+// Why a VNC password file cannot be used (missing, unreadable, empty, or open to others, with
+// the chmod that makes it private); empty when it can.
+std::string passwordFileProblem(const std::filesystem::path& file);
 
 }  // namespace quv::host

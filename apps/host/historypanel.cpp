@@ -1,14 +1,14 @@
 #include "historypanel.h"
 
-#include <QComboBox>
-#include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
-#include "history/changehistory.h"
+#include "elidedlabel.h"
+#include "elidedtext.h"
+#include "historymodel.h"
 #include "support/language.h"
 #include "timelineview.h"
 
@@ -28,12 +28,6 @@ QString text(const std::string& key)
 
 QString duration(std::chrono::milliseconds d) { return QString::number(d.count()) + QStringLiteral(" ms"); }
 
-QString when(std::chrono::system_clock::time_point t)
-{
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}
-
 struct SpanChoice {
     const char* key;
     std::chrono::milliseconds span;
@@ -45,36 +39,72 @@ constexpr SpanChoice kSpans[] = {
     {"QuvDiagHistSpan1Day", std::chrono::hours(24)},
 };
 
+// The filters and the span may become narrower than their texts (elided): a few characters
+// each, so that the panel fits a small screen beside nothing else.
+constexpr int kShortestChoice = 4;
+
 }  // namespace
 
 HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* parent) : QWidget(parent), history_(history)
 {
     setObjectName("historyPanel");
-    nodeFilter_ = new QComboBox(this);
+    buildFilters();
+    buildList();
+    timeline_ = new TimelineView(history_, this);
+    layOut();
+    connectParts();
+    listening_ = history_.listen([this](const history::HistoryChange& c) { historyChanged(c); });
+    // Hidden until shown: it follows nothing until then.
+    model_->setFollowing(false);
+    fillFilters();
+    sizeColumns();
+}
+
+void HistoryPanel::buildFilters()
+{
+    nodeFilter_ = new ElidedComboBox(this);
     nodeFilter_->setObjectName("historyNode");
-    inputFilter_ = new QComboBox(this);
+    inputFilter_ = new ElidedComboBox(this);
     inputFilter_->setObjectName("historyInput");
-    span_ = new QComboBox(this);
+    span_ = new ElidedComboBox(this);
     span_->setObjectName("historySpan");
     for (const auto& s : kSpans) span_->addItem(text(s.key));
     span_->setCurrentIndex(1);
-    stats_ = new QLabel(this);
+    stats_ = new ElidedLabel(this);
     stats_->setObjectName("historyStats");
-    // The panel shares the window's width with the display: it asks for little of its own.
     for (QComboBox* box : {nodeFilter_, inputFilter_, span_}) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setMinimumContentsLength(12);
+        box->setMinimumContentsLength(kShortestChoice);
+        box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-    stats_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    list_ = new QTreeWidget(this);
+    // However narrow, the hint keeps room for its ellipsis: a cut hint says that it is cut.
+    stats_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void HistoryPanel::buildList()
+{
+    model_ = new HistoryModel(history_, this);
+    model_->setTexts({text("QuvDiagHistTime"), text("QuvDiagHistNode"), text("QuvDiagHistInput"), text("QuvDiagHistChange"),
+                      text("QuvDiagHistStateCol")},
+                     text("QuvDiagHistDisplayState"));
+    list_ = new QTreeView(this);
     list_->setObjectName("historyList");
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
-    list_->setHeaderLabels({text("QuvDiagHistTime"), text("QuvDiagHistNode"), text("QuvDiagHistInput"),
-                            text("QuvDiagHistChange"), text("QuvDiagHistStateCol")});
-    list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    timeline_ = new TimelineView(history_, this);
+    list_->setAllColumnsShowFocus(true);
+    list_->setItemDelegate(new ElidedTipDelegate(list_));
+    list_->setModel(model_);
+    // Widths from the texts a column can hold, not from its rows: measuring rows would read
+    // thousands of them at every change. The columns fit the list's width (fitColumns), so that
+    // a narrow panel elides its texts rather than hides columns beyond a scroll bar.
+    list_->header()->setStretchLastSection(false);
+    list_->header()->setSectionResizeMode(QHeaderView::Interactive);
+    list_->viewport()->installEventFilter(this);
+    tipElidedSections(*list_->header());
+}
 
+void HistoryPanel::layOut()
+{
     auto* filters = new QHBoxLayout;
     filters->addWidget(nodeFilter_);
     filters->addWidget(inputFilter_);
@@ -84,34 +114,35 @@ HistoryPanel::HistoryPanel(const history::ChangeHistory& history, QWidget* paren
     layout->addLayout(filters);
     layout->addWidget(list_, 3);
     layout->addWidget(timeline_, 2);
-
     // Below the display it shares the window's height: the display keeps its share however small
     // the window, and the panel's parts shrink (the list scrolls) instead of pushing it away.
     setMinimumSize(1, 1);
+}
 
-    connect(nodeFilter_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
-        shown_ = SIZE_MAX;
-        refresh();
+void HistoryPanel::connectParts()
+{
+    connect(list_->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (fitting_ || section == HistoryModel::Input) return;
+        // The operator's width is the column's own from now on.
+        natural_[static_cast<std::size_t>(section)] = size;
+        fitColumns();
     });
-    connect(inputFilter_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
-        shown_ = SIZE_MAX;
-        refresh();
-    });
+    connect(nodeFilter_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &HistoryPanel::filterChanged);
+    connect(inputFilter_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &HistoryPanel::filterChanged);
     connect(span_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int i) {
         if (i >= 0 && i < static_cast<int>(std::size(kSpans))) timeline_->setSpan(kSpans[i].span);
     });
-    connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (!item) return;
-        const int node = item->data(1, Qt::UserRole).toInt();
+    connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        const int node = current.data(HistoryModel::NodeRole).toInt();
         if (node > 0) {
             timelineChosen_ = true;
             timeline_->setNode(node);
             Q_EMIT nodeChosen(node);
         }
     });
-    fillFilters();
-    refresh();
 }
+
+HistoryPanel::~HistoryPanel() = default;
 
 void HistoryPanel::setNodeCount(int count)
 {
@@ -132,27 +163,112 @@ void HistoryPanel::fillFilters()
 {
     const int node = chosenNode();
     const int input = chosenInput();
-    QSignalBlocker a(nodeFilter_), b(inputFilter_);
-    nodeFilter_->clear();
-    nodeFilter_->addItem(text("QuvDiagHistAllNodes"), 0);
-    for (int i = 1; i <= nodeCount_; ++i) nodeFilter_->addItem(text("QuvDiagHistNodeNo|" + std::to_string(i)), i);
-    inputFilter_->clear();
-    inputFilter_->addItem(text("QuvDiagHistAllInputs"), 0);
-    for (int i = 1; i <= 12; ++i)
-        inputFilter_->addItem(i <= inputNames_.size() ? inputNames_[i - 1] : QString::number(i), i);
-    nodeFilter_->setCurrentIndex(std::max(0, nodeFilter_->findData(node)));
-    inputFilter_->setCurrentIndex(std::max(0, inputFilter_->findData(input)));
-    shown_ = SIZE_MAX;
-    refresh();
+    {
+        QSignalBlocker a(nodeFilter_), b(inputFilter_);
+        nodeFilter_->clear();
+        nodeFilter_->addItem(text("QuvDiagHistAllNodes"), 0);
+        for (int i = 1; i <= nodeCount_; ++i) nodeFilter_->addItem(text("QuvDiagHistNodeNo|" + std::to_string(i)), i);
+        inputFilter_->clear();
+        inputFilter_->addItem(text("QuvDiagHistAllInputs"), 0);
+        for (int i = 1; i <= 12; ++i) inputFilter_->addItem(i <= inputNames_.size() ? inputNames_[i - 1] : QString::number(i), i);
+        nodeFilter_->setCurrentIndex(std::max(0, nodeFilter_->findData(node)));
+        inputFilter_->setCurrentIndex(std::max(0, inputFilter_->findData(input)));
+    }
+    filterChanged();
+}
+
+void HistoryPanel::filterChanged()
+{
+    model_->setFilter(chosenNode(), chosenInput());
+    updateBeside();
+}
+
+void HistoryPanel::sizeColumns()
+{
+    const QFontMetrics fm = list_->fontMetrics();
+    // The widest text each column may hold, beside its heading; the input's name takes the rest.
+    const QStringList widest[] = {{QStringLiteral("0000-00-00 00:00:00.000")},
+                                  {QStringLiteral("00")},
+                                  {},
+                                  {QStringLiteral("000 \u2192 000")},
+                                  {QStringLiteral("0")}};
+    // Padding of a cell: the style's text margins and a little air.
+    const int pad = 2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1) + 8;
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c) {
+        int w = fm.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + pad + 8;
+        for (const QString& t : widest[c]) w = std::max(w, fm.horizontalAdvance(t) + pad);
+        natural_[static_cast<std::size_t>(c)] = w;
+    }
+    fitColumns();
+}
+
+void HistoryPanel::fitColumns()
+{
+    QHeaderView& header = *list_->header();
+    const int room = list_->viewport()->width();
+    const int least = header.minimumSectionSize();
+    int wanted = 0;
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c)
+        if (c != HistoryModel::Input) wanted += natural_[static_cast<std::size_t>(c)];
+    // Narrower than the columns want: each gives up its share, the input's name keeps the least
+    // a header allows. (A header's own stretching would leave its column as it was instead.)
+    const double share = wanted + least > room ? std::max(0, room - least) / static_cast<double>(wanted) : 1.0;
+    fitting_ = true;
+    int used = 0;
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c) {
+        if (c == HistoryModel::Input) continue;
+        const int w = std::max(least, static_cast<int>(natural_[static_cast<std::size_t>(c)] * share));
+        header.resizeSection(c, w);
+        used += w;
+    }
+    header.resizeSection(HistoryModel::Input, std::max(least, room - used));
+    fitting_ = false;
+}
+
+bool HistoryPanel::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == list_->viewport() && e->type() == QEvent::Resize) fitColumns();
+    return QWidget::eventFilter(watched, e);
 }
 
 int HistoryPanel::chosenNode() const { return nodeFilter_->currentData().toInt(); }
 int HistoryPanel::chosenInput() const { return inputFilter_->currentData().toInt(); }
 
-QString HistoryPanel::statsText() const { return stats_->text(); }
+QString HistoryPanel::statsText() const { return stats_->fullText(); }
+
+void HistoryPanel::historyChanged(const history::HistoryChange& change)
+{
+    model_->historyChanged(change);
+    if (!isVisible()) {
+        behind_ = true;
+        return;
+    }
+    updateBeside();
+}
 
 void HistoryPanel::refresh()
 {
+    if (!isVisible()) return;
+    model_->catchUp();
+    updateBeside();
+}
+
+void HistoryPanel::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    model_->setFollowing(true);
+    if (behind_) updateBeside();
+}
+
+void HistoryPanel::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    model_->setFollowing(false);
+}
+
+void HistoryPanel::updateBeside()
+{
+    behind_ = false;
     const auto& events = history_.events();
     const int node = chosenNode();
     const int input = chosenInput();
@@ -167,42 +283,14 @@ void HistoryPanel::refresh()
             }
     }
     timeline_->update();
-    // Only new events are added; the list is built anew when a filter changed or the ring
-    // dropped its oldest.
-    const bool rebuild = shown_ == SIZE_MAX || shown_ > events.size() || events.size() == history_.capacity();
-    if (rebuild) {
-        list_->clear();
-        shown_ = 0;
-    }
-    QList<QTreeWidgetItem*> items;
-    for (std::size_t k = shown_; k < events.size(); ++k) {
-        const history::HistoryEvent& e = events[k];
-        if (node > 0 && e.node != node) continue;
-        if (input > 0 && e.input != input) continue;
-        if (node > 0 || input > 0) {
-            if (e.node == history::kCircuit && input > 0) continue;
-        }
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, when(e.at));
-        item->setText(1, e.node == history::kCircuit ? QStringLiteral("-") : QString::number(e.node));
-        item->setData(1, Qt::UserRole, e.node);
-        item->setText(2, e.input == 0 ? text("QuvDiagHistDisplayState") : QString::fromStdString(e.inputText));
-        item->setText(3, QString::number(e.oldValue) + QStringLiteral(" \u2192 ") + QString::number(e.newValue));
-        item->setText(4, e.node == history::kCircuit ? QString() : QString::number(e.state));
-        items.push_front(item);
-    }
-    shown_ = events.size();
-    // Newest first.
-    list_->insertTopLevelItems(0, items);
-
     if (node > 0 && input > 0) {
         const history::DropStats s = history_.dropStats(static_cast<int16_t>(node), static_cast<int16_t>(input));
         QString t = text("QuvDiagHistDrops|" + std::to_string(s.drops));
         if (s.shortest) t += QStringLiteral(", ") + text("QuvDiagHistShortest|" + duration(*s.shortest).toStdString());
         if (s.longest) t += QStringLiteral(", ") + text("QuvDiagHistLongest|" + duration(*s.longest).toStdString());
-        stats_->setText(t);
+        stats_->setFullText(t);
     } else {
-        stats_->setText(text("QuvDiagHistChooseInput"));
+        stats_->setFullText(text("QuvDiagHistChooseInput"));
     }
 }
 

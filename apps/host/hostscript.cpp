@@ -21,7 +21,8 @@ bool runHostScript(qt::QuvDiagWidget& display, const std::string& file, std::ost
     }
     try {
         // A tick delivers the poll at once, as the timer would when its interval has passed.
-        cli::runScript(in, out, display.display(), [](form::Timer& t) { t.deliverTick(); });
+        cli::runScript(in, out, display.display(), [](form::Timer& t) { t.deliverTick(); }, &display.pollFeed(),
+                       &display.firstOutObserver());
     } catch (const cli::UsageError& e) {
         error = e.message;
         return false;

@@ -41,6 +41,14 @@ const char* stateKey(int16_t worst)
     }
 }
 
+// "4, 7": node numbers as the cell's tiles show them.
+std::string nodeList(const std::vector<int16_t>& nodes)
+{
+    std::string list;
+    for (const int16_t n : nodes) list += (list.empty() ? "" : ", ") + std::to_string(n);
+    return list;
+}
+
 TileTone stateTone(int16_t worst)
 {
     switch (worst) {
@@ -85,6 +93,8 @@ std::vector<PlantTile> plantBoard(const std::vector<mqtt::CellSummary>& cells, c
             t.detail = c.notReady > 0
                            ? text("QuvHostPlantNotReady|" + std::to_string(c.notReady) + "/" + std::to_string(c.nodeCount))
                            : text("QuvHostPlantAllReady|" + std::to_string(c.nodeCount));
+            // Which node broke the circuit, as the cell's display marks it.
+            if (!c.firstOut.empty()) t.detail += " – " + text("QuvHostPlantFirstOut|" + nodeList(c.firstOut));
         }
         tiles.push_back(std::move(t));
     }

@@ -25,9 +25,11 @@ struct PlantTile {
     std::string cell;
     TileTone tone = TileTone::Untrusted;
     std::string headline;   // what the cell is: its worst node state, or why it is not known
-    std::string detail;     // how many nodes are not ready, or why the picture is not live
+    std::string detail;     // how many nodes are not ready and which are first-out, or why the picture is not live
     std::string lastState;  // when its newest state was read
     bool chosen = false;    // the cell whose circuit is open
+
+    bool operator==(const PlantTile&) const = default;
 };
 
 // Texts by language key ("Key|parameters" as the catalogues take them).

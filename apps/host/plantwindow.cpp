@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 
+#include "elidedlabel.h"
+#include "elidedtext.h"
 #include "hostwindow.h"
 #include "mqtt/remotedriver.h"
 #include "plantview.h"
@@ -52,8 +54,9 @@ PlantWindow::PlantWindow(std::shared_ptr<mqtt::PlantWatcher> watcher, const Host
     quit->setShortcutVisibleInContextMenu(true);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
-    brokerLabel_ = new QLabel(this);
-    countLabel_ = new QLabel(this);
+    // On a small screen the status line's texts end in an ellipsis rather than widen the window.
+    brokerLabel_ = new ElidedLabel(this);
+    countLabel_ = new ElidedLabel(this);
     statusBar()->addWidget(brokerLabel_);
     statusBar()->addPermanentWidget(countLabel_);
 
@@ -63,8 +66,8 @@ PlantWindow::PlantWindow(std::shared_ptr<mqtt::PlantWatcher> watcher, const Host
         if (watcher_->generation() != shownGeneration_ || ++sinceFullRefresh_ >= kFullRefreshEvery) refresh();
     });
     timer_->start();
-    resize(view_->sizeHint() + QSize(40, 80));
     refresh();
+    fitToScreen();
     view_->setFocus();
 }
 
@@ -75,6 +78,19 @@ PlantWindow::~PlantWindow()
         disconnect(cell_.data(), nullptr, this, nullptr);
         delete cell_.data();
     }
+}
+
+void PlantWindow::fitToScreen()
+{
+    // Four tiles a row where the screen has room, and as many rows as they need, never more than
+    // the screen's available area: the view lays out as many tiles a row as fit and scrolls the
+    // rest.
+    constexpr QSize kAround(40, 80);  // the scroll area's frame and bar, the menu and status lines
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize room = s ? s->availableGeometry().size() - (frameGeometry().size() - geometry().size()) : QSize(4096, 4096);
+    const int width = std::min(view_->sizeHint().width() + kAround.width(), room.width());
+    const int height = std::min(view_->heightForWidth(width - kAround.width()) + kAround.height(), room.height());
+    resize(QSize(width, height).expandedTo(minimumSizeHint()).boundedTo(room));
 }
 
 QString PlantWindow::text(const char* key) const { return QString::fromStdString(catalogueText(key)); }
@@ -106,12 +122,12 @@ void PlantWindow::refresh()
     setWindowTitle(title);
     view_->setTiles(std::move(tiles));
     const mqtt::WatcherStatus st = watcher_->status();
-    brokerLabel_->setText(text(st.connected ? "QuvHostPlantConnected" : "QuvHostPlantNotConnected"));
+    brokerLabel_->setFullText(text(st.connected ? "QuvHostPlantConnected" : "QuvHostPlantNotConnected"));
     int trouble = 0;
     for (const auto& c : cells)
         if (c.presence == mqtt::CellPresence::Offline || c.presence == mqtt::CellPresence::Stale || !c.live || c.worstState != 0)
             ++trouble;
-    countLabel_->setText(QString::fromStdString(catalogueText("QuvHostPlantCount|" + std::to_string(trouble) + "/" +
+    countLabel_->setFullText(QString::fromStdString(catalogueText("QuvHostPlantCount|" + std::to_string(trouble) + "/" +
                                                               std::to_string(cells.size()))));
 }
 

@@ -11,12 +11,12 @@
 #include "mqtt/mqttsettings.h"
 #include "mqtt/plantwatcher.h"
 
-class QLabel;
 class QScrollArea;
 class QTimer;
 
 namespace quv::host {
 
+class ElidedLabel;
 class HostWindow;
 class PlantView;
 struct HostOptions;
@@ -45,13 +45,15 @@ protected:
 
 private:
     QString text(const char* key) const;
+    // The size the view asks for, within the screen's available area.
+    void fitToScreen();
 
     std::shared_ptr<mqtt::PlantWatcher> watcher_;
     std::unique_ptr<HostOptions> cellOptions_;
     PlantView* view_ = nullptr;
     QScrollArea* scroll_ = nullptr;
-    QLabel* brokerLabel_ = nullptr;
-    QLabel* countLabel_ = nullptr;
+    ElidedLabel* brokerLabel_ = nullptr;
+    ElidedLabel* countLabel_ = nullptr;
     QTimer* timer_ = nullptr;
     QPointer<HostWindow> cell_;
     QString openCell_;

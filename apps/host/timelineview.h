@@ -3,6 +3,7 @@
 // input not ready, or for inputs 10 and 12 active) drawn as a bar, and the spans in which the
 // picture was not live shaded across all lanes. A bouncing switch is seen at a glance.
 #include <QWidget>
+#include <array>
 #include <chrono>
 
 namespace quv::history {
@@ -32,16 +33,28 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     struct Interval {
         std::chrono::system_clock::time_point from, to;
     };
-    // The intervals of one input (or, for input -2, the not-live spans) within the span.
-    QList<Interval> intervals(int node, int input, bool whenOne) const;
+    // Lanes 0 to 11: the drops of inputs 1 to 12 of the node shown; lane 12: the spans in which
+    // the picture was not live. All from one pass over the ring.
+    static constexpr int kNotLiveLane = 12;
+    struct Lanes {
+        std::chrono::system_clock::time_point from;  // the span's start, "now" taken once
+        std::array<QList<Interval>, kNotLiveLane + 1> lane;
+    };
+    Lanes lanes() const;
+    QRect barOf(const Interval& i, int lane, std::chrono::system_clock::time_point from) const;
+    QRect notLiveRectOf(const Interval& i, std::chrono::system_clock::time_point from) const;
+    QString laneName(int lane) const;
+    // Whether a lane is high enough for its name.
+    bool namesShown() const;
     std::chrono::system_clock::time_point end() const;
     QRect laneRect(int lane) const;
-    int xOf(std::chrono::system_clock::time_point t) const;
+    int xOf(std::chrono::system_clock::time_point t, std::chrono::system_clock::time_point from) const;
 
     const history::ChangeHistory& history_;
     int node_ = 0;

@@ -24,12 +24,31 @@ void ChangeHistory::add(HistoryEvent e)
 {
     // Kept to the millisecond, as the file writes it, so that what is read back equals what was kept.
     e.at = std::chrono::floor<std::chrono::milliseconds>(e.at);
-    if (events_.size() == capacity_) events_.pop_front();
+    if (events_.size() == capacity_) {
+        events_.pop_front();
+        ++pending_.dropped;
+    }
     events_.push_back(std::move(e));
+    ++added_;
+    ++pending_.appended;
     if (onEvent) onEvent(events_.back());
 }
 
-std::size_t ChangeHistory::addRead(const CircuitImage& image)
+void ChangeHistory::tell()
+{
+    const HistoryChange c = pending_;
+    pending_ = {};
+    if (c.appended > 0 || c.dropped > 0 || c.replaced) changed_->emit(c);
+}
+
+HistoryListening ChangeHistory::listen(std::function<void(const HistoryChange&)> listener) const
+{
+    return HistoryListening(changed_, changed_->connect(std::move(listener)));
+}
+
+std::size_t ChangeHistory::addRead(const CircuitImage& image) { return addRead(image, {}); }
+
+std::size_t ChangeHistory::addRead(const CircuitImage& image, const std::vector<int16_t>& firstOut)
 {
     std::size_t added = 0;
     if (previous_ && previous_->nodes.size() == image.nodes.size()) {
@@ -38,16 +57,17 @@ std::size_t ChangeHistory::addRead(const CircuitImage& image)
             const NodeInputs& is = image.nodes[n];
             if (was == is) continue;
             const auto node = static_cast<int16_t>(n + 1);
+            const bool first = std::find(firstOut.begin(), firstOut.end(), node) != firstOut.end();
             bool anyInput = false;
             for (std::size_t s = 0; s < is.states.size(); ++s) {
                 if (was.states[s] == is.states[s]) continue;
                 anyInput = true;
-                add({image.at, node, static_cast<int16_t>(s + 1), inputNames_[s], was.states[s], is.states[s], is.displayState});
+                add({image.at, node, static_cast<int16_t>(s + 1), inputNames_[s], was.states[s], is.states[s], is.displayState, first});
                 ++added;
             }
             // An error protocol or a hidden input can change what the tile shows on its own.
             if (!anyInput) {
-                add({image.at, node, 0, {}, was.displayState, is.displayState, is.displayState});
+                add({image.at, node, 0, {}, was.displayState, is.displayState, is.displayState, first});
                 ++added;
             }
         }
@@ -57,12 +77,14 @@ std::size_t ChangeHistory::addRead(const CircuitImage& image)
         }
     }
     previous_ = image;
+    tell();
     return added;
 }
 
 void ChangeHistory::addLive(bool live, std::chrono::system_clock::time_point at)
 {
     add({at, kCircuit, kInputLive, liveText_, static_cast<int16_t>(!live), static_cast<int16_t>(live), 0});
+    tell();
 }
 
 void ChangeHistory::adopt(std::vector<HistoryEvent> events)
@@ -74,7 +96,10 @@ void ChangeHistory::adopt(std::vector<HistoryEvent> events)
         if (kept.size() == capacity_) kept.pop_front();
         kept.push_back(std::move(e));
     }
+    added_ += kept.size() - events_.size();
     events_ = std::move(kept);
+    pending_.replaced = true;
+    tell();
 }
 
 DropStats ChangeHistory::dropStats(int16_t node, int16_t input) const

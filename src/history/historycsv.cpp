@@ -20,17 +20,6 @@ namespace {
 // What start reads of a file at most: its tail, which holds far more than the ring.
 constexpr std::uintmax_t kReadLimit = 64u << 20;
 
-std::string csvField(std::string_view field)
-{
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
-    std::string out = "\"";
-    for (const char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
-
 // The fields of one record starting at pos; pos moves past its line end. nullopt at the end.
 std::optional<std::vector<std::string>> nextRecord(std::string_view text, std::size_t& pos)
 {
@@ -112,10 +101,22 @@ std::optional<std::chrono::system_clock::time_point> parseIsoTime(std::string_vi
     return time_point_cast<Time::duration>(at);
 }
 
+std::string csvField(std::string_view field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
+    std::string out = "\"";
+    for (const char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
 std::string csvLine(const HistoryEvent& e)
 {
     return isoTime(e.at) + "," + std::to_string(e.node) + "," + csvField(e.inputText) + "," + std::to_string(e.oldValue) +
-           "," + std::to_string(e.newValue) + "," + std::to_string(e.state) + "," + std::to_string(e.input) + "\r\n";
+           "," + std::to_string(e.newValue) + "," + std::to_string(e.state) + "," + std::to_string(e.input) + "," +
+           (e.firstOut ? "1" : "0") + "\r\n";
 }
 
 std::vector<HistoryEvent> parseCsv(std::string_view text)
@@ -123,13 +124,17 @@ std::vector<HistoryEvent> parseCsv(std::string_view text)
     std::vector<HistoryEvent> events;
     std::size_t pos = 0;
     while (auto fields = nextRecord(text, pos)) {
-        if (fields->size() != 7) continue;
+        // Seven fields: a line written before the first_out column.
+        if (fields->size() != 7 && fields->size() != 8) continue;
         const auto& f = *fields;
         HistoryEvent e;
         const auto at = parseIsoTime(f[0]);
+        int16_t firstOut = 0;
         if (!at || !number(f[1], e.node) || !number(f[3], e.oldValue) || !number(f[4], e.newValue) ||
             !number(f[5], e.state) || !number(f[6], e.input))
             continue;
+        if (f.size() == 8 && (!number(f[7], firstOut) || firstOut < 0 || firstOut > 1)) continue;
+        e.firstOut = firstOut == 1;
         e.at = *at;
         e.inputText = f[2];
         events.push_back(std::move(e));

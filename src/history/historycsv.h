@@ -3,8 +3,11 @@
 // quoted as RFC 4180 asks (a field with a comma, a quote or a line break is enclosed in quotes,
 // its quotes doubled), lines ending in CR LF, times in ISO 8601 (UTC, milliseconds).
 //
-//   time,node,input,old,new,state,input_no
-//   2026-12-26T09:12:03.250Z,4,Door channel B,0,1,1,7
+//   time,node,input,old,new,state,input_no,first_out
+//   2026-12-26T09:12:03.250Z,4,Door channel B,0,1,1,7,1
+//
+// first_out came last, later than the others: lines of files written before it (seven fields)
+// are read as events without the flag.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -17,10 +20,14 @@
 
 namespace quv::history {
 
-inline constexpr std::string_view kCsvHeader = "time,node,input,old,new,state,input_no";
+inline constexpr std::string_view kCsvHeader = "time,node,input,old,new,state,input_no,first_out";
 
 std::string isoTime(std::chrono::system_clock::time_point t);
 std::optional<std::chrono::system_clock::time_point> parseIsoTime(std::string_view text);
+
+// A field as RFC 4180 asks: enclosed in double quotes, its double quotes doubled, when it holds
+// a comma, a double quote or a line break; as it is otherwise.
+std::string csvField(std::string_view field);
 
 // One line of the file, with its CR LF.
 std::string csvLine(const HistoryEvent& e);

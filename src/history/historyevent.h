@@ -1,6 +1,6 @@
 #pragma once
 // One change the history keeps: what changed in a read, on which node and input, from what to
-// what, and when the read was made.
+// what, when the read was made, and whether that read made the node first-out.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -21,6 +21,7 @@ struct HistoryEvent {
     int16_t oldValue = 0;   // inputs: 1 not ready (states 10 and 12: active), 0 otherwise
     int16_t newValue = 0;
     int16_t state = 0;      // the node's display state after the read; 0 for circuit events
+    bool firstOut = false;  // the read made the node first-out (history/firstout.h)
 
     bool operator==(const HistoryEvent&) const = default;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quv::mqtt {
 
@@ -23,6 +24,7 @@ struct CellSummary {
     int16_t worstState = -1;    // the worst node display state of the newest state; -1 without nodes
     int notReady = 0;           // nodes whose display state is not 0 (ready)
     int nodeCount = 0;
+    std::vector<int16_t> firstOut;  // the newest state's first-out nodes, ascending
     std::optional<std::chrono::system_clock::time_point> lastStateAt;  // the newest state's read time
     std::chrono::steady_clock::time_point lastHeard{};                // when it (or else the status) arrived here
 

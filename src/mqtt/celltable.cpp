@@ -147,6 +147,7 @@ CellSummary CellTable::summary(const std::string& name, const Cell& c, SteadyTim
             if (stateRank(n.displayState) > stateRank(s.worstState)) s.worstState = n.displayState;
             if (n.displayState != 0) ++s.notReady;
         }
+        s.firstOut = st.firstOut;
         s.lastStateAt = st.readAt;
     }
     return s;

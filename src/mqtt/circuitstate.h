@@ -34,6 +34,9 @@ struct CircuitState {
     // The raw values of the last read that counted as changed, as the driver or the simulation
     // file delivered them: 4 header values, 6 per node, 6 of the error protocol.
     std::vector<int32_t> image;
+    // The first-out nodes (history/firstout.h): node numbers as the tiles show them, ascending;
+    // empty when none.
+    std::vector<int16_t> firstOut;
 
     bool operator==(const CircuitState&) const = default;
 };

@@ -154,6 +154,14 @@ bool MqttConnection::Private::attempt()
     accepted = sessionPresent = socketClosed = false;
     refusal.reset();
     libraryError.clear();
+    if (const std::optional<Will> will = client.willOfAttempt();
+        will && mosquitto_will_set(mosq, will->topic.c_str(), static_cast<int>(will->payload.size()), will->payload.data(),
+                                   will->qos, will->retain) != MOSQ_ERR_SUCCESS) {
+        // Only a will the library cannot hold (out of memory) fails here: connecting without it
+        // would leave the broker nothing to tell when the connection dies.
+        failed({ProblemKind::Rejected, "the last will on " + will->topic + " cannot be set up"}, false);
+        return false;
+    }
     errno = 0;
     const MqttSettings& s = setup.settings;
     const int rc = mosquitto_connect_async(mosq, s.host.c_str(), s.port, kKeepAliveSeconds);

@@ -90,6 +90,10 @@ public:
     virtual void closing(MqttConnection&) {}
     // state() changed: connected, lost, or a new cause why it cannot connect.
     virtual void stateChanged() {}
+    // Before every attempt: the last will of that connection, for a client whose will differs
+    // from one connection to the next (a Sparkplug B edge node numbers them); nullopt keeps the
+    // setup's.
+    virtual std::optional<Will> willOfAttempt() { return std::nullopt; }
 };
 
 class MqttConnection {

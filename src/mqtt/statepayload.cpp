@@ -13,7 +13,7 @@ bool sameReading(const CircuitState& a, const CircuitState& b)
                              (a.outcome == b.outcome && a.outcomeReason == b.outcomeReason);
     return sameOutcome && a.live == b.live &&
            a.notLiveReason == b.notLiveReason && a.nodes == b.nodes && a.errorProtocol == b.errorProtocol &&
-           a.errors == b.errors && a.image == b.image;
+           a.errors == b.errors && a.image == b.image && a.firstOut == b.firstOut;
 }
 
 std::string statePayload(const std::string& cell, const CircuitState& state)
@@ -46,6 +46,7 @@ std::string statePayload(const std::string& cell, const CircuitState& state)
         {"errorProtocol", protocol},
         {"errors", state.errors},
         {"image", state.image},
+        {"firstOut", state.firstOut},
     };
     // Texts come from files of the installation: a byte that is no UTF-8 is replaced rather
     // than failing the publish.

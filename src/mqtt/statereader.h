@@ -27,8 +27,9 @@ struct ReceivedState {
 // payload over the limit, not JSON, a schema other than 1 (a higher one too: a reader must not
 // guess what changed), a cell other than the topic's, a field missing or of the wrong type or
 // range, nodeCount not the number of nodes or above 32, inputs not twelve booleans, an image of
-// more than 256 values or values beyond 32 bits, a time not in the ISO form. Fields added to
-// version 1 later (labels, image) may be missing: they are then empty. Unknown fields are
+// more than 256 values or values beyond 32 bits, a time not in the ISO form, a firstOut that is
+// not node numbers of the state (1 to nodeCount) in ascending order. Fields added to version 1
+// later (labels, image, firstOut) may be missing: they are then empty. Unknown fields are
 // ignored.
 std::optional<ReceivedState> readStatePayload(std::string_view payload, std::string_view topicCell, std::string& why);
 

@@ -106,6 +106,11 @@ DriverChannelKind channelKind(const std::string& value, const fs::path& file)
 
 }  // namespace
 
+std::string settingsValue(std::string_view fileBytes, std::string_view section, std::string_view key)
+{
+    return withoutRemark(detail::profileValue(fileBytes, section, key, Codec::byName("utf-8"), false).value_or(std::string()));
+}
+
 PlatformSettings loadPlatformSettings(const std::optional<fs::path>& explicitFile)
 {
     PlatformSettings s;

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/driverchannel.h"
@@ -65,6 +66,11 @@ std::filesystem::path settingsFileLocation(const std::optional<std::filesystem::
 // cannot take (an unknown kind, a time that is no whole number of milliseconds from 1 up) fails
 // with 380 naming key and file.
 PlatformSettings loadPlatformSettings(const std::optional<std::filesystem::path>& explicitFile);
+
+// The value of key in section of a settings file's text (UTF-8) as the reader above takes its
+// own: blanks trimmed, a remark after a blank and ';' cut, a quoted value taken as quoted; empty
+// when the key is missing. For the sections of the other parts ([History], say).
+std::string settingsValue(std::string_view fileBytes, std::string_view section, std::string_view key);
 
 // The catalogue folder used when the settings name none: the installation's (share/quvdiag/lang
 // beside the code), or in a build tree the build's.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "form/form.h"
+#include "qt/painters/firstoutpainter.h"
 #include "qt/painters/glyphpainter.h"
 #include "qt/painters/tilepainter.h"
 #include "qt/rendercontext.h"
@@ -92,13 +93,15 @@ void FormRenderer::paintElement(QPainter& p, const form::Element& e, const QPoin
         const QPointF childOrigin = e.parent() ? origin + QPointF(e.Left(), e.Top()) : QPointF();
         for (const form::Element* c : e.paintOrder()) paintElement(p, *c, childOrigin, inner, own, exposed, seen);
     }
-    if (ctx.glyphs || isMarkedLegend(e)) {
-        // Over the element and its contents, within its own box; the glyphs stay as sharp on a
-        // stale tile as on a live one.
+    const bool firstOut = isFirstOutTile(e, ctx) || (!ctx.firstOutLine.isEmpty() && isFirstOutLinePanel(e));
+    if (ctx.glyphs || isMarkedLegend(e) || firstOut) {
+        // Over the element and its contents, within its own box; the glyphs and the first-out
+        // mark stay as sharp on a stale tile as on a live one.
         p.save();
         p.setClipRect(clip & at.box);
         if (isMarkedLegend(e)) paintLegendMark(p, e, at, ctx);
         if (ctx.glyphs) paintGlyphsOver(p, e, at, ctx);
+        if (firstOut) paintFirstOutOver(p, e, at, ctx);
         p.restore();
     }
     if (overhang > 0) {

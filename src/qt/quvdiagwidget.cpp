@@ -17,6 +17,8 @@
 #include "form/form.h"
 #include "form/keycodes.h"
 #include "form/tree.h"
+#include "history/firstoutobserver.h"
+#include "history/pollfeed.h"
 #include "qt/defaultlanguage.h"
 #include "qt/elementpainter.h"
 #include "qt/formrenderer.h"
@@ -107,13 +109,24 @@ QuvDiagWidget::~QuvDiagWidget()
         d->editor = nullptr;
         delete editor;
     }
-    // The control goes first, while everything its last notifications reach is still here.
+    // The control goes first, while everything its last notifications reach is still here; the
+    // feed that follows it goes before it.
     d->display->setListener(nullptr);
+    d->feed.reset();
     d->display.reset();
 }
 
 shell::QuvDiagDisplay& QuvDiagWidget::display() noexcept { return *d->display; }
 QtUiLoop& QuvDiagWidget::uiLoop() noexcept { return *d->loop; }
+history::PollFeed& QuvDiagWidget::pollFeed() noexcept { return *d->feed; }
+history::FirstOutObserver& QuvDiagWidget::firstOutObserver() noexcept { return *d->firstOut; }
+
+QList<int> QuvDiagWidget::firstOut() const
+{
+    QList<int> nodes;
+    for (const int16_t n : d->firstOutNodes) nodes << n;
+    return nodes;
+}
 
 QRect QuvDiagWidget::elementRect(const form::Element& e) const { return d->renderer->bounds(e, d->context()); }
 
@@ -170,6 +183,7 @@ void QuvDiagWidget::InitQuv(bool SimData)
     d->hostOp("InitQuv", 0, [&] { d->display->InitQuv(SimData); return 0; });
     // A first start changes no outcome class (none before, none yet), but it starts the clock.
     d->judgeLive();
+    d->guarded("QuvDiagWidget.InitQuv", [&] { d->feed->started(); });
 }
 
 int QuvDiagWidget::ResetQuv(int ResetData)
@@ -223,7 +237,17 @@ void QuvDiagWidget::ChangeNode(int iChange)
 }
 
 bool QuvDiagWidget::EditNode() { return d->hostOp("EditNode", false, [&] { return d->display->EditNode(); }); }
-void QuvDiagWidget::CloseView() { d->hostOp("CloseView", 0, [&] { d->display->CloseView(); return 0; }); }
+void QuvDiagWidget::CloseView()
+{
+    d->hostOp("CloseView", 0, [&] { d->display->CloseView(); return 0; });
+    // Back in the circuit view the control read once more: the observers hear that read.
+    d->guarded("QuvDiagWidget.CloseView", [&] { d->feed->viewClosed(); });
+}
+
+void QuvDiagWidget::acknowledgeFirstOut()
+{
+    d->guarded("QuvDiagWidget.acknowledgeFirstOut", [&] { d->firstOut->acknowledge(); });
+}
 
 // --- Size, zoom and the looks -------------------------------------------------------------------
 

@@ -25,8 +25,16 @@
 // No exception leaves the widget: the slots catch the failures the host operations pass on and
 // report them with operationFailed instead; event handlers and ticks log theirs (qWarning).
 //
+// The widget keeps the display's first-out (history/firstout.h): each start (the InitQuv slot)
+// takes the baseline, each changed read is judged, acknowledgeFirstOut() arms it again. The
+// first-out tiles carry a mark and the state view a line that names them (both drawn only;
+// painters/firstoutpainter.h). The feed of the display's polls (pollFeed) is the widget's: a
+// host subscribes its own observers of the polls there, after the first-out, and hears the
+// starts and view closings made through the slots.
+//
 // The widget's state lives behind a private implementation (quvdiagwidget_p.h), so that the
 // class keeps its layout in the shared library whatever the widget keeps.
+#include <QList>
 #include <QWidget>
 #include <memory>
 
@@ -34,6 +42,10 @@
 
 namespace quv::form {
 class Element;
+}
+namespace quv::history {
+class FirstOutObserver;
+class PollFeed;
 }
 
 namespace quv::qt {
@@ -60,6 +72,8 @@ class QuvDiagWidget : public QWidget {
     // Whether the picture is live, and why not (in the control's language; empty while live).
     Q_PROPERTY(bool live READ isLive NOTIFY liveChanged)
     Q_PROPERTY(QString notLiveReason READ notLiveReason NOTIFY liveChanged)
+    // The first-out nodes, ascending (node numbers as the tiles show them); empty when none.
+    Q_PROPERTY(QList<int> firstOut READ firstOut NOTIFY firstOutChanged)
 
 public:
     explicit QuvDiagWidget(QWidget* parent = nullptr);
@@ -70,6 +84,14 @@ public:
     // The control inside; tools and tests reach the model through it.
     shell::QuvDiagDisplay& display() noexcept;
     QtUiLoop& uiLoop() noexcept;
+    // The moments of the display's polls: the InitQuv and CloseView slots tell it theirs. A
+    // host's observers subscribe here; a tool that starts or closes views through display()
+    // tells the feed itself.
+    history::PollFeed& pollFeed() noexcept;
+    // The first-out the widget draws, for a host's observers that follow it (the history, a
+    // publisher) and for tools; acknowledging it here is acknowledging it in the widget.
+    history::FirstOutObserver& firstOutObserver() noexcept;
+    QList<int> firstOut() const;
 
     bool GraphState() const noexcept;
     void setGraphState(bool v);
@@ -138,6 +160,8 @@ public Q_SLOTS:
     void ChangeNode(int iChange);
     bool EditNode();
     void CloseView();
+    // The operator acknowledged the first-out: the mark goes, and the next drop counts anew.
+    void acknowledgeFirstOut();
 
     int pollOutcome() const noexcept;
     bool isLive() const noexcept;
@@ -171,6 +195,8 @@ Q_SIGNALS:
     // widget judges after every poll and four times a second, so a picture whose polls stopped
     // coming is told too.
     void liveChanged(bool live, const QString& reason);
+    // The first-out nodes changed (a read fixed or cleared them, an acknowledge, a start).
+    void firstOutChanged(const QList<int>& nodes);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -1,5 +1,6 @@
 #include "qt/quvdiagwidget_p.h"
 
+#include <QDateTime>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <algorithm>
@@ -7,14 +8,18 @@
 
 #include "control/displayform.h"
 #include "control/displaylistener.h"
+#include "control/viewtype.h"
 #include "elements/quvdiagnode.h"
 #include "form/form.h"
 #include "form/grid.h"
 #include "form/properties.h"
 #include "form/tree.h"
+#include "history/firstoutobserver.h"
+#include "history/pollfeed.h"
 #include "qt/elementpainter.h"
 #include "qt/formrenderer.h"
 #include "qt/iconcache.h"
+#include "qt/painters/firstoutpainter.h"
 #include "qt/qtuiloop.h"
 #include "qt/rendercontext.h"
 #include "qt/viewstate.h"
@@ -51,6 +56,11 @@ QuvDiagWidget::Private::Private(QuvDiagWidget* owner, shell::DisplayServices ser
       icons(std::make_unique<IconCache>()),
       views(std::make_unique<ViewState>())
 {
+    feed = std::make_unique<history::PollFeed>(*display);
+    firstOut = std::make_unique<history::FirstOutObserver>();
+    // First, so that the host's observers of the same feed see the set of the read they hear.
+    feed->subscribe(*firstOut);
+    firstOut->changed.connect([this](const history::FirstOut&) { firstOutChanged(); });
 }
 
 QuvDiagWidget::Private::~Private() = default;
@@ -63,6 +73,8 @@ RenderContext QuvDiagWidget::Private::context() const
     ctx.focused = model().focused();
     ctx.glyphs = glyphs;
     ctx.staleTiles = staleLook && stale;
+    ctx.firstOut = &firstOutNodes;
+    if (display->iViewType() == control::kViewState) ctx.firstOutLine = firstOutLine;
     return ctx;
 }
 
@@ -104,7 +116,63 @@ void QuvDiagWidget::Private::judgeProperties()
     tell(told.iColNr, int{c.iColNr()}, [&](int v) { Q_EMIT q->iColNrChanged(v); });
     tell(told.iVScale, int{c.iVScale()}, [&](int v) { Q_EMIT q->iVScaleChanged(v); });
     tell(told.iHScale, int{c.iHScale()}, [&](int v) { Q_EMIT q->iHScaleChanged(v); });
-    tell(told.iViewType, int{c.iViewType()}, [&](int v) { Q_EMIT q->iViewTypeChanged(v); });
+    tell(told.iViewType, int{c.iViewType()}, [&](int v) {
+        // The first-out line belongs to the state view.
+        repaintFirstOutLine();
+        Q_EMIT q->iViewTypeChanged(v);
+    });
+}
+
+// --- The first-out ----------------------------------------------------------------------------
+
+QString QuvDiagWidget::Private::firstOutText() const
+{
+    if (firstOutNodes.empty()) return {};
+    QStringList numbers;
+    for (const int16_t n : firstOutNodes) numbers << QString::number(n);
+    const std::string list = numbers.join(QStringLiteral(", ")).toStdString();
+    const auto at = firstOut->firstOut().fixedAt();
+    const std::string time =
+        at ? QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(at->time_since_epoch()).count())
+                 .toString(QStringLiteral("HH:mm:ss"))
+                 .toStdString()
+           : std::string();
+    try {
+        std::string text = display->QuvGetDBString((firstOutNodes.size() == 1 ? "QuvDiagFirstOutNode|" : "QuvDiagFirstOutNodes|") + list);
+        if (!time.empty()) text += " " + display->QuvGetDBString("QuvDiagFirstOutAt|" + time);
+        return QString::fromStdString(text);
+    } catch (...) {
+        // Without texts the line still names the nodes.
+        return QString::fromStdString("First out: " + list + (time.empty() ? "" : " at " + time));
+    }
+}
+
+void QuvDiagWidget::Private::firstOutChanged()
+{
+    guarded("QuvDiagWidget.firstOutChanged", [&] {
+        std::vector<int16_t> now = firstOut->nodes();
+        const RenderContext ctx = context();
+        auto& tiles = display->form().QuvDiagNode;
+        for (const std::vector<int16_t>* nodes : {&firstOutNodes, &now})
+            for (const int16_t n : *nodes)
+                if (tiles.Exists(n)) invalidate(renderer->bounds(tiles(n), ctx));
+        firstOutNodes = std::move(now);
+        firstOutLine = firstOutText();
+        repaintFirstOutLine();
+        QList<int> nodes;
+        for (const int16_t n : firstOutNodes) nodes << n;
+        Q_EMIT q->firstOutChanged(nodes);
+    });
+}
+
+void QuvDiagWidget::Private::repaintFirstOutLine()
+{
+    guarded("QuvDiagWidget.repaintFirstOutLine", [&] {
+        const auto& panel = display->form().Picture2;
+        if (!panel.isShown()) return;
+        const RenderContext ctx = context();
+        invalidate(firstOutLineRect(panel, renderer->placement(panel, ctx), ctx) & renderer->bounds(panel, ctx));
+    });
 }
 
 // --- Repainting -------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "qt/quvdiagwidget.h"
 #include "support/failure.h"
@@ -21,6 +22,10 @@ class QTimer;
 
 namespace quv::control {
 class DisplayListener;
+}
+namespace quv::history {
+class FirstOutObserver;
+class PollFeed;
 }
 namespace quv::form {
 class Form;
@@ -59,6 +64,13 @@ public:
     void repaintChangedGlyphs();
     // Every node tile in sight: what the stale look changes.
     void repaintTiles();
+    // The first-out changed: the tiles whose mark comes or goes and the state view's line are
+    // repainted, and the host is told.
+    void firstOutChanged();
+    // Where the state view's first-out line is drawn (in sight or not).
+    void repaintFirstOutLine();
+    // The state view's line for the first-out now, in the control's language; empty for none.
+    QString firstOutText() const;
     void flush();
 
     // --- The in-place editor of a tree entry ----------------------------------------------------
@@ -101,6 +113,13 @@ public:
     std::unique_ptr<QtUiLoop> loop;
     std::unique_ptr<shell::QuvDiagDisplay> display;
     std::unique_ptr<control::DisplayListener> listener;
+    // The moments of the display's polls, for the widget's first-out and the host's observers;
+    // it goes before the display.
+    std::unique_ptr<history::PollFeed> feed;
+    std::unique_ptr<history::FirstOutObserver> firstOut;
+    // The first-out as drawn: its nodes and the state view's line.
+    std::vector<int16_t> firstOutNodes;
+    QString firstOutLine;
     std::unique_ptr<PainterRegistry> painters;
     std::unique_ptr<FormRenderer> renderer;
     std::unique_ptr<IconCache> icons;

@@ -8,6 +8,9 @@
 #include <QRect>
 #include <QRectF>
 #include <QStyle>
+#include <QString>
+#include <cstdint>
+#include <vector>
 
 #include "form/color.h"
 
@@ -58,6 +61,11 @@ public:
     // not live. The renderer sets stale while it paints a tile and its parts (tilepainter.h).
     bool staleTiles = false;
     bool stale = false;
+    // The first-out nodes, ascending, whose tiles carry the first-out mark, and the state view's
+    // line that names them (empty while none is drawn: no first-out, or another view is open);
+    // firstoutpainter.h.
+    const std::vector<int16_t>* firstOut = nullptr;
+    QString firstOutLine;
 
 private:
     double zoom_;

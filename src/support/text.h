@@ -28,4 +28,11 @@ std::string_view trimBlanks(std::string_view s) noexcept;
 std::size_t utf8Length(std::string_view s) noexcept;
 std::string utf8Left(std::string_view s, std::size_t n);
 
+// Whether s is well-formed UTF-8: no stray continuation bytes, cut sequences, overlong forms,
+// surrogates or code points above U+10FFFF.
+bool isUtf8(std::string_view s) noexcept;
+// s with each byte that is not part of a well-formed sequence replaced by U+FFFD: texts from
+// files of the installation go out in protocols that require UTF-8.
+std::string utf8Repaired(std::string_view s);
+
 }  // namespace quv

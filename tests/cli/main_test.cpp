@@ -67,7 +67,8 @@ std::string usageText() { return cli({"--help"}).out; }
 TEST(CliMain, HelpPrintsTheUsageAndSucceeds)
 {
     const std::string usage = usageText();
-    EXPECT_TRUE(usage.starts_with("usage: quvdiag-cli [--config FILE] [--lang L] COMMAND [ARGS]\ncommands:\n")) << usage;
+    // help2man reads the synopsis from the lines that start with "Usage:".
+    EXPECT_TRUE(usage.starts_with("Usage: quvdiag-cli [OPTION]... COMMAND [ARGS]...\n  or:  quvdiag-cli --help | --version\n")) << usage;
     for (const char* command : {"text", "ini-get", "ini-set", "platform", "poll", "eval", "script"})
         EXPECT_NE(usage.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}, {"text", "--help"},
@@ -90,8 +91,12 @@ TEST(CliMain, WrongUsageExitsWith2AndTheUsageOnStandardError)
         {"no command", {}, ""},
         {"only options", {"--config", kConf, "--lang", "en"}, ""},
         {"unknown command", {"frobnicate", "x"}, "quvdiag-cli: unknown command 'frobnicate'\n"},
-        {"an option without its value is no option", {"text", "QuvDiagNodeReady", "--lang"}, "quvdiag-cli: text takes one KEY\n"},
-        {"a value-less --config at the end", {"--config"}, "quvdiag-cli: unknown command '--config'\n"},
+        {"an option without its value", {"text", "QuvDiagNodeReady", "--lang"}, "quvdiag-cli: --lang needs a language\n"},
+        {"a value-less --config at the end", {"--config"}, "quvdiag-cli: --config needs a FILE\n"},
+        {"an unknown option before the command", {"--bogus", "text", "QuvDiagNodeReady"}, "quvdiag-cli: unknown option '--bogus'\n"},
+        {"a short unknown option", {"-x", "text", "QuvDiagNodeReady"}, "quvdiag-cli: unknown option '-x'\n"},
+        {"an unknown option of a command, joined to a value", {"--config", kConf, "poll", "--fast=1"},
+         "quvdiag-cli: poll takes [--sim] [--count N], not '--fast'\n"},
         {"a command without its arguments", {"--config", kConf, "text"}, "quvdiag-cli: text takes one KEY\n"},
         {"too many arguments", {"--config", kConf, "ini-get", "a.ini", "S"}, "quvdiag-cli: ini-get takes FILE SECTION KEY\n"},
         {"an unknown option of a command", {"--config", kConf, "poll", "--fast"}, "quvdiag-cli: poll takes [--sim] [--count N], not '--fast'\n"},
@@ -225,6 +230,45 @@ TEST(CliMain, OptionsAreTakenBeforeAndAfterTheCommand)
     EXPECT_EQ(de.out, "Bereit\n");
     // The last value of an option given twice counts.
     EXPECT_EQ(cli({"--config", kConf, "--lang", "de", "--lang", "en", "text", "QuvDiagNodeReady"}).out, "Ready\n");
+}
+
+// The conventions of a command line: --version, an option's value joined with '=' or following
+// it, before or after the command, '--' ending the options; the exit codes stay 0, 1 and 2.
+TEST(CliMain, OptionsFollowTheConventions)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int rc;
+        std::string out;  // standard output, exactly
+    };
+    const std::string ready = "Ready\n";
+    const Case cases[] = {
+        {"--version", {"--version"}, 0, "quvdiag-cli " QUVDIAG_PROJECT_VERSION "\n"},
+        {"--version after a command", {"text", "QuvDiagNodeReady", "--version"}, 0, "quvdiag-cli " QUVDIAG_PROJECT_VERSION "\n"},
+        {"--config=FILE", {"--config=" + kConf, "--lang=en", "text", "QuvDiagNodeReady"}, 0, ready},
+        {"--config FILE after the command", {"text", "QuvDiagNodeReady", "--lang", "en", "--config", kConf}, 0, ready},
+        {"=-forms after the command", {"text", "QuvDiagNodeReady", "--lang=en", "--config=" + kConf}, 0, ready},
+        {"a command's option joined to its value", {"--config", kConf, "describe", "x", "--errprot=0,0,0,0,0,0,0"}, 0, {}},
+        {"after -- every word as it is", {"--config", kConf, "--lang", "en", "text", "--", "--lang"}, 0, "--lang\n"},
+        {"a missing settings file", {"--config=/no/such.conf", "text", "QuvDiagNodeReady"}, 1, {}},
+        {"an unknown option", {"--bogus"}, 2, {}},
+    };
+    for (const auto& c : cases) {
+        const Finished r = cli(c.args);
+        EXPECT_EQ(r.rc, c.rc) << c.what << "\n" << r.err;
+        if (!c.out.empty()) {
+            EXPECT_EQ(r.out, c.out) << c.what;
+        }
+        if (c.rc == 0) {
+            EXPECT_THAT(r.err, IsEmpty()) << c.what;
+        }
+        if (c.rc == 2) {
+            EXPECT_THAT(r.err, ::testing::HasSubstr("\nUsage: quvdiag-cli ")) << c.what;
+        }
+    }
+    // A command's joined option means what the separate one means.
+    EXPECT_EQ(cli({"--config", kConf, "poll", "--sim", "--count=2"}).out, cli({"--config", kConf, "poll", "--sim", "--count", "2"}).out);
 }
 
 }  // namespace

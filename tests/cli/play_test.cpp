@@ -234,7 +234,7 @@ TEST_F(RecordTest, TheHistoryFileListsEveryDropOfABouncingInput)
 
     std::ifstream in(historyFile, std::ios::binary);
     const std::string csv((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_TRUE(csv.starts_with("time,node,input,old,new,state,input_no\r\n")) << csv;
+    EXPECT_TRUE(csv.starts_with("time,node,input,old,new,state,input_no,first_out\r\n")) << csv;
     const auto events = history::parseCsv(csv);
     ASSERT_EQ(events.size(), 4u) << csv;
     const int16_t eStop = 7;
@@ -247,6 +247,8 @@ TEST_F(RecordTest, TheHistoryFileListsEveryDropOfABouncingInput)
     }
     EXPECT_EQ(events[0].state, kNodeNotReady);
     EXPECT_EQ(events[1].state, kNodeReady);
+    // Each drop follows a read with every node ready: each is first-out; the returns are not.
+    for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].firstOut, i % 2 == 0) << i;
     using std::chrono::milliseconds;
     EXPECT_EQ(std::chrono::duration_cast<milliseconds>(events[1].at - events[0].at), milliseconds(200));
     EXPECT_EQ(std::chrono::duration_cast<milliseconds>(events[3].at - events[2].at), milliseconds(600));

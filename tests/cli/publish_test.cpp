@@ -1,6 +1,10 @@
 // publish against a broker of the test's own on 127.0.0.1 (skipped without mosquitto).
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include "cli_fixture.h"
 #include "common/quvtest.h"
 #include "common/broker.h"
@@ -46,47 +50,68 @@ TEST_F(PublishTest, PublishesTheReadCircuitAndEndsOffline)
     EXPECT_EQ(j["errorProtocol"].size(), 7u);
     EXPECT_EQ(j["live"], true);
     EXPECT_TRUE(j["outcome"]["name"] == "read-changed" || j["outcome"]["name"] == "read-unchanged");
+    EXPECT_EQ(j["firstOut"], nlohmann::json::array()) << "the first read is the baseline";
     EXPECT_TRUE(live.waitFor("quvdiag/clitest/status", "offline"));
 }
 
-// watch prints the plant each time it changes: first nothing known, then the cell that publishes.
-TEST_F(PublishTest, WatchPrintsALinePerChangeOfThePlant)
+#ifdef QUVDIAG_WITH_SPARKPLUG
+// With --sparkplug the same reads also make the cell a Sparkplug B edge node: born once (the reads
+// after the first are unchanged), and its NDEATH when the tool ends.
+TEST_F(PublishTest, WithSparkplugTheCellIsAlsoAnEdgeNodeOfItsGroup)
 {
-    mqtt::MqttSettings settings;
-    settings.port = port;
-    settings.cell = "cellW";
-    settings.clientId = "quvdiag-test-cellW";
-    mqtt::StatePublisher publisher(settings);
-    mqtt::CircuitState s;
-    s.readAt = std::chrono::system_clock::time_point(std::chrono::milliseconds(1798246923045));
-    s.outcome = PollOutcomeClass::ReadChanged;
-    s.live = true;
-    mqtt::NodeState n;
-    n.number = 1;
-    n.typeName = "PWR";
-    n.displayState = 2;
-    s.nodes = {n};
-    publisher.publish(s);
-    ASSERT_TRUE(publisher.settle(std::chrono::milliseconds(4000)));
-
-    const auto r = run(cli::cmdWatch, {"--for", "1.5"});
+    configurationFile();
+    inst.writeFile(kSimFile, simulationText({"0,255,1,255,255,15", "1,255,1,247,255,10"}));
+    std::ofstream(inst.root() / "quvdiag.conf", std::ios::app) << "[Sparkplug]\nGroupId=plant1\n";
+    TestSubscriber live(port, "spBv1.0/#");
+    ASSERT_TRUE(live.waitSubscribed());
+    const auto r = run(cli::cmdPublish, {"--sim", "--for", "0.3", "--sparkplug"});
     EXPECT_EQ(r.rc, 0);
-    ASSERT_GE(r.lines.size(), 2u);
-    for (std::size_t i = 1; i < r.lines.size(); ++i) EXPECT_NE(r.lines[i], r.lines[i - 1]);
-    const auto first = nlohmann::json::parse(r.lines.front());
-    EXPECT_EQ(first["connected"], false);
-    EXPECT_TRUE(first["cells"].empty());
-    const auto last = nlohmann::json::parse(r.lines.back());
-    EXPECT_EQ(last["connected"], true);
-    ASSERT_EQ(last["cells"].size(), 1u);
-    const auto& c = last["cells"][0];
-    EXPECT_EQ(c["cell"], "cellW");
-    EXPECT_EQ(c["presence"], "online");
-    EXPECT_EQ(c["live"], true);
-    EXPECT_EQ(c["worstState"], 2);
-    EXPECT_EQ(c["notReady"], 1);
-    EXPECT_EQ(c["nodeCount"], 1);
-    EXPECT_EQ(c["lastStateAt"], "2026-12-26T01:02:03.045Z");
+    ASSERT_EQ(r.lines.size(), 1u);
+    const auto summary = nlohmann::json::parse(r.lines[0]);
+    EXPECT_EQ(summary["sent"], 1);
+    EXPECT_EQ(summary["settled"], true);
+    EXPECT_EQ(summary["sparkplug"], nlohmann::json::parse(R"({"sent":2,"births":1,"bdSeq":0,"connected":true,"settled":true})"));
+
+    ASSERT_TRUE(live.waitFor("spBv1.0/plant1/NDEATH/clitest"));
+    std::vector<std::string> topics;
+    for (const auto& m : live.heard()) topics.push_back(m.topic);
+    EXPECT_EQ(topics, (std::vector<std::string>{"spBv1.0/plant1/NBIRTH/clitest", "spBv1.0/plant1/DBIRTH/clitest/circuit",
+                                                "spBv1.0/plant1/NDEATH/clitest"}));
+}
+
+TEST_F(PublishTest, SparkplugWithoutItsGroupEndsBeforeAnythingStarts)
+{
+    configurationFile();
+    inst.writeFile(kSimFile, simulationText({"0,255,1,255,255,15"}));
+    EXPECT_TRUE(failsWith([&] { run(cli::cmdPublish, {"--sim", "--for", "0.3", "--sparkplug"}); }, errInvalidProperty,
+                          ::testing::HasSubstr("GroupId= (required for Sparkplug B")));
+}
+#endif
+
+// The state sent carries the first-out of its reads, by the rule over every input: node 2's
+// emergency stop opens once the start's state is out.
+TEST_F(PublishTest, SendsTheFirstOutOfItsReads)
+{
+    configurationFile();
+    inst.writeFile(kSimFile, simulationText({"0,255,255,255,255,1", "1,255,255,255,255,1"}));
+    TestSubscriber live(port);
+    ASSERT_TRUE(live.connected());
+    const auto sim = inst.native(kSimFile);
+    std::thread drop([&] {
+        if (!live.waitFor("quvdiag/clitest/state", {}, std::chrono::milliseconds(10000))) return;
+        // Replaced whole, as play does: a read never meets half a file.
+        std::ofstream(sim.string() + ".new", std::ios::binary) << simulationText({"0,255,255,255,255,1", "1,253,255,253,253,1"});
+        std::filesystem::rename(sim.string() + ".new", sim);
+    });
+    const auto r = run(cli::cmdPublish, {"--sim", "--for", "3"});
+    drop.join();
+    EXPECT_EQ(r.rc, 0);
+    std::vector<nlohmann::json> firstOuts;
+    for (const auto& m : live.heard())
+        if (m.topic == "quvdiag/clitest/state") firstOuts.push_back(nlohmann::json::parse(m.payload)["firstOut"]);
+    ASSERT_GE(firstOuts.size(), 2u);
+    EXPECT_EQ(firstOuts.front(), nlohmann::json::array());
+    EXPECT_EQ(firstOuts.back(), nlohmann::json::array({2}));
 }
 
 // A broker that refuses the login: publish says why on standard error while it runs (a
@@ -117,14 +142,6 @@ TEST_F(PublishRefusedTest, SaysWhyItCannotConnectWhileItRuns)
     EXPECT_NE(at, std::string::npos) << said;
     EXPECT_EQ(said.find(why, at + 1), std::string::npos) << "told twice: " << said;
     EXPECT_NE(said.find("did not take the newest state"), std::string::npos) << said;
-}
-
-TEST_F(CliTest, WatchWrongUsage)
-{
-    for (const cli::Args& args : {cli::Args{"--for", "-1"}, cli::Args{"--for"}, cli::Args{"cellA"}}) {
-        SCOPED_TRACE(args.back());
-        EXPECT_THROW(run(cli::cmdWatch, args), cli::UsageError);
-    }
 }
 
 TEST_F(CliTest, PublishWrongUsage)

@@ -111,7 +111,7 @@ TEST_F(Script, StartsTicksAndDumpsASimulatedCircuit)
               R"j("OkColor":0,"ErrColor":0,"NRColor":0,"RobGroupColor":0,"IconPath":"","bShowHideState":false,)j"
               R"j("cNodeIniData":[],"iRobNr":1,"iConfNode":0,)j"
               R"j("pollOutcome":{"class":1,"name":"read-unchanged","result":5,"failureNumber":0,"protocolCode":0,)j"
-              R"j("subject":"","reason":"read, unchanged"},"live":true,"notLive":0,"notLiveText":""})j");
+              R"j("subject":"","reason":"read, unchanged"},"live":true,"notLive":0,"notLiveText":"","firstOut":[]})j");
     EXPECT_EQ(r.lines[7], std::string(R"j({"cErrColl":[)j") + kConfMissingEntry + "," + kIconEntries + "]}");
 
     const std::string& all = r.lines[8];
@@ -154,7 +154,7 @@ TEST_F(Script, ModelShowsTheConfigurationState)
                             R"j({"ICON":"PWR","LABEL1":"Power","LABEL2":"PWR","NOTE":"","HIDE":")j" + hideMissing +
                             R"j(","VISSTATE":"AN"}],"iRobNr":1,"iConfNode":3,)j"
                             R"j("pollOutcome":{"class":0,"name":"not-started","result":-1,"failureNumber":0,"protocolCode":0,)j"
-                            R"j("subject":"","reason":"not started"},"live":true,"notLive":0,"notLiveText":""})j"))
+                            R"j("subject":"","reason":"not started"},"live":true,"notLive":0,"notLiveText":"","firstOut":[]})j"))
         << m;
     // The "keys" language drops the node number of a configuration report.
     EXPECT_EQ(r.lines[7], std::string(R"j({"cErrColl":["QuvConfNodeERR QuvInternalERR4",)j") + kIconEntries +

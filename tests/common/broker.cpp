@@ -1,9 +1,7 @@
 #include "common/broker.h"
 
-#include <fcntl.h>
 #include <mosquitto.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +12,6 @@
 #include "common/child_process.h"
 #include "common/fault_file.h"
 #include "common/loopback.h"
-
-extern char** environ;
 
 namespace quv::test {
 namespace fs = std::filesystem;
@@ -155,17 +151,7 @@ bool TestBroker::startOnce(bool& portTaken)
     writeConfiguration();
     const fs::path log = folder_.path() / "broker.log";
     const std::string config = (folder_.path() / "mosquitto.conf").string();
-    std::vector<std::string> args = {program.string(), "-c", config};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&pid_, program.c_str(), &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&files);
+    pid_ = spawnServer({program.string(), "-c", config}, log);
     if (pid_ < 0) {
         why_ = "mosquitto did not start";
         return false;
@@ -191,13 +177,7 @@ bool TestBroker::startOnce(bool& portTaken)
 
 void TestBroker::stop()
 {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 2000ms)) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-    }
+    stopServer(pid_, SIGTERM, 2000ms);
     pid_ = -1;
 }
 
@@ -225,7 +205,7 @@ bool BrokerFixture::startBroker(BrokerOptions options)
     return started;
 }
 
-TestSubscriber::TestSubscriber(int port)
+TestSubscriber::TestSubscriber(int port, std::string pattern) : pattern_(std::move(pattern))
 {
     mosquitto_lib_init();
     mosq_ = mosquitto_new(nullptr, true, this);
@@ -234,10 +214,13 @@ TestSubscriber::TestSubscriber(int port)
         auto* s = static_cast<TestSubscriber*>(self);
         std::lock_guard lock(s->mutex_);
         s->heard_.push_back({m->topic, std::string(static_cast<const char*>(m->payload), static_cast<std::size_t>(m->payloadlen)),
-                             m->retain});
+                             m->retain, m->qos});
     });
-    mosquitto_connect_callback_set(mosq_, [](mosquitto* m, void*, int rc) {
-        if (rc == 0) mosquitto_subscribe(m, nullptr, "quvdiag/#", 1);
+    mosquitto_connect_callback_set(mosq_, [](mosquitto* m, void* self, int rc) {
+        if (rc == 0) mosquitto_subscribe(m, nullptr, static_cast<TestSubscriber*>(self)->pattern_.c_str(), 1);
+    });
+    mosquitto_subscribe_callback_set(mosq_, [](mosquitto*, void* self, int, int, const int*) {
+        static_cast<TestSubscriber*>(self)->subscribed_ = true;
     });
     connected_ = mosquitto_connect(mosq_, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS && mosquitto_loop_start(mosq_) == MOSQ_ERR_SUCCESS;
 }
@@ -248,6 +231,11 @@ TestSubscriber::~TestSubscriber()
     mosquitto_disconnect(mosq_);
     mosquitto_loop_stop(mosq_, true);
     mosquitto_destroy(mosq_);
+}
+
+bool TestSubscriber::waitSubscribed(std::chrono::milliseconds limit) const
+{
+    return connected_ && eventually([&] { return subscribed_.load(); }, limit);
 }
 
 std::vector<HeardMessage> TestSubscriber::heard() const

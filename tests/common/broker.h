@@ -9,6 +9,7 @@
 // waits for it to be free again.
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -96,17 +97,21 @@ struct HeardMessage {
     std::string topic;
     std::string payload;
     bool retained = false;
+    int qos = 0;  // as delivered: the lower of the publisher's and the subscription's (1)
 };
 
 class TestSubscriber {
 public:
-    // Connects to 127.0.0.1:port and subscribes to quvdiag/#.
-    explicit TestSubscriber(int port);
+    // Connects to 127.0.0.1:port and subscribes to pattern at QoS 1.
+    explicit TestSubscriber(int port, std::string pattern = "quvdiag/#");
     ~TestSubscriber();
     TestSubscriber(const TestSubscriber&) = delete;
     TestSubscriber& operator=(const TestSubscriber&) = delete;
 
     bool connected() const noexcept { return connected_; }
+    // Whether the broker acknowledged the subscription within limit: from then on nothing that
+    // is not retained is missed.
+    bool waitSubscribed(std::chrono::milliseconds limit = std::chrono::milliseconds(4000)) const;
     std::vector<HeardMessage> heard() const;
     // The newest message on topic with payload (any payload when empty), waited for up to limit.
     bool waitFor(const std::string& topic, const std::string& payload = {},
@@ -114,7 +119,9 @@ public:
 
 private:
     mosquitto* mosq_ = nullptr;
+    std::string pattern_;
     bool connected_ = false;
+    std::atomic<bool> subscribed_{false};
     mutable std::mutex mutex_;
     std::vector<HeardMessage> heard_;
 };

@@ -138,4 +138,34 @@ std::optional<int> ChildProcess::terminate(std::chrono::milliseconds limit)
     return exitStatus(std::chrono::seconds(10));
 }
 
+pid_t spawnServer(const std::vector<std::string>& argv, const std::filesystem::path& log)
+{
+    std::vector<std::string> args = argv;
+    std::vector<char*> a;
+    for (auto& s : args) a.push_back(s.data());
+    a.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, a[0], &files, nullptr, a.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
+void stopServer(pid_t pid, int signal, std::chrono::milliseconds limit)
+{
+    if (pid <= 0) return;
+    ::kill(pid, signal);
+    int status = 0;
+    for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+}
+
 }  // namespace quv::test

@@ -3,6 +3,7 @@
 // read through a pipe, its standard input (when asked for) is written through another, and it is
 // taken down with SIGTERM at the end (SIGKILL when it does not go). Every wait is bounded.
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -42,5 +43,12 @@ private:
     std::size_t lineStart_ = 0;
     std::optional<int> status_;
 };
+
+// A server program a test starts in the background (a broker, a database): its standard output
+// and error go to log (made anew), its standard input is /dev/null. Its pid; -1 when it did not
+// start.
+pid_t spawnServer(const std::vector<std::string>& argv, const std::filesystem::path& log);
+// Stops it: signal, then SIGKILL when it has not ended after limit; either way it is reaped.
+void stopServer(pid_t pid, int signal, std::chrono::milliseconds limit);
 
 }  // namespace quv::test

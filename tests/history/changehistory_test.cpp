@@ -108,5 +108,62 @@ TEST(ChangeHistory, LiveChangesAreCircuitEvents)
     EXPECT_EQ(heard[1].newValue, 1);
 }
 
+// A view over the ring learns from each change what was appended and what dropped, and numbers
+// the events it shows by added(): told once per read, however many events the read added.
+TEST(ChangeHistory, ListenersHearWhatEachChangeAppendedAndDropped)
+{
+    ChangeHistory h(3);
+    std::vector<HistoryChange> heard;
+    const HistoryListening listening = h.listen([&](const HistoryChange& c) { heard.push_back(c); });
+    h.addRead(image(2, 0ms));
+    EXPECT_TRUE(heard.empty()) << "a baseline adds nothing and tells nothing";
+
+    // Two inputs at once: one change; then the ring of three wraps by one, then by two.
+    h.addRead(with(with(image(2, 200ms), 1, 1, true, 1), 2, 1, true, 1));
+    h.addRead(with(with(image(2, 400ms), 1, 1, true, 1), 2, 1, false, 0));
+    h.addRead(with(with(image(2, 600ms), 1, 1, false, 0), 2, 1, true, 1));
+    h.addLive(false, t0 + 800ms);
+    struct Told {
+        std::size_t appended, dropped;
+    };
+    const Told expected[] = {{2, 0}, {1, 0}, {2, 2}, {1, 1}};
+    ASSERT_EQ(heard.size(), std::size(expected));
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heard[i].appended, expected[i].appended);
+        EXPECT_EQ(heard[i].dropped, expected[i].dropped);
+        EXPECT_FALSE(heard[i].replaced);
+    }
+    EXPECT_EQ(h.added(), 6u);
+    ASSERT_EQ(h.events().size(), 3u);
+    // The oldest kept is number added() - 3: the fourth event taken, node 1 ready again.
+    EXPECT_EQ(h.events().front(), (HistoryEvent{t0 + 600ms, 1, 1, "input 1", 1, 0, 0}));
+
+    // Adopted events go before the kept ones: the whole ring is new to a view, and the numbers
+    // go on rising.
+    heard.clear();
+    h.adopt({{t0 - 1s, 1, 2, "x", 0, 1, 1}});
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(heard[0].replaced);
+    EXPECT_GE(h.added(), 6u);
+    EXPECT_GE(h.added(), h.events().size());
+}
+
+TEST(ChangeHistory, AListeningMayOutliveItsHistoryAndEndsWhenItGoes)
+{
+    int heard = 0;
+    HistoryListening kept;
+    {
+        ChangeHistory h;
+        HistoryListening ended = h.listen([&](const HistoryChange&) { ++heard; });
+        kept = h.listen([&](const HistoryChange&) { ++heard; });
+        ended.disconnect();
+        h.addLive(false, t0);
+        EXPECT_EQ(heard, 1) << "a disconnected listener hears nothing";
+    }
+    kept.disconnect();  // its history is gone: nothing to disconnect from, and no harm done
+    EXPECT_EQ(heard, 1);
+}
+
 }  // namespace
 }  // namespace quv::history

@@ -56,10 +56,40 @@ TEST(HistoryCsv, LinesAreQuotedAsRfc4180AndReadBackEqual)
     for (const auto& c : cases) {
         const HistoryEvent e{t0, 4, 7, c.text, 0, 1, 1};
         const std::string line = csvLine(e);
-        EXPECT_EQ(line, "2026-12-26T09:12:03.250Z,4," + c.field + ",0,1,1,7\r\n");
+        EXPECT_EQ(line, "2026-12-26T09:12:03.250Z,4," + c.field + ",0,1,1,7,0\r\n");
         const auto back = parseCsv(std::string(kCsvHeader) + "\r\n" + line);
         ASSERT_EQ(back.size(), 1u) << c.text;
         EXPECT_EQ(back[0], e) << c.text;
+    }
+}
+
+// first_out is the last column, added later: a line of a file written before it has seven
+// fields and reads as an event without the flag; the flag is 0 or 1, anything else is no event.
+TEST(HistoryCsv, TheFirstOutColumnIsLastAndOlderLinesWithoutItAreRead)
+{
+    EXPECT_EQ(csvLine({t0, 4, 7, "Door B", 0, 1, 1, true}), "2026-12-26T09:12:03.250Z,4,Door B,0,1,1,7,1\r\n");
+    struct Case {
+        const char* line;
+        int events;  // how many it is
+        bool firstOut;
+    };
+    const Case cases[] = {
+        {"2026-12-26T09:12:03.250Z,4,Door B,0,1,1,7", 1, false},
+        {"2026-12-26T09:12:03.250Z,4,Door B,0,1,1,7,0", 1, false},
+        {"2026-12-26T09:12:03.250Z,4,Door B,0,1,1,7,1", 1, true},
+        {"2026-12-26T09:12:03.250Z,4,\"Door, B\",0,1,1,7", 1, false},
+        {"2026-12-26T09:12:03.250Z,4,Door B,0,1,1,7,2", 0, false},
+        {"2026-12-26T09:12:03.250Z,4,Door B,0,1,1,7,yes", 0, false},
+        {"2026-12-26T09:12:03.250Z,4,Door B,0,1,1,7,", 0, false},
+        {"2026-12-26T09:12:03.250Z,4,Door B,0,1,1,7,1,1", 0, false},
+    };
+    for (const Case& c : cases) {
+        const auto events = parseCsv(std::string("time,node,input,old,new,state,input_no\r\n") + c.line + "\r\n");
+        ASSERT_EQ(events.size(), static_cast<std::size_t>(c.events)) << c.line;
+        if (c.events == 0) continue;
+        EXPECT_EQ(events[0].firstOut, c.firstOut) << c.line;
+        EXPECT_EQ(events[0].node, 4) << c.line;
+        EXPECT_EQ(events[0].input, 7) << c.line;
     }
 }
 
@@ -109,6 +139,24 @@ TEST(HistoryFile, StartReadsBackTheNewestAndKeepsTheFileToThem)
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events.front().at, t0 + 2s);
     EXPECT_EQ(parseCsv(fileText(path)), events) << "the file holds just what the ring holds";
+}
+
+// A file written before the first_out column is read back and rewritten with it.
+TEST(HistoryFile, StartTakesAFileWithoutTheFirstOutColumn)
+{
+    test::TempFolder dir{"quvdiag-history"};
+    const auto path = dir.path() / "history.csv";
+    std::ofstream(path, std::ios::binary) << "time,node,input,old,new,state,input_no\r\n"
+                                          << "2026-12-26T09:12:03.250Z,4,Door B,0,1,1,7\r\n"
+                                          << "2026-12-26T09:12:03.450Z,4,Door B,1,0,0,7\r\n";
+    HistoryFile f(path, nullptr);
+    const auto events = f.start(10);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], (HistoryEvent{t0, 4, 7, "Door B", 0, 1, 1, false}));
+    EXPECT_EQ(fileText(path), std::string(kCsvHeader) + "\r\n" + "2026-12-26T09:12:03.250Z,4,Door B,0,1,1,7,0\r\n" +
+                                  "2026-12-26T09:12:03.450Z,4,Door B,1,0,0,7,0\r\n");
+    EXPECT_TRUE(f.write({t0 + 1s, 4, 7, "Door B", 0, 1, 1, true}));
+    EXPECT_TRUE(fileText(path).ends_with("2026-12-26T09:12:04.250Z,4,Door B,0,1,1,7,1\r\n")) << fileText(path);
 }
 
 TEST(HistoryFile, AFileThatCannotBeWrittenIsReportedOnce)

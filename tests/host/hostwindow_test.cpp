@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QScreen>
@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QComboBox>
 #include <cstdlib>
@@ -35,8 +36,10 @@
 #include "diagnosis/quvglobal.h"
 #include "history/changehistory.h"
 #include "history/historycsv.h"
+#include "historymodel.h"
 #include "historypanel.h"
 #include "hostcell.h"
+#include "hostui.h"
 #include "hostwindow.h"
 #include "platform/platform.h"
 #include "qt/quvdiagwidget.h"
@@ -49,6 +52,7 @@ namespace quv::test {
 namespace {
 
 namespace fs = std::filesystem;
+
 
 
 class HostWindowTest : public ::testing::Test {
@@ -106,7 +110,7 @@ TEST_F(HostWindowTest, TheKeysReachTheHostOperations)
     for (QAction* a : window_->actions())
         if (!a->shortcut().isEmpty()) shortcuts << a->shortcut().toString();
     for (const char* k : {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F11", "Ctrl+S", "Ctrl+E", "Ctrl+Up", "Ctrl+Down",
-                          "Ctrl+R", "Ctrl+Shift+R"})
+                          "Ctrl+R", "Ctrl+Shift+R", "Ctrl+A"})
         EXPECT_TRUE(shortcuts.contains(k)) << k;
 }
 
@@ -120,6 +124,7 @@ TEST_F(HostWindowTest, TheBannerAndTheTitleSayWhenThePictureIsNotLive)
     // Stopped: the banner names it, the title carries it, a restart clears both.
     QTest::keyClick(window_.get(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(banner().contains("polling stopped")) << banner().toStdString();
+    EXPECT_TRUE(banner().endsWith("Ctrl+R restarts")) << "how to start again: " << banner().toStdString();
     EXPECT_TRUE(notLive());
     QTest::keyClick(window_.get(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(banner().isEmpty()) << "restarted: " << banner().toStdString();
@@ -148,10 +153,11 @@ TEST_F(HostWindowTest, TheBannerAndTheTitleSayWhenThePictureIsNotLive)
     EXPECT_TRUE(banner().isEmpty()) << banner().toStdString();
     EXPECT_FALSE(notLive());
 
-    // A halted display (a fatal error) says so too.
+    // A halted display (a fatal error) says so too, where the details are and how to start again.
     display().setbIsRun(false);
     ASSERT_TRUE(spy.wait(5000));
     EXPECT_TRUE(banner().contains("polling halted")) << banner().toStdString();
+    EXPECT_TRUE(banner().endsWith("see the Errors panel below; Ctrl+R restarts")) << banner().toStdString();
 
     // The change history keeps each change of liveness once, however often the reason changed.
     std::vector<int> live;
@@ -208,7 +214,7 @@ TEST_F(HostWindowTest, TheHistoryKeepsEveryDropInThePanelAndItsFile)
     host::HistoryPanel& panel = window_->historyPanel();
     panel.nodeFilter().setCurrentIndex(panel.nodeFilter().findData(4));
     panel.inputFilter().setCurrentIndex(panel.inputFilter().findData(7));
-    EXPECT_EQ(panel.list().topLevelItemCount(), 4);
+    EXPECT_EQ(panel.model().rowCount(), 4);
     EXPECT_TRUE(panel.statsText().startsWith("2 drops")) << panel.statsText().toStdString();
 
     std::ifstream in(csv, std::ios::binary);
@@ -219,7 +225,7 @@ TEST_F(HostWindowTest, TheHistoryKeepsEveryDropInThePanelAndItsFile)
 
     // Choosing an event marks its node, as a click on the tile does.
     ASSERT_NE(display().circuit()->iMarkedNode, 4);
-    panel.list().setCurrentItem(panel.list().topLevelItem(0));
+    panel.list().setCurrentIndex(panel.model().index(0, 0));
     EXPECT_EQ(display().circuit()->iMarkedNode, 4);
 
     // A new window reads the file back.
@@ -228,6 +234,48 @@ TEST_F(HostWindowTest, TheHistoryKeepsEveryDropInThePanelAndItsFile)
     window(options);
     EXPECT_GE(window_->changeHistory().events().size(), kept);
     EXPECT_EQ(nodeEvents(), events);
+}
+
+// The first-out in the operator window while the cell plays: the node whose emergency stop
+// opened first keeps it while another opens, its history event carries the flag, and Ctrl+A
+// (a soft key too) acknowledges it.
+TEST_F(HostWindowTest, TheFirstOutStaysUntilCtrlAAcknowledgesIt)
+{
+    window();
+    const fs::path sim = cell.file("c/DOV/util/data.dat");
+    const std::string ready = [&] {
+        std::ifstream in(sim, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const auto opened = [&](std::string image, const std::vector<std::string>& nodes) {
+        for (const std::string& n : nodes) {
+            const std::string line = n + ",255,1,247,255,";
+            image.replace(image.find(line), line.size(), n + ",253,1,245,253,");
+        }
+        std::ofstream(sim.string() + ".new", std::ios::binary) << image;
+        fs::rename(sim.string() + ".new", sim);
+    };
+    qt::QuvDiagWidget& widget = window_->display();
+    opened(ready, {"3"});  // node 4
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.firstOut().isEmpty(); }, 5000));
+    EXPECT_EQ(widget.firstOut(), QList<int>{4});
+    opened(ready, {"3", "1"});  // node 2 as well
+    const auto eventsOf = [&](int16_t node) {
+        std::vector<bool> flags;
+        for (const auto& e : window_->changeHistory().events())
+            if (e.node == node) flags.push_back(e.firstOut);
+        return flags;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !eventsOf(2).empty(); }, 5000));
+    EXPECT_EQ(widget.firstOut(), QList<int>{4});
+    EXPECT_EQ(eventsOf(4), std::vector<bool>{true});
+    EXPECT_EQ(eventsOf(2), std::vector<bool>{false});
+
+    QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(widget.firstOut().isEmpty());
+    bool softKey = false;
+    for (QAction* a : window_->findChild<QToolBar*>("softKeys")->actions()) softKey = softKey || a->text().startsWith("Ctrl+A  ");
+    EXPECT_TRUE(softKey);
 }
 
 TEST_F(HostWindowTest, ErrorsArriveInThePanelWithTheirTime)
@@ -288,7 +336,7 @@ TEST(HostLanguage, TheWholeWindowSpeaksGerman)
 
     QStringList menus;
     for (QAction* m : window.menuBar()->actions()) menus << m->text();
-    EXPECT_EQ(menus, (QStringList{"&Ansicht", "&Knoten", "&Konfiguration", "&Steuerung", "&Hilfe"}));
+    EXPECT_EQ(menus, (QStringList{"&Ansicht", "&Knoten", "K&onfiguration", "&Steuerung", "&Hilfe"}));
 
     QStringList entries;
     for (QAction* m : window.menuBar()->actions())
@@ -337,22 +385,9 @@ TEST(HostLanguage, TheWholeWindowSpeaksGerman)
 
     // The Help and the About box, buttons included.
     for (const QString& entry : {QString::fromUtf8("Tasten und Gesten"), QString::fromUtf8("Über QuvDiag")}) {
-        QAction* open = nullptr;
-        for (QAction* m : window.menuBar()->actions())
-            for (QAction* a : m->menu()->actions())
-                if (a->text() == entry) open = a;
-        ASSERT_NE(open, nullptr) << entry.toStdString();
-        QString shown;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            shown = box->text();
-            for (QAbstractButton* b : box->buttons()) shown += " [" + b->text() + "]";
-            box->accept();
-        });
-        open->trigger();
-        EXPECT_TRUE(shown.contains(QString::fromUtf8("[Schließen]"))) << shown.toStdString();
-        EXPECT_TRUE(shown.contains("Pfeiltasten") || shown.contains("Diagnosehilfe")) << shown.toStdString();
+        const DialogSeen seen = openDialog(menuEntry(window, entry));
+        EXPECT_EQ(seen.buttons, QStringList{QString::fromUtf8("Schließen")}) << entry.toStdString();
+        EXPECT_TRUE(seen.text.contains("Pfeiltasten") || seen.text.contains("Diagnosehilfe")) << seen.text.toStdString();
     }
 
     resetQuvGlobal();
@@ -456,14 +491,7 @@ TEST_F(HostInputTest, TheTreeKeepsTheKeyboardAfterAnEdit)
     form::Tree& t = f.trvConfQuv;
     for (Qt::Key end : {Qt::Key_Return, Qt::Key_Escape}) {
         SCOPED_TRACE(end == Qt::Key_Return ? "Enter" : "Escape");
-        // The first leaf: the icon directory under the global settings.
-        int32_t leaf = 0;
-        for (int32_t i = 1; i <= t.Count() && leaf == 0; ++i)
-            if (t.childCount(i) == 0) leaf = i;
-        ASSERT_NE(leaf, 0);
-        for (int32_t p = t.parentOf(leaf); p != 0; p = t.parentOf(p)) t.setExpanded(p, true);
-        t.setSelectedItem(leaf);
-        f.setFocus(t);
+        ASSERT_NE(selectFirstLeaf(t, f), 0);
         widget().setFocus();
         QTest::keyClick(window_.get(), Qt::Key_E, Qt::ControlModifier);
         QApplication::processEvents();

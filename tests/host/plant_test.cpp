@@ -4,9 +4,14 @@
 // plant view and in the open circuit.
 #include <gtest/gtest.h>
 
+#include <mosquitto.h>
+
 #include <QAction>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -19,11 +24,13 @@
 #include "hostcell.h"
 #include "hostwindow.h"
 #include "mqtt/plantwatcher.h"
+#include "mqtt/statepayload.h"
 #include "mqtt/statepublisher.h"
 #include "plantview.h"
 #include "plantwindow.h"
 #include "qt/quvdiagwidget.h"
 #include "shell/quvdiagdisplay.h"
+#include "statusline.h"
 
 namespace quv::test {
 namespace {
@@ -98,6 +105,40 @@ protected:
     Cell office;  // the watching computer's own configuration and catalogues
 };
 
+// One client of the library that sends for many cells as fast as the broker takes them: each
+// cell's status and its states, retained, QoS 1.
+class Flood {
+public:
+    explicit Flood(int port)
+    {
+        mosquitto_lib_init();
+        mosq_ = mosquitto_new(("quvdiag-test-flood-" + std::to_string(::getpid())).c_str(), true, this);
+        mosquitto_connect_callback_set(mosq_, [](mosquitto*, void* self, int rc) {
+            if (rc == 0) static_cast<Flood*>(self)->connected_ = true;
+        });
+        mosquitto_publish_callback_set(mosq_, [](mosquitto*, void* self, int) { ++static_cast<Flood*>(self)->acknowledged_; });
+        if (mosquitto_connect(mosq_, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS) mosquitto_loop_start(mosq_);
+    }
+    ~Flood()
+    {
+        mosquitto_disconnect(mosq_);
+        mosquitto_loop_stop(mosq_, true);
+        mosquitto_destroy(mosq_);
+    }
+    bool connected() const { return connected_; }
+    void send(const std::string& topic, const std::string& payload)
+    {
+        ++sent_;
+        mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, true);
+    }
+    bool acknowledged() const { return acknowledged_ == sent_; }
+
+private:
+    mosquitto* mosq_ = nullptr;
+    std::atomic<bool> connected_{false};
+    std::atomic<int> sent_{0}, acknowledged_{0};
+};
+
 const host::PlantTile* tileOf(host::PlantWindow& w, const std::string& cell)
 {
     for (const auto& t : w.view().tiles())
@@ -155,6 +196,73 @@ TEST_F(PlantTest, TwoCellsAreWatchedTheOpenOneIsFedFromItsMessagesAndTheKilledOn
     EXPECT_NE(remote->notLiveReason().indexOf("cellA"), -1) << remote->notLiveReason().toStdString();
 }
 
+// A flood of 300 cells, three states each, sent as fast as the broker takes them: afterwards the
+// plant view shows every cell once, worst first as the watcher orders them, each with its last
+// state, and the last tile is painted in its state's colour where the view lays it out.
+TEST_F(PlantTest, AfterAFloodTheViewShowsEveryCellInOrder)
+{
+    constexpr int kCells = 300;
+    const auto watcherOfPlant = watcher();
+    host::PlantWindow plant(watcherOfPlant, host::HostOptions{});
+    plant.show();
+    Flood flood(port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flood.connected() && plant.watcher().status().connected; }, kWaitMs));
+    const auto cellName = [](int i) { return "f" + std::to_string(1000 + i); };
+    // The last state of cell i has i % 4 nodes of ten not ready, cell 7's first of them in error.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < kCells; ++i) {
+            mqtt::CircuitState s;
+            s.readAt = std::chrono::system_clock::now();
+            s.outcome = PollOutcomeClass::ReadChanged;
+            s.live = true;
+            for (int16_t nr = 1; nr <= 10; ++nr) {
+                mqtt::NodeState n;
+                n.number = nr;
+                n.typeName = "PWR";
+                n.displayState = static_cast<int16_t>(nr <= (round == 2 ? i % 4 : (i + round + 1) % 4) ? 1 : 0);
+                if (round == 2 && i == 7 && nr == 1) n.displayState = 2;
+                s.nodes.push_back(n);
+            }
+            if (round == 0) flood.send(mqtt::statusTopic(cellName(i)), mqtt::kOnline);
+            flood.send(mqtt::stateTopic(cellName(i)), mqtt::statePayload(cellName(i), s));
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flood.acknowledged(); }, kWaitMs));
+    // Every cell's last state has arrived: each shows its count of nodes not ready.
+    const auto arrived = [&] {
+        const auto cells = plant.watcher().cells();
+        if (cells.size() != static_cast<std::size_t>(kCells)) return false;
+        for (const auto& c : cells) {
+            const int i = std::stoi(c.cell.substr(1)) - 1000;
+            if (c.notReady != i % 4 || (i == 7 && c.worstState != 2)) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(arrived, kWaitMs));
+    plant.refresh();
+    const auto cells = plant.watcher().cells();
+    const auto& tiles = plant.view().tiles();
+    ASSERT_EQ(tiles.size(), cells.size());
+    for (std::size_t k = 0; k < tiles.size(); ++k) {
+        ASSERT_EQ(tiles[k].cell, cells[k].cell) << k;
+        if (k > 0) {
+            EXPECT_FALSE(mqtt::worseThan(cells[k], cells[k - 1])) << k;
+        }
+    }
+    EXPECT_EQ(tiles.front().cell, cellName(7)) << "the error leads";
+    EXPECT_EQ(tiles.front().tone, host::TileTone::Error);
+    EXPECT_EQ(tiles.back().tone, host::TileTone::Ready);
+    EXPECT_EQ(tiles.back().detail, "all 10 nodes ready");
+    // The last tile, scrolled into sight, is drawn in the legend's green.
+    auto* scroll = plant.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QRect last = plant.view().tileRect(static_cast<int>(tiles.size()) - 1);
+    ASSERT_LE(last.bottom(), plant.view().height()) << "the view is as high as its rows";
+    scroll->ensureVisible(last.center().x(), last.center().y(), 0, last.height());
+    const QImage seen = plant.view().grab(last).toImage();
+    EXPECT_EQ(QColor(seen.pixel(seen.width() - 6, seen.height() / 2 + 20)), QColor(0, 150, 60));
+}
+
 // A broker that is away at the start and one that restarts hold up neither the plant view nor
 // the display of a cell that publishes: the cell polls on and stays live, the plant view answers
 // at once, and both find the broker again by themselves.
@@ -182,9 +290,16 @@ TEST_F(PlantTest, ABrokerAwayAtStartAndRestartedHoldsUpNoWindow)
     EXPECT_TRUE(pollsGoOn()) << "no broker: the cell polls on";
     EXPECT_TRUE(plant.view().tiles().empty());
     EXPECT_FALSE(plant.watcher().status().connected);
+    // The cell's status line says why it does not publish, in the words of its log.
+    const auto publishing = [&] { return cell.findChild<host::StatusLine*>()->publishing(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return publishing().startsWith("Not publishing – refused: nothing listens there"); },
+                                kWaitMs))
+        << publishing().toStdString();
+    EXPECT_TRUE(publishing().endsWith("– retrying")) << publishing().toStdString();
 
     ASSERT_TRUE(broker->start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return tileOf(plant, "local") && tileOf(plant, "local")->headline == "Not ready"; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return publishing() == "Publishing over MQTT"; }, kWaitMs)) << publishing().toStdString();
 
     broker->stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !plant.watcher().status().connected; }, kWaitMs));

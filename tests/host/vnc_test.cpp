@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <algorithm>
 #include <set>
 
 #include <QColor>
@@ -20,7 +21,14 @@
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/un.h>
+#include <sys/syscall.h>
+#include <poll.h>
+#include <grp.h>
+#include <pwd.h>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -105,6 +113,98 @@ bool listensOnIPv6(pid_t pid)
         if (state == "0A" && own.contains(inode)) return true;
     }
     return false;
+}
+
+// The X server the host (pid) started, as the kernel lists it.
+struct XServerSeen {
+    pid_t pid = -1;
+    int display = -1;           // its display number, from the socket it listens on
+    std::filesystem::path auth;  // the file after -auth on its command line
+    std::vector<std::string> argv;
+};
+
+XServerSeen xServerOf(pid_t host)
+{
+    XServerSeen x;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const auto open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || text.substr(open + 1, close - open - 1) != "Xvfb") continue;
+        std::istringstream rest(text.substr(close + 1));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == host) x.pid = std::atoi(name.c_str());
+    }
+    if (x.pid < 0) return x;
+    std::ifstream cmdline("/proc/" + std::to_string(x.pid) + "/cmdline", std::ios::binary);
+    for (std::string word; std::getline(cmdline, word, '\0');) x.argv.push_back(word);
+    for (std::size_t i = 0; i + 1 < x.argv.size(); ++i)
+        if (x.argv[i] == "-auth") x.auth = x.argv[i + 1];
+    // The display number is in the name of the local socket it listens on.
+    const std::set<std::string> own = socketsBelow(x.pid);
+    std::ifstream unix("/proc/net/unix");
+    std::string line;
+    std::getline(unix, line);
+    while (std::getline(unix, line)) {
+        std::istringstream f(line);
+        std::string num, refs, protocol, flags, type, st, inode, path;
+        f >> num >> refs >> protocol >> flags >> type >> st >> inode >> path;
+        const auto at = path.find("/tmp/.X11-unix/X");
+        if (own.contains(inode) && at != std::string::npos) x.display = std::atoi(path.c_str() + at + 16);
+    }
+    return x;
+}
+
+// The first byte of the X server's answer to a connection setup (0 refused, 1 accepted, 2 more
+// authentication wanted), presenting cookie when it is not empty; -1 when no answer came.
+int xConnectionSetup(int display, const std::string& cookie)
+{
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return -1;
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "/tmp/.X11-unix/X%d", display);
+    timeval limit{10, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    int answer = -1;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const std::string name = cookie.empty() ? "" : "MIT-MAGIC-COOKIE-1";
+        const auto padded = [](std::string t) { return t.append((4 - t.size() % 4) % 4, '\0'); };
+        // Little-endian byte order, protocol 11.0, the lengths of the name and the data.
+        std::string setup = {'l', 0, 11, 0, 0, 0, static_cast<char>(name.size()), 0, static_cast<char>(cookie.size()), 0, 0, 0};
+        setup += padded(name) + padded(cookie);
+        unsigned char first = 0;
+        if (::write(s, setup.data(), setup.size()) == static_cast<ssize_t>(setup.size()) && ::read(s, &first, 1) == 1) answer = first;
+    }
+    ::close(s);
+    return answer;
+}
+
+// f's result, run in a child process as user nobody (only where the test runs as root).
+int asNobody(const std::function<int()>& f)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) return -1;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(255);
+        ::_exit(f() & 0xFF);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // The example cell, with an x11vnc password file of the password "s3cret".
@@ -267,6 +367,97 @@ TEST_F(VncService, WithoutAPasswordFileNothingIsServed)
     HostProcess missing(cell, {"--vnc-password-file", (cell.root.path() / "none").string()});
     ASSERT_TRUE(missing.exitStatus().has_value());
     EXPECT_NE(missing.readUntil("never").find("does not exist"), std::string::npos) << missing.readUntil("never");
+}
+
+// The host's own X server takes no client without its cookie: not another local user's, and not
+// this user's without it; the cookie sits in a file only the host's user may read.
+TEST_F(VncService, TheXServerIsPrivate)
+{
+    HostProcess host(cell, {"--vnc-password-file", cell.password.string()});
+    ASSERT_GT(host.port(), 0) << host.readUntil(" - connect");
+    const XServerSeen x = xServerOf(host.pid());
+    ASSERT_GT(x.pid, 0) << "no Xvfb below the host";
+    ASSERT_GE(x.display, 0) << "no local socket of the X server";
+    EXPECT_EQ(std::count(x.argv.begin(), x.argv.end(), "-ac"), 0) << "access control off";
+    ASSERT_FALSE(x.auth.empty()) << "no -auth";
+    const auto pair = std::find(x.argv.begin(), x.argv.end(), "-nolisten");
+    ASSERT_NE(pair, x.argv.end());
+    EXPECT_EQ(*std::next(pair), "tcp");
+    EXPECT_FALSE(host::listensOnLoopback(6000 + x.display)) << "the X server listens on TCP";
+
+    struct stat file{}, folder{};
+    ASSERT_EQ(::stat(x.auth.c_str(), &file), 0);
+    ASSERT_EQ(::stat(x.auth.parent_path().c_str(), &folder), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    const std::string entry = bytesOf(x.auth);
+    // FamilyWild, no address, no number, the name, 16 bytes of cookie.
+    ASSERT_EQ(entry.size(), 2u + 2 + 2 + 2 + 18 + 2 + 16);
+    const std::string cookie = entry.substr(entry.size() - 16);
+
+    EXPECT_EQ(xConnectionSetup(x.display, cookie), 1) << "the cookie is not accepted: the refusals below would prove nothing";
+    EXPECT_EQ(xConnectionSetup(x.display, ""), 0) << "a client without the cookie got in";
+    EXPECT_EQ(xConnectionSetup(x.display, std::string(16, 'x')), 0) << "a wrong cookie got in";
+    if (::geteuid() == 0) {
+        // Another local user: no cookie to present, and the file is closed to them.
+        EXPECT_EQ(asNobody([&] { return xConnectionSetup(x.display, ""); }), 0) << "another user's client got in";
+        EXPECT_EQ(asNobody([&] { return std::ifstream(x.auth).is_open() ? 1 : 0; }), 0) << "another user reads the cookie";
+        // What the audit did: Ctrl+Q from another user's xdotool. Its connection is refused, so
+        // no key is sent: the host runs on.
+        if (have("xdotool")) {
+            const int xdotool = asNobody([&] {
+                const std::string d = ":" + std::to_string(x.display);
+                return WEXITSTATUS(std::system(("env -u XAUTHORITY DISPLAY=" + d + " xdotool key ctrl+q > /dev/null 2>&1").c_str()));
+            });
+            EXPECT_NE(xdotool, 0) << "another user's xdotool reached the X server";
+            EXPECT_FALSE(host.exitStatus(std::chrono::milliseconds(0)).has_value()) << "the host quit";
+        }
+    }
+    // The cookie's folder goes with the host.
+    const fs::path folderPath = x.auth.parent_path();
+    host.terminate();
+    EXPECT_FALSE(fs::exists(folderPath));
+}
+
+// Ctrl+C or SIGTERM at any moment, even right after the service started and before the
+// window is up, takes the X server and x11vnc down with the program.
+TEST_F(VncService, ASignalRightAfterTheStartTakesTheServersDownToo)
+{
+    HostProcess host(cell, {"--vnc-password-file", cell.password.string()});
+    ASSERT_GT(host.port(), 0) << host.readUntil(" - connect");
+    const pid_t xvfb = xServerOf(host.pid()).pid;
+    ASSERT_GT(xvfb, 0);
+    ::kill(host.pid(), SIGTERM);
+    const auto status = host.exitStatus();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << "ended by the signal instead of in order";
+    // Gone, not just left to the init process: its pidfd becomes readable when it ends.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, xvfb, 0));
+    pollfd ended{pidfd, POLLIN, 0};
+    const bool gone = pidfd < 0 || ::poll(&ended, 1, 10000) == 1;
+    if (pidfd >= 0) ::close(pidfd);
+    EXPECT_TRUE(gone) << "the X server outlived the program";
+    if (!gone) ::kill(xvfb, SIGKILL);
+}
+
+// As ssh does with a private key: a password file that others may read is refused, with the
+// command that makes it private.
+TEST_F(VncService, APasswordFileOthersMayReadIsRefused)
+{
+    const fs::path open = cell.root.path() / "open.passwd";
+    fs::copy_file(cell.password, open);
+    for (const fs::perms mode : {fs::perms(0644), fs::perms(0640), fs::perms(0604)}) {
+        fs::permissions(open, mode);
+        HostProcess host(cell, {"--vnc-password-file", open.string()});
+        const auto status = host.exitStatus();
+        ASSERT_TRUE(status.has_value()) << "it serves with an open password file";
+        EXPECT_EQ(*status, 1);
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+        const std::string said = host.readUntil("never");
+        EXPECT_NE(said.find("the VNC password file " + open.string() + " may be read by others (mode " + octal + ")"), std::string::npos) << said;
+        EXPECT_NE(said.find("`chmod 600 " + open.string() + "`"), std::string::npos) << said;
+    }
 }
 
 // A port that is taken moves the service to the next free one, which it reports; the password

@@ -32,11 +32,12 @@ fs::path simulatedCell(const fs::path& folder, const std::string& cell, int port
     return conf;
 }
 
-CellProcess::CellProcess(fs::path settingsFile)
+CellProcess::CellProcess(fs::path settingsFile, const std::vector<std::string>& options)
 {
     const std::string program = QUVDIAG_CLI_PATH;
     const std::string log = (settingsFile.parent_path() / "publish.log").string();
     std::vector<std::string> args = {program, "--config", settingsFile.string(), "publish", "--sim"};
+    args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -1,11 +1,12 @@
 #pragma once
 // A simulated cell publishing as a process of its own: a copy of examples/cell with an [MQTT]
-// section, and quvdiag-cli publish --sim on it, spawned (posix_spawn, safe beside running
-// threads) and ended by the test.
+// section, and quvdiag-cli publish --sim on it (with more options where asked), spawned
+// (posix_spawn, safe beside running threads) and ended by the test.
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quv::test {
 
@@ -16,7 +17,8 @@ std::filesystem::path simulatedCell(const std::filesystem::path& folder, const s
 
 class CellProcess {
 public:
-    explicit CellProcess(std::filesystem::path settingsFile);
+    // options: more options of publish (--sparkplug).
+    explicit CellProcess(std::filesystem::path settingsFile, const std::vector<std::string>& options = {});
     ~CellProcess();  // SIGTERM (the publisher says goodbye), then SIGKILL if it does not end
     CellProcess(const CellProcess&) = delete;
     CellProcess& operator=(const CellProcess&) = delete;

@@ -76,6 +76,20 @@ TEST(CellTable, ACellIsOnlineWithAStateAndStaleWhenItsStatesStop)
     EXPECT_EQ(t.summaryOf("b", t0 + kStale, kStale)->presence, CellPresence::Stale);
 }
 
+// The newest state's first-out reaches the summary, and goes with an acknowledge.
+TEST(CellTable, TheSummaryCarriesTheFirstOut)
+{
+    CellTable t;
+    t.take("quvdiag/a/status", "online", t0);
+    CircuitState s = withNodeStates({0, 1, 1});
+    s.firstOut = {2, 3};
+    t.take("quvdiag/a/state", state("a", s), t0 + 1s);
+    EXPECT_EQ(t.summaryOf("a", t0 + 1s, kStale)->firstOut, (std::vector<int16_t>{2, 3}));
+    s.firstOut.clear();
+    t.take("quvdiag/a/state", state("a", s), t0 + 2s);
+    EXPECT_TRUE(t.summaryOf("a", t0 + 2s, kStale)->firstOut.empty());
+}
+
 TEST(CellTable, OfflineAndUnknown)
 {
     CellTable t;

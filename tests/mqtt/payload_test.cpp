@@ -34,6 +34,7 @@ CircuitState twoNodes()
     s.nodes = {a, b};
     s.errorProtocol = {1, 0, 255, 4, 5, 0, 7};
     s.errors = {"Kommunikationsfehler 12", "Global error 3"};
+    s.firstOut = {2};
     return s;
 }
 
@@ -61,6 +62,7 @@ TEST(StatePayload, HoldsEveryFieldWithItsType)
     EXPECT_EQ(n["inputs"][11], true);
     EXPECT_EQ(j["errorProtocol"], json({1, 0, 255, 4, 5, 0, 7}));
     EXPECT_EQ(j["errors"], json({"Kommunikationsfehler 12", "Global error 3"}));
+    EXPECT_EQ(j["firstOut"], json({2}));
 }
 
 TEST(StatePayload, AnEmptyCircuitHasEmptyLists)
@@ -70,6 +72,7 @@ TEST(StatePayload, AnEmptyCircuitHasEmptyLists)
     EXPECT_TRUE(j["nodes"].is_array() && j["nodes"].empty());
     EXPECT_TRUE(j["errorProtocol"].is_array() && j["errorProtocol"].empty());
     EXPECT_TRUE(j["errors"].is_array() && j["errors"].empty());
+    EXPECT_TRUE(j["firstOut"].is_array() && j["firstOut"].empty()) << "written without a first-out too";
     EXPECT_EQ(j["outcome"]["name"], "not-started");
 }
 
@@ -99,6 +102,10 @@ TEST(StatePayload, TheTimeOfTheReadAloneIsNoNewReading)
     EXPECT_FALSE(sameReading(a, b));
     b = a;
     b.outcome = PollOutcomeClass::SimFileUnreadable;
+    EXPECT_FALSE(sameReading(a, b));
+    // An acknowledge changes what a watcher must show without a new read.
+    b = a;
+    b.firstOut.clear();
     EXPECT_FALSE(sameReading(a, b));
     // The read after a changed one is unchanged: the same cell, nothing new to send.
     CircuitState changed = a, unchanged = a;

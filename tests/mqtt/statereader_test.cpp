@@ -35,6 +35,7 @@ CircuitState fullState()
     s.errors = {"QuvDiagErrCom 3", "\xE2\x9C\x93 global"};
     // Raw values may be anything a driver delivers, beyond a byte too.
     s.image = {1, 2, 3, 4, std::numeric_limits<int32_t>::min(), -1, 256, std::numeric_limits<int32_t>::max(), 0};
+    s.firstOut = {1, 3};
     return s;
 }
 
@@ -60,6 +61,7 @@ TEST(StateReader, WhatThePublisherWritesComesBackFieldByField)
         EXPECT_EQ(r->state.errorProtocol, s.errorProtocol);
         EXPECT_EQ(r->state.errors, s.errors);
         EXPECT_EQ(r->state.image, s.image);
+        EXPECT_EQ(r->state.firstOut, s.firstOut);
         EXPECT_EQ(r->state, s);
     }
 }
@@ -74,17 +76,20 @@ TEST(StateReader, TheTimeComesBackToTheMillisecond)
     EXPECT_EQ(r->state.readAt, std::chrono::floor<std::chrono::milliseconds>(s.readAt));
 }
 
-// A publisher from before labels and the image were added to version 1 is still read.
+// A publisher from before labels, the image and the first-out were added to version 1 is still
+// read.
 TEST(StateReader, FieldsAddedLaterMayBeMissingAndUnknownFieldsAreIgnored)
 {
     json j = json::parse(statePayload("c", fullState()));
     j.erase("image");
+    j.erase("firstOut");
     for (auto& n : j["nodes"]) n.erase("labels");
     j["addedLater"] = {{"x", 1}};
     std::string why;
     const auto r = read(j.dump(), "c", why);
     ASSERT_TRUE(r) << why;
     EXPECT_TRUE(r->state.image.empty());
+    EXPECT_TRUE(r->state.firstOut.empty());
     EXPECT_EQ(r->state.nodes[0].labels, (std::array<std::string, 2>{}));
 }
 
@@ -132,6 +137,12 @@ TEST(StateReader, RefusesWhatItWouldHaveToGuess)
         {"image beyond 32 bits", [](json& j) { j["image"][0] = int64_t{1} << 31; }, "image is out of range"},
         {"image below 32 bits", [](json& j) { j["image"][0] = -(int64_t{1} << 31) - 1; }, "image is out of range"},
         {"image float", [](json& j) { j["image"][0] = 0.5; }, "image is not an integer"},
+        {"first-out text", [](json& j) { j["firstOut"] = "1"; }, "firstOut is not an array"},
+        {"first-out node 0", [](json& j) { j["firstOut"] = json::array({0}); }, "firstOut is out of range"},
+        {"first-out beyond the nodes", [](json& j) { j["firstOut"] = json::array({1, 4}); }, "firstOut is out of range"},
+        {"first-out descending", [](json& j) { j["firstOut"] = json::array({3, 1}); }, "not in ascending order"},
+        {"first-out twice", [](json& j) { j["firstOut"] = json::array({1, 1}); }, "not in ascending order"},
+        {"first-out text node", [](json& j) { j["firstOut"] = json::array({"1"}); }, "firstOut is not an integer"},
         {"an array", [](json& j) { j = json::array({1}); }, "not a JSON object"},
     };
     for (const Case& c : cases) {

@@ -131,6 +131,18 @@ protected:
         inst.writeFile(kSimFile, text + "\r\n");
     }
 
+    // Three nodes of module type modType, all ready but for node 2's external emergency stop
+    // when open (bit 1 of A1, B1 and B2 dropped).
+    void eStopImage(bool open, uint8_t modType = 1)
+    {
+        DiagData ready{};
+        ready.InDataA1 = ready.InDataA2 = ready.InDataB1 = ready.InDataB2 = 255;
+        ready.ModType = modType;
+        DiagData two = ready;
+        if (open) two.InDataA1 = two.InDataB1 = two.InDataB2 = 253;
+        simulationImage({ready, two, ready});
+    }
+
     // A driver that starts at the first base address and reports the nodes.
     void healthyDriver(const std::vector<NodeImage>& nodes, std::vector<int32_t> trailer = {0, 0, 0, 0, 0, 0})
     {

@@ -58,5 +58,34 @@ TEST(TextHelpers, CaseAndCharacterCounts)
     EXPECT_EQ(utf8Left("ab", 5), "ab");
 }
 
+// Each byte outside a well-formed sequence becomes one U+FFFD; the bytes around it stay.
+TEST(TextHelpers, Utf8CheckAndRepair)
+{
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        std::string text;
+        bool valid;
+        std::string repaired;
+    } cases[] = {
+        {"", true, ""},
+        {"Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80", true, "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"T\xFCr", false, "T" + r + "r"},                       // windows-1252, as an installation file may hold
+        {"a\x80" "b", false, "a" + r + "b"},                      // a stray continuation byte
+        {"\xC3", false, r},                                     // a sequence cut at the end
+        {"\xC0\xAF", false, r + r},                            // an overlong '/'
+        {"\xE0\x80\xAF", false, r + r + r},                   // an overlong three-byte form
+        {"\xED\xA0\x80", false, r + r + r},                   // a surrogate
+        {"\xF4\x90\x80\x80", false, r + r + r + r},          // past U+10FFFF
+        {"\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},  // U+10FFFF itself
+        {std::string("a\0b", 3), true, std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(isUtf8(c.text), c.valid);
+        EXPECT_EQ(utf8Repaired(c.text), c.repaired);
+        EXPECT_TRUE(isUtf8(utf8Repaired(c.text)));
+    }
+}
+
 }  // namespace
 }  // namespace quv
