@@ -1,5 +1,7 @@
 #include "config/configsaver.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -196,6 +198,11 @@ void ConfigSaver::save()
             ctx_.errorChannel->QuvDiagNode_SendError(index, errNr);
         }
     }
+    // A file the save left in place, with no report made in between (whose handler could touch
+    // the file), is read again as the save found it, without a look of its own.
+    struct stat seen {};
+    std::optional<platform::IniReadBatch> asSaved;
+    if (file && last_.result == SaveResult::Saved && edit.leftInPlace(seen)) asSaved.emplace(*file, seen);
     c.ReadConfDat();
 }
 

@@ -73,14 +73,14 @@ std::optional<int16_t> leadingEntryNumber(std::string_view entry)
     }
 }
 
-// The native path of the configuration file when it exists, with what stat tells of it. The
-// path is located once per read: even a kept mapping costs a stat, as much as a value's read
-// from the parsed file.
+// The native path of the configuration file when it exists, with what stat tells of it (or
+// what a save that has just left the file in place told). The path is located once per read:
+// even a kept mapping costs a stat, as much as a value's read from the parsed file.
 std::optional<std::filesystem::path> existingFile(const std::string& windowsPath, struct stat& status)
 {
     try {
         std::filesystem::path native = platform::current().locate(windowsPath);
-        if (::stat(native.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return native;
+        if (platform::iniFileStatus(native, status) && S_ISREG(status.st_mode)) return native;
     } catch (const Failure&) {
         // A path the platform cannot map (another drive) names no file.
     }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -92,8 +91,8 @@ Profile parseProfile(std::string_view bytes, const Codec& codec)
         } else if (p.kind == ParsedLine::Entry && taking) {
             key = prefix;
             appendFolded(key, p.name);
-            const auto [it, added] = profile.values.try_emplace(key);
-            if (added) it->second = trimBlanks(codec.toUtf8(text.substr(p.equals + 1)));
+            if (!profile.values.find(key))
+                profile.values.tryEmplace(key, std::string(trimBlanks(codec.toUtf8(text.substr(p.equals + 1)))));
         }
     });
     return profile;
@@ -103,8 +102,7 @@ Profile parseProfile(std::string_view bytes, const Codec& codec)
 const std::string* lookup(const Profile& profile, std::string_view section, std::string_view key)
 {
     detail::IndexProbe probe;
-    const auto it = profile.values.find(probe.of(section, key));
-    return it == profile.values.end() ? nullptr : &it->second;
+    return profile.values.find(probe.of(section, key));
 }
 
 // A file is parsed once per version, not once per key: start-up reads dozens of values of one
@@ -341,6 +339,8 @@ IniReadBatch::IniReadBatch() : outer_(currentBatch)
 {
     if (outer_ == 0) currentBatch = ++lastBatch;
 }
+
+bool iniFileStatus(const fs::path& file, struct stat& status) { return statOf(file, status); }
 
 IniReadBatch::IniReadBatch(const fs::path& file, const struct ::stat& status) : IniReadBatch()
 {

@@ -57,6 +57,11 @@ private:
     uint64_t outer_;
 };
 
+// What stat tells of file: the look the caller of the current batch handed it for file
+// (IniReadBatch), when no read or status of the batch took it yet, else a stat of its own.
+// False when the file is not there.
+bool iniFileStatus(const std::filesystem::path& file, struct ::stat& status);
+
 class Codec;
 
 // The value of key in the first section named section of INI text already read (fileBytes, in

@@ -6,7 +6,6 @@
 // asked for; a section or key that the codec cannot hold is then not found again, and a second
 // write of it adds it again, as one write after the other would.
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/inifile_lines_p.h"
@@ -66,8 +65,7 @@ struct ProfileText::Private {
     const KeyLine* find(std::string_view section, std::string_view key) const
     {
         IndexProbe probe;
-        const auto it = keys.find(probe.of(section, key));
-        return it == keys.end() ? nullptr : &it->second;
+        return keys.find(probe.of(section, key));
     }
     // The section a write to name goes into: the first of that name, or a new one at the end.
     std::size_t sectionFor(std::string_view name);
@@ -88,7 +86,7 @@ void ProfileText::Private::index()
             name.clear();
             appendFolded(name, p.name);
             current = none;
-            if (sectionOf.try_emplace(name, sections.size()).second) {
+            if (sectionOf.tryEmplace(name, sections.size()).second) {
                 current = sections.size();
                 Section s;
                 s.name = name;
@@ -103,7 +101,7 @@ void ProfileText::Private::index()
         if (p.kind == ParsedLine::Entry) {
             std::string key;
             indexKey(key, name, p.name);
-            keys.try_emplace(std::move(key), KeyLine{false, i});
+            keys.tryEmplace(std::move(key), KeyLine{false, i});
         }
     });
     anchoredSection.assign(lines.size(), none);
@@ -113,7 +111,7 @@ void ProfileText::Private::index()
 std::size_t ProfileText::Private::sectionFor(std::string_view name)
 {
     IndexProbe probe;
-    if (const auto it = sectionOf.find(probe.of(name)); it != sectionOf.end()) return it->second;
+    if (const std::size_t* found = sectionOf.find(probe.of(name))) return *found;
     Section s;
     s.added = true;
     s.header = "[" + codec.fromUtf8(name) + "]";
@@ -122,7 +120,7 @@ std::size_t ProfileText::Private::sectionFor(std::string_view name)
     if (p.kind == ParsedLine::Section) {
         std::string folded;
         appendFolded(folded, p.name);
-        if (sectionOf.try_emplace(folded, sections.size()).second) s.name = std::move(folded);
+        if (sectionOf.tryEmplace(folded, sections.size()).second) s.name = std::move(folded);
     }
     sections.push_back(std::move(s));
     return sections.size() - 1;
@@ -157,7 +155,7 @@ void ProfileText::set(std::string_view section, std::string_view key, std::strin
     if (d->sections[s].name.empty() || p.kind != ParsedLine::Entry) return;
     std::string name;
     indexKey(name, d->sections[s].name, p.name);
-    d->keys.try_emplace(std::move(name), KeyLine{true, d->added.size() - 1});
+    d->keys.tryEmplace(std::move(name), KeyLine{true, d->added.size() - 1});
 }
 
 std::string ProfileText::text() const

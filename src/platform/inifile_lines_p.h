@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/codec.h"
 
@@ -66,11 +66,54 @@ void appendFolded(std::string& out, std::string_view name);
 // name read from a line can hold.
 void indexKey(std::string& out, std::string_view section, std::string_view key);
 
-// An index by folded names, looked up with keys that need not be strings (IndexProbe).
-struct IndexHash {
-    using is_transparent = void;
-    // The keys are short names: eight bytes at a time, each word mixed in by a multiplication.
-    std::size_t operator()(std::string_view key) const noexcept
+// An index by folded names, built once per file (and grown by an edit's writes), then read
+// often: open addressing in a power of two of slots, so a look-up costs a hash, no division, and
+// a comparison; the first of a name is kept. Found with keys that need not be strings
+// (IndexProbe). A value's address holds until the next insertion.
+template <class T>
+class NameIndex {
+public:
+    const T* find(std::string_view key) const noexcept
+    {
+        if (slots_.empty()) return nullptr;
+        const std::size_t mask = slots_.size() - 1;
+        const uint64_t h = hashOf(key);
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const uint32_t slot = slots_[i];
+            if (slot == 0) return nullptr;
+            const Entry& e = entries_[slot - 1];
+            if (e.hash == h && e.key == key) return &e.value;
+        }
+    }
+    T* find(std::string_view key) noexcept { return const_cast<T*>(static_cast<const NameIndex&>(*this).find(key)); }
+
+    // Adds key with value unless the index holds key already: the value held, and whether it
+    // was added.
+    std::pair<T*, bool> tryEmplace(std::string key, T value)
+    {
+        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+        const std::size_t mask = slots_.size() - 1;
+        const uint64_t h = hashOf(key);
+        std::size_t i = h & mask;
+        for (; slots_[i] != 0; i = (i + 1) & mask) {
+            Entry& e = entries_[slots_[i] - 1];
+            if (e.hash == h && e.key == key) return {&e.value, false};
+        }
+        entries_.push_back({std::move(key), h, std::move(value)});
+        slots_[i] = static_cast<uint32_t>(entries_.size());
+        return {&entries_.back().value, true};
+    }
+
+private:
+    struct Entry {
+        std::string key;
+        uint64_t hash;
+        T value;
+    };
+
+    // The keys are short names: eight bytes at a time, each word mixed in by a multiplication,
+    // the low bits (the slot) mixed with the high ones at the end.
+    static uint64_t hashOf(std::string_view key) noexcept
     {
         constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
         uint64_t h = key.size() * kMul;
@@ -84,11 +127,25 @@ struct IndexHash {
         uint64_t tail = 0;
         std::memcpy(&tail, key.data() + i, key.size() - i);
         h = (h ^ tail) * kMul;
-        return static_cast<std::size_t>(h ^ (h >> 32));
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 33);
     }
+
+    void grow()
+    {
+        slots_.assign(slots_.empty() ? 16 : slots_.size() * 2, 0);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t n = 0; n < entries_.size(); ++n) {
+            std::size_t i = entries_[n].hash & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = static_cast<uint32_t>(n + 1);
+        }
+    }
+
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> slots_;  // 0 empty, else the entry's number from 1
 };
-template <class T>
-using NameIndex = std::unordered_map<std::string, T, IndexHash, std::equal_to<>>;
 
 // The index key of a name or of section/key for one look-up, built in a buffer of its own
 // rather than on the heap: a configuration read looks up some hundred keys.

@@ -55,6 +55,8 @@ struct [[gnu::visibility("hidden")]] ProfileEdit::Private {
     std::function<bool(ProfileEdit&)> newFile;
     Problem problem = Problem::None;
     bool created = false;
+    bool leftInPlace = false;
+    struct stat seen {};  // the file as the last commit that left it in place found it
 
     bool take(std::string_view section, std::string_view key, std::string_view value, Write::When when,
               const std::vector<std::string>& alsoIn = {})
@@ -86,6 +88,12 @@ struct [[gnu::visibility("hidden")]] ProfileEdit::Private {
     {
         problem = p;
         return false;
+    }
+    bool keptInPlace(const struct stat& st)
+    {
+        leftInPlace = true;
+        seen = st;
+        return true;
     }
 
     bool commit();
@@ -123,10 +131,17 @@ ProfileEdit::Problem ProfileEdit::problem() const noexcept { return d->problem; 
 
 bool ProfileEdit::created() const noexcept { return d->created; }
 
+bool ProfileEdit::leftInPlace(struct stat& status) const noexcept
+{
+    if (d->leftInPlace) status = d->seen;
+    return d->leftInPlace;
+}
+
 bool ProfileEdit::commit()
 {
     d->problem = Problem::None;
     d->created = false;
+    d->leftInPlace = false;
     return d->commit();
 }
 
@@ -165,7 +180,7 @@ bool ProfileEdit::Private::commit()
                     const auto in = [&](std::string_view section) { return detail::profileHas(*kept, section, keyOf(w)); };
                     return in(sectionOf(w)) || std::any_of(w.alsoIn.begin(), w.alsoIn.end(), in);
                 };
-                if (std::all_of(writes.begin(), writes.end(), there)) return true;
+                if (std::all_of(writes.begin(), writes.end(), there)) return keptInPlace(fileStat);
             }
         } catch (const std::exception&) {
             // Decided below on the file itself.
@@ -188,10 +203,11 @@ bool ProfileEdit::Private::commit()
             }
             text.set(sectionOf(w), keyOf(w), valueOf(w));
         }
-        if (!text.edited() && exists) return true;
+        if (!text.edited() && exists) return keptInPlace(fileStat);
         const std::string bytes = text.text();
         // Nothing to change: the file stays as it is, inode and stamps included.
-        if (bytes == old && (exists || writes.empty())) return true;
+        if (bytes == old && exists) return keptInPlace(fileStat);
+        if (bytes == old && writes.empty()) return true;
         written = replaceFileAtomically(target, bytes);
     } catch (const std::exception&) {
         written = false;

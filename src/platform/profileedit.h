@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace quv::platform {
 
 class ProfileEdit {
@@ -72,6 +74,9 @@ public:
     Problem problem() const noexcept;
     // Whether the last commit made the file (it did not exist before).
     bool created() const noexcept;
+    // Whether the last commit left the file in place (found it and changed no byte), with what
+    // stat told of it then: a reader right after needs no look of its own (IniReadBatch).
+    bool leftInPlace(struct ::stat& status) const noexcept;
 
 private:
     struct Private;

@@ -193,9 +193,23 @@ TEST_F(ProfileEditTest, AnEditThatChangesNothingLeavesTheFileInPlace)
         edit.set("S", "K", "\"same\"");
         edit.add("S", "K", "other");
         EXPECT_TRUE(edit.commit());
+        // What the commit found, for the reader after it.
+        struct stat seen {};
+        ASSERT_TRUE(edit.leftInPlace(seen));
+        EXPECT_EQ(seen.st_ino, inode);
     }
     EXPECT_EQ(replacements, 0);
     EXPECT_EQ(inodeOf(file), inode);
+    {
+        const fs::path changed = folder / "changed.ini";
+        putBytes(changed, "[S]\nK=1\n");
+        ProfileEdit edit(changed);
+        edit.set("S", "K", "2");
+        EXPECT_TRUE(edit.commit());
+        struct stat seen {};
+        EXPECT_FALSE(edit.leftInPlace(seen)) << "replaced";
+        replacements = 0;
+    }
 
     fs::permissions(file, fs::perms(0444));
     ProfileEdit edit(file);
