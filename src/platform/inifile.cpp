@@ -244,9 +244,11 @@ namespace detail {
 
 bool writableEntry(std::string_view section, std::string_view key, std::string_view value)
 {
-    // Two searches for one character each: find_first_of asks memchr for every character.
+    // A loop of its own: find_first_of asks memchr for every character, and the texts are short.
     const auto hasBreak = [](std::string_view s) {
-        return s.find('\r') != std::string_view::npos || s.find('\n') != std::string_view::npos;
+        for (const char c : s)
+            if (c == '\r' || c == '\n') return true;
+        return false;
     };
     if (section.empty() || key.empty()) return false;
     if (hasBreak(section) || hasBreak(key) || hasBreak(value)) return false;

@@ -62,7 +62,11 @@ struct [[gnu::visibility("hidden")]] ProfileEdit::Private {
               const std::vector<std::string>& alsoIn = {})
     {
         // The operating system saw C strings: everything from a NUL on never arrived.
-        const auto beforeNul = [](std::string_view t) { return t.substr(0, std::min(t.size(), t.find('\0'))); };
+        const auto beforeNul = [](std::string_view t) {
+            std::size_t n = 0;
+            while (n < t.size() && t[n] != '\0') ++n;
+            return t.substr(0, n);
+        };
         section = trimBlanks(beforeNul(section));
         key = trimBlanks(beforeNul(key));
         value = beforeNul(value);
