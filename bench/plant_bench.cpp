@@ -130,7 +130,7 @@ class ChangeWaiter {
 public:
     explicit ChangeWaiter(mqtt::PlantWatcher& watcher) : watcher_(watcher)
     {
-        watcher_.setChangedHandler([s = shared_] {
+        watcher_.setChangedHandler([s = shared_](const mqtt::WatcherChange&) {
             {
                 std::lock_guard lock(s->mutex);
                 ++s->changes;

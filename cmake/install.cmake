@@ -1,7 +1,7 @@
 # The installed tree (GNUInstallDirs, layout in cmake/layout.cmake), split into the components
 # the Debian packages are made of (cmake/packaging.cmake):
-#   runtime      libquvdiag.so.1 and the isolated driver channel's helper
-#   widgets      libquvdiag-widgets.so.1 (Qt 6), apart so that a user of the core needs no Qt
+#   runtime      libquvdiag.so.N (N: the major version) and the isolated driver channel's helper
+#   widgets      libquvdiag-widgets.so.N (Qt 6), apart so that a user of the core needs no Qt
 #   development  headers, the libraries' development links (or the archives), the CMake package
 #                (find_package(QuvDiag) with QuvDiag::Core and QuvDiag::Widgets), quvdiag.pc and
 #                the Qt Designer plugin (installed by apps/designer, where Qt's folders are known)

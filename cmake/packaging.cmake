@@ -34,12 +34,12 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libquvdiag1)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libquvdiag${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "QuvDiag core library, without Qt\nThe shared library libquvdiag: the safety-circuit model, its driver\nchannels, the display's form and the host interface of the diagnosis\ndisplay, and quvdiag-driverhost, the helper process of the isolated driver\nchannel.")
 set(CPACK_COMPONENT_RUNTIME_DEPENDS data)
 
-set(CPACK_DEBIAN_WIDGETS_PACKAGE_NAME libquvdiag-widgets1)
+set(CPACK_DEBIAN_WIDGETS_PACKAGE_NAME libquvdiag-widgets${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_WIDGETS_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_WIDGETS_DESCRIPTION "QuvDiag Qt widget library\nThe shared library libquvdiag-widgets: QuvDiagWidget, the diagnosis\ndisplay of a robot controller's safety circuit as a Qt 6 widget.")
 set(CPACK_COMPONENT_WIDGETS_DEPENDS runtime)
@@ -89,6 +89,6 @@ endforeach()
 
 # The library packages: their ldconfig trigger and symbols file.
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian-finish.cmake)
-set(CPACK_QUVDIAG_LIBRARY_PACKAGES libquvdiag1 libquvdiag-widgets1)
+set(CPACK_QUVDIAG_LIBRARY_PACKAGES libquvdiag${PROJECT_VERSION_MAJOR} libquvdiag-widgets${PROJECT_VERSION_MAJOR})
 
 include(CPack)

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands.h"
 #include "diagnosis/quvglobal.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
+#include "script/script.h"
 #include "support/text.h"
 
 namespace {
@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     std::istringstream in(withFewTicks(fuzzInput(data, size)));
     std::ostringstream out;
     try {
-        FUZZ_CHECK(cli::runScript(in, out) == 0);
-    } catch (const cli::UsageError& e) {
+        FUZZ_CHECK(script::runScript(in, out) == 0);
+    } catch (const script::UsageError& e) {
         FUZZ_CHECK(e.message.starts_with("script line "));
     }
     std::istringstream printed(out.str());

@@ -21,7 +21,10 @@ case "${1:-}" in
 esac
 build="${1:-build}"
 jobs="${JOBS:-$(nproc)}"
-libraries=(libquvdiag.so.1 libquvdiag-widgets.so.1)
+# The SONAMEs follow the project's major version (CMakeLists.txt): a new one is a new baseline.
+major="$(sed -n 's/^project(QuvDiag VERSION \([0-9]*\)\..*/\1/p' CMakeLists.txt)"
+[ -n "$major" ] || { echo "abi-check: no project version in CMakeLists.txt" >&2; exit 1; }
+libraries=("libquvdiag.so.$major" "libquvdiag-widgets.so.$major")
 fail() { echo "abi-check: $1" >&2; exit 1; }
 for tool in abi-dumper abi-compliance-checker; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh)"
@@ -69,6 +72,9 @@ compare() {
 case "$mode" in
   update)
     install_build "$build"
+    mkdir -p abi
+    # A new SONAME's baseline replaces the old one's.
+    rm -f abi/*.dump.xz
     for name in "${libraries[@]}"; do
       dump "$build" "$name"
       xz -9c "$work/$name.$(basename "$build").dump" >"abi/$name.dump.xz"
@@ -103,8 +109,8 @@ case "$mode" in
     # (the private ones declare nothing the library exports).
     mkdir -p "$work/prefix-broken/lib"
     cp -P "$work/broken/src/"libquvdiag.so* "$work/prefix-broken/lib/"
-    dump "$work/broken" libquvdiag.so.1 "$scratch/src"
-    if compare libquvdiag.so.1 "$work/libquvdiag.so.1.broken.dump"; then
+    dump "$work/broken" "${libraries[0]}" "$scratch/src"
+    if compare "${libraries[0]}" "$work/${libraries[0]}.broken.dump"; then
       fail "self-test: a removed public symbol passed the check"
     fi
     echo "abi-check self-test: the deliberately broken symbol fails the check"

@@ -20,9 +20,10 @@ packages=(
   # the operator program without a display: a virtual X server served over VNC on loopback,
   # and vncpasswd -f, which makes its password file
   xvfb x11vnc tigervnc-tools
-  # the tests of that service: a VNC viewer that writes a picture, and the DES of VNC's login
-  # for the small RFB client of the tests
-  vncsnapshot python3 python3-cryptography
+  # the tests of that service: a VNC viewer that writes a picture, the DES of VNC's login for
+  # the small RFB client of the tests, and xdotool, which types into the private X server as a
+  # viewer's input would
+  vncsnapshot python3 python3-cryptography xdotool
   # the display in a web browser: noVNC behind websockify with TLS (openssl makes a
   # self-signed certificate when none is given), and headless Chromium with its WebDriver for
   # the test of that page

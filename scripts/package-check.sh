@@ -81,7 +81,8 @@ for service in publish historian; do
     "/usr/lib/systemd/system/quvdiag-$service.service" || fail "the $service unit does not start the packaged program"
 done
 man -w quvdiag-host quvdiag-cli >/dev/null 2>&1 || [ -e /usr/share/man/man1/quvdiag-host.1.gz ] || fail "no man pages"
-objdump -p "$(find /usr/lib -name 'libquvdiag.so.1' -print -quit)" | grep -q 'SONAME *libquvdiag.so.1' || fail "no SONAME"
+major="$(sed -n 's/^project(QuvDiag VERSION \([0-9]*\)\..*/\1/p' CMakeLists.txt)"
+objdump -p "$(find /usr/lib -name "libquvdiag.so.$major" -print -quit)" | grep -q "SONAME *libquvdiag.so.$major" || fail "no SONAME"
 
 step "the packaged CLI polls the packaged emulator through every channel; without its helper, isolated fails"
 scripts/channel-check.sh /usr/bin/quvdiag-cli /usr/lib/quvdiag/quvdiag-driverhost "$work/channels"

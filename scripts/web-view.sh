@@ -67,6 +67,12 @@ fi
 for tool in websockify openssl python3; do
   command -v "$tool" > /dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
 done
+# websockify runs inside the Python that has its module (the one its command starts), so that
+# its file server can be told to list no folder.
+read -r shebang < "$(command -v websockify)" || true
+read -ra web_python <<< "${shebang#\#!}"
+[ "${#web_python[@]}" -gt 0 ] && "${web_python[@]}" -c 'import websockify.websocketproxy' 2> /dev/null ||
+  fail "websockify's Python module is not found by the interpreter of $(command -v websockify)"
 novnc="${QUVDIAG_NOVNC_DIR:-/usr/share/novnc}"
 [ -f "$novnc/vnc.html" ] || fail "noVNC is not in $novnc (the Debian package novnc installs it there)"
 
@@ -181,10 +187,11 @@ fi
 # The listening socket is bound here and handed to websockify (--inetd), so that a port that is
 # taken is told at once and another program's listener on it is never mistaken for ours; port 0
 # takes a free one. Its request log loses query strings and fragments: a password put into a URL
-# stays out of it.
+# stays out of it. Its file server shows the noVNC page and the files it loads, and no folder:
+# the address alone leads to the page, any other folder is not found.
 bind_and_run='
 import os, socket, sys
-address, port, note = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+address, port, note, page = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 try:
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -195,12 +202,28 @@ except OSError as e:
         f.write("error: %s\n" % (e.strerror or e))
     sys.exit(1)
 os.dup2(s.fileno(), 0)
+import websockify.websockifyserver
+from websockify.websocketproxy import websockify_init
+
+def no_listing(self, path):
+    if self.path.split("?", 1)[0] == "/":
+        self.send_response(302)
+        self.send_header("Location", page)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+    else:
+        self.send_error(404, "File not found")
+    return None
+
+websockify.websockifyserver.WebSockifyRequestHandler.list_directory = no_listing
 with open(note + ".new", "w") as f:
     f.write("%d\n" % s.getsockname()[1])
 os.rename(note + ".new", note)
-os.execvp(sys.argv[4], sys.argv[4:])
+sys.argv = sys.argv[5:]
+sys.exit(websockify_init())
 '
-setsid python3 -c "$bind_and_run" "$listen_addr" "$listen_port" "$run/port" \
+page="vnc.html?autoconnect=1&encrypt=1&path=websockify&resize=scale"
+setsid "${web_python[@]}" -c "$bind_and_run" "$listen_addr" "$listen_port" "$run/port" "/$page" \
   websockify --inetd --ssl-only --ssl-version=tlsv1_2 --cert "$cert" --key "$key" --web "$novnc" "127.0.0.1:$vnc_port" \
   > >(sed -u -e 's/[?#][^ "]*//g' -e "s/^/$program: websockify: /" | tee "$run/web.log" >&2) 2>&1 < /dev/null &
 web_pid=$!
@@ -220,8 +243,7 @@ url_host="$listen_addr"
 [ "$url_host" = 0.0.0.0 ] && url_host="$(hostname -f 2> /dev/null || hostname)"
 say "serving the display of 127.0.0.1:$vnc_port on https://$listen_addr:$listen_port ($mode)"
 # The one line on standard output: what to open.
-printf '%s: open https://%s:%s/vnc.html?autoconnect=1&encrypt=1&path=websockify&resize=scale\n' \
-  "$program" "$url_host" "$listen_port"
+printf '%s: open https://%s:%s/%s\n' "$program" "$url_host" "$listen_port" "$page"
 say "the page asks for the VNC password; Ctrl+C stops"
 # Until websockify or the host ends, or a signal ends us.
 while kill -0 "$web_pid" 2> /dev/null && { [ -z "$host_pid" ] || kill -0 "$host_pid" 2> /dev/null; }; do

@@ -9,7 +9,7 @@
 
 #include "commands.h"
 #include "diagnosis/quvcircuit.h"
-#include "diagnosis/quvglobal.h"
+#include "script/modeljson.h"
 #include "support/json.h"
 
 namespace quv::cli {
@@ -21,23 +21,8 @@ public:
     std::vector<std::pair<int16_t, int16_t>> events;
 };
 
-inline void writeErrProt(JsonWriter& w)
-{
-    w.key("ErrProt").beginArray();
-    for (const uint8_t b : QuvGlobal().ErrProt) w.value(b);
-    w.endArray();
-}
-
-// The six fields of a node record, as members of the open object.
-inline void writeRecordFields(JsonWriter& w, const DiagData& d)
-{
-    w.key("NodeNo").value(d.NodeNo);
-    w.key("InDataA1").value(d.InDataA1);
-    w.key("InDataA2").value(d.InDataA2);
-    w.key("InDataB1").value(d.InDataB1);
-    w.key("InDataB2").value(d.InDataB2);
-    w.key("ModType").value(d.ModType);
-}
+using script::writeErrProt;
+using script::writeRecordFields;
 
 // A whole decimal number in the Integer range, or a usage error naming the option.
 inline int16_t integerOption(const std::string& option, const std::string& text, int32_t min = std::numeric_limits<int16_t>::min())

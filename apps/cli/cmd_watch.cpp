@@ -3,9 +3,7 @@
 // connection when it changes, and with --summary the whole plant every SECONDS (watchlines.h,
 // docs/cli.md).
 #include <chrono>
-#include <condition_variable>
 #include <iostream>
-#include <mutex>
 #include <thread>
 
 #include "commands.h"
@@ -14,6 +12,7 @@
 #include "platform/platform.h"
 #include "pollloop.h"
 #include "watchlines.h"
+#include "watchqueue.h"
 
 namespace quv::cli {
 
@@ -21,16 +20,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the plant is looked at without a change reported: staleness is judged on the
-// clock, and an interrupt is noticed.
-constexpr std::chrono::milliseconds kLookEvery{500};
-// A look costs the plant's size, whatever changed: the next one waits this many times as long
-// as the last took, so that looking stays about a hundredth of a core however many cells send.
-// At 1,000 cells that is some 30 ms, far below the 200 ms between two states of one cell; a
-// small plant is looked at after every message.
-constexpr int kLookSpacing = 100;
+// The longest wait without a change told, so that an interrupt is noticed.
+constexpr std::chrono::milliseconds kWakeEvery{500};
+// Changes told within this much of the first are written together: a busy plant costs one
+// wake-up and one write per batch, not per message, and a line leaves at most this late.
+constexpr std::chrono::milliseconds kGatherFor{20};
 
 Clock::duration secondsOf(double s) { return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s)); }
+
+void print(std::ostream& out, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) out << line << "\n";
+}
 
 }  // namespace
 
@@ -52,44 +53,35 @@ int cmdWatch(const Args& args, std::ostream& out)
     }
     const mqtt::MqttSettings settings = mqtt::loadMqttSettings(platform::current().settings().file);
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool pending = false;
     const InterruptScope interruptible;
-    mqtt::PlantWatcher watcher(settings, {}, [](const std::string& line) { std::cerr << "quvdiag-cli: watch: " << line << "\n"; });
-    watcher.setChangedHandler([&] {
-        {
-            std::lock_guard lock(mutex);
-            pending = true;
-        }
-        changed.notify_one();
-    });
+    const auto log = [](const std::string& line) { std::cerr << "quvdiag-cli: watch: " << line << "\n"; };
+    ChangeQueue waiting;
+    mqtt::PlantWatcher watcher(settings, {}, log);
+    // Every change from here on is told; the first look says which of them it already holds.
+    watcher.setChangedHandler([&waiting](const mqtt::WatcherChange& change) { waiting.add(change); });
     const auto start = Clock::now();
     const auto until = seconds > 0 ? start + secondsOf(seconds) : Clock::time_point::max();
     auto nextSummary = summaryEvery > 0 ? start : Clock::time_point::max();
     PlantChanges changes;
-    while (!interruptRequested()) {
-        const auto lookStart = Clock::now();
-        const bool connected = watcher.status().connected;
-        const std::vector<mqtt::CellSummary> cells = watcher.cells();
-        const std::vector<std::string> lines = changes.look(connected, cells);
-        const auto lookTook = Clock::now() - lookStart;
-        for (const std::string& line : lines) out << line << "\n";
-        if (lookStart >= nextSummary) {
-            out << plantLine(connected, cells) << "\n";
-            while (nextSummary <= lookStart) nextSummary += secondsOf(summaryEvery);
+    print(out, changes.look(watcher.snapshot()));
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= nextSummary) {
+            const mqtt::PlantSnapshot plant = watcher.snapshot();
+            out << plantLine(plant.connected, plant.cells) << "\n";
+            while (nextSummary <= now) nextSummary += secondsOf(summaryEvery);
         }
         out << std::flush;
-        if (Clock::now() >= until) break;
-        const auto nextLook = Clock::now() + std::min<Clock::duration>(kLookSpacing * lookTook, kLookEvery);
-        std::unique_lock lock(mutex);
-        const auto wakeAt = std::min({until, nextSummary, Clock::now() + kLookEvery});
-        changed.wait_until(lock, wakeAt, [&] { return pending; });
-        const bool news = pending;
-        pending = false;
-        lock.unlock();
-        // News that comes while the last look is still fresh waits for its turn (or the end).
-        if (news) std::this_thread::sleep_until(std::min({nextLook, until, nextSummary}));
+        if (now >= until || interruptRequested()) break;
+        if (!waiting.wait(std::min({until, nextSummary, now + kWakeEvery}))) continue;
+        std::this_thread::sleep_until(std::min({until, nextSummary, Clock::now() + kGatherFor}));
+        const ChangeQueue::Taken taken = waiting.take();
+        for (const mqtt::WatcherChange& change : taken.changes) print(out, changes.take(change));
+        if (taken.missed > 0) {
+            log("fell behind by " + std::to_string(taken.missed) +
+                " changes (standard output not read in time): the cells that differ now follow");
+            print(out, changes.look(watcher.snapshot()));
+        }
     }
     return 0;
 }

@@ -76,26 +76,29 @@ std::string plantLine(bool connected, const std::vector<mqtt::CellSummary>& cell
     return w.str();
 }
 
-std::vector<std::string> PlantChanges::look(bool connected, const std::vector<mqtt::CellSummary>& cells)
+void PlantChanges::connection(bool connected, std::vector<std::string>& lines)
+{
+    if (connected_ != connected) lines.push_back(connectionLine(connected));
+    connected_ = connected;
+}
+
+PlantChanges::Shown& PlantChanges::show(const mqtt::CellSummary& cell, std::vector<std::string>& lines)
+{
+    const auto [it, added] = shown_.try_emplace(cell.cell, Shown{cell, 0});
+    if (added || !sameLine(it->second.summary, cell)) lines.push_back(cellLine(cell));
+    it->second.summary = cell;
+    return it->second;
+}
+
+std::vector<std::string> PlantChanges::look(const mqtt::PlantSnapshot& plant)
 {
     std::vector<std::string> lines;
     const uint64_t look = ++looks_;
-    if (connected_ != connected) lines.push_back(connectionLine(connected));
-    connected_ = connected;
-    for (const mqtt::CellSummary& c : cells) {
-        const auto it = shown_.find(c.cell);
-        if (it == shown_.end()) {
-            lines.push_back(cellLine(c));
-            shown_.emplace(c.cell, Shown{c, look});
-            continue;
-        }
-        it->second.look = look;
-        if (sameLine(it->second.summary, c)) continue;
-        lines.push_back(cellLine(c));
-        it->second.summary = c;
-    }
+    generation_ = std::max(generation_, plant.generation);
+    connection(plant.connected, lines);
+    for (const mqtt::CellSummary& c : plant.cells) show(c, lines).look = look;
     // Fewer found than shown: some are gone.
-    if (shown_.size() > cells.size()) {
+    if (shown_.size() > plant.cells.size()) {
         std::vector<std::string> gone;
         for (const auto& [name, s] : shown_)
             if (s.look != look) gone.push_back(name);
@@ -104,6 +107,19 @@ std::vector<std::string> PlantChanges::look(bool connected, const std::vector<mq
             lines.push_back(removedLine(name));
             shown_.erase(name);
         }
+    }
+    return lines;
+}
+
+std::vector<std::string> PlantChanges::take(const mqtt::WatcherChange& change)
+{
+    std::vector<std::string> lines;
+    if (change.generation <= generation_) return lines;
+    generation_ = change.generation;
+    if (change.connected) connection(*change.connected, lines);
+    for (const mqtt::CellChange& c : change.cells) {
+        if (c.summary) show(*c.summary, lines);
+        else if (shown_.erase(c.cell) > 0) lines.push_back(removedLine(c.cell));
     }
     return lines;
 }

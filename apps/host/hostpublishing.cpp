@@ -1,4 +1,5 @@
 // Publishing from the operator window: built only where the MQTT library is.
+#include <QMetaObject>
 #include <QTimer>
 
 #include "hostwindow.h"
@@ -12,13 +13,13 @@
 
 namespace quv::host {
 
+#ifdef QUVDIAG_WITH_SPARKPLUG
 namespace {
 
-// How often the status line looks at the publisher's connection: it changes on the network's
-// time, not the poll's.
-constexpr int kConnectionLookMs = 500;
+constexpr int kEdgeLookMs = 1000;
 
 }  // namespace
+#endif
 
 void HostWindow::publishTo(std::unique_ptr<mqtt::StatePublisher> publisher)
 {
@@ -29,15 +30,24 @@ void HostWindow::publishTo(std::unique_ptr<mqtt::DisplayPublisher> observer)
 {
     if (!observer) return;
     observer->followFirstOut(&display_->firstOutObserver());
+    // The connection changes on the network's time, on the publisher's thread: the status line
+    // hears of each change on this one. The publisher goes before this window (~HostWindow).
+    observer->publisher().setStatusChanged([this] { QMetaObject::invokeMethod(this, [this] { showPublishing(); }, Qt::QueuedConnection); });
     publisher_ = &observer->publisher();
     publishing_ = observer.get();
     // The state as it is now, then after every poll.
     observer->publish(display_->display());
     observe(std::move(observer));
     showPublishing();
-    auto* look = new QTimer(this);
-    connect(look, &QTimer::timeout, this, &HostWindow::showPublishing);
-    look->start(kConnectionLookMs);
+#ifdef QUVDIAG_WITH_SPARKPLUG
+    // The edge node's connection tells nobody of its changes: looked at once a second, only
+    // where there is one.
+    if (publishing_->edgeNode()) {
+        auto* look = new QTimer(this);
+        connect(look, &QTimer::timeout, this, &HostWindow::showPublishing);
+        look->start(kEdgeLookMs);
+    }
+#endif
 }
 
 void HostWindow::showPublishing()

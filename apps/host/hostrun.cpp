@@ -9,12 +9,12 @@
 #include "commandline.h"
 #include "headless.h"
 #include "hostmqtt.h"
-#include "hostscript.h"
 #include "hostwindow.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "qt/quvdiagwidget.h"
 #include "quitsignals.h"
+#include "script/script.h"
 #include "snapshot.h"
 #include "support/failure.h"
 
@@ -119,7 +119,8 @@ int runCell(const HostCommandLine& cl, const MqttSide* mqtt, bool headless)
         return failed(f);
     }
     std::string error;
-    if (cl.script && !runHostScript(window.display(), *cl.script, std::cerr, error)) {
+    if (cl.script && !script::runScriptFile(window.display().display(), *cl.script, std::cerr, error, &window.display().pollFeed(),
+                                                &window.display().firstOutObserver())) {
         std::cerr << "quvdiag-host: " << error << "\n";
         return 2;
     }

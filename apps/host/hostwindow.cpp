@@ -189,8 +189,8 @@ void HostWindow::connectDisplay()
     });
     for (auto view : {&W::StateView, &W::ErrView, &W::ConfView})
         connect(display_, view, this, &HostWindow::detailViewOpened, Qt::DirectConnection);
-    // The widget judges after every poll and four times a second, and tells each change; the
-    // observers hear it from the feed, which judges at the same moments.
+    // The widget judges after every poll and, while no poll comes, four times a second, and tells
+    // each change; the observers hear it from the feed, which judges at the same moments.
     connect(display_, &W::liveChanged, this, [this] {
         pollFeed().judgeLive();
         updateLiveState();

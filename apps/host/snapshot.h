@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+class QImage;
 class QWidget;
 
 namespace quv::host {
@@ -12,8 +13,11 @@ namespace quv::host {
 // whether done() held. done is asked again every few milliseconds and whenever events came.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
-// Lets pending events run, then writes window as a PNG to file; false (a message on standard
-// error) when the file cannot be written.
+// What window shows now, as the screen has it.
+QImage pictureOf(QWidget& window);
+
+// Lets pending events run, then writes window's picture as a PNG to file; false (a message on
+// standard error) when the file cannot be written.
 bool saveSnapshot(QWidget& window, const std::string& file);
 
 }  // namespace quv::host

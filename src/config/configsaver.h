@@ -8,8 +8,8 @@
 // lacks is added with the entry's text. An edited text is written whole, as entered, so that it
 // reads back as entered: the engine's reader removes the enclosing pair of quotes and nothing
 // else, and for the keys whose first double quote the model's reader drops (labels, note, hide
-// list) a text holding one is written with one more in front (QuvCircuit::valueToWrite). A text
-// without double quotes is written exactly as before.
+// list) a text holding one is written with one more in front (QuvCircuit::valueToWrite); a text
+// without double quotes gets nothing but the enclosing pair.
 //
 // A file that has disappeared since it was read is written anew with the whole configuration
 // the model holds: the tree's values and the keys the tree does not show (ShowHideState, each

@@ -69,7 +69,6 @@ public:
     std::shared_ptr<Collection<std::string>> cErrColl();
     // Replaces the list; nullptr releases it.
     void setcErrColl(std::shared_ptr<Collection<std::string>> list) noexcept { cErrColl_ = std::move(list); }
-    bool hasErrColl() const noexcept { return cErrColl_ != nullptr; }
 
     int16_t iViewType() const noexcept { return iViewType_; }
     // Writing kViewCircuit also takes the two configuration grids out of the keyboard tab order.

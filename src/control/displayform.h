@@ -69,7 +69,6 @@ public:
     void setGraphStateSource(std::function<bool()> source) { graphState_ = std::move(source); }
     // Hears the events of every node element, loaded now or later.
     void setNodeListener(elements::NodeListener* listener);
-    elements::NodeListener* nodeListener() const noexcept { return nodeListener_; }
 
     form::Panel& QuvDiagDisplay() noexcept { return root(); }
 

@@ -31,8 +31,8 @@ private:
 
 // Polling paused for a scope, so that no refresh runs while a view is built or the host
 // handles its event: the timer goes off, and at end() or on any way out of the scope it is
-// switched on, unless polling was stopped. A view opened after a failed tick thus polls again,
-// as the views always did; only ResetQuv keeps polling off until the next start.
+// switched on, unless polling was stopped. A view opened after a failed tick thus polls again:
+// only ResetQuv keeps polling off until the next start.
 class PollPause {
 public:
     explicit PollPause(PollSwitch& polling);

@@ -8,20 +8,11 @@
 #include <string_view>
 
 #include "support/collection.h"
+#include "support/nodedisplaystate.h"
 
 namespace quv {
 
 inline constexpr int kInputStateCount = 12;
-
-// A node's display state (IsNodeState, the node element's iIsError). The numbers are stored in
-// the node elements and compared by the refresh, so they keep their values.
-enum NodeDisplayState : int16_t {
-    kNodeEvalFailed = -1,
-    kNodeReady = 0,
-    kNodeNotReady = 1,
-    kNodeError = 2,
-    kNodeNotReadyWithProtocol = 3,  // not ready, and the protocol names this node (1 | 2)
-};
 
 // Per-state flags of a node (item i = state i + 1): -1 = the state counts, 0 = hidden.
 using StateFlags = std::span<const int16_t>;

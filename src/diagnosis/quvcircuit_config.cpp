@@ -167,7 +167,7 @@ bool QuvCircuit::ReadConfDat()
         t.complete = readText("NOTE", 3) && t.complete;
         if (readText("HIDE", 4)) {
             // Every entry up to the first empty one must be a state number: not 0, not text,
-            // and (our decision) not beyond 16 bits. The check only reports.
+            // and not beyond 16 bits, where no Integer can hold it. The check only reports.
             std::string rest = t.record[4] + ",";
             for (std::size_t comma = rest.find(','); comma != std::string::npos && comma >= 1; comma = rest.find(',')) {
                 const auto n = leadingEntryNumber(std::string_view(rest).substr(0, comma + 1));

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "diagnosis/nodestates.h"
 #include "elements/hidelist.h"
 #include "elements/quvdiagstate.h"
 #include "form/label.h"
@@ -18,6 +17,7 @@
 #include "form/picture.h"
 #include "form/shape.h"
 #include "support/collection.h"
+#include "support/nodedisplaystate.h"
 
 namespace quv::elements {
 

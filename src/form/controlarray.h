@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <type_traits>
-#include <vector>
 
 #include "form/form.h"
 #include "form/formfailures.h"
@@ -47,8 +46,6 @@ public:
         }
     }
 
-    void setFactory(Factory f) { factory_ = f ? std::move(f) : copyFactory(); }
-
     T& operator()(int16_t i) { return item(i); }
     const T& operator()(int16_t i) const { return item(i); }
     T& item(int16_t i) { return *member(i).element; }
@@ -58,14 +55,7 @@ public:
     bool Exists(int16_t i) const { return members_.contains(i); }
     // Count of members, the template included.
     int32_t Count() const noexcept { return static_cast<int32_t>(members_.size()); }
-    int16_t LBound() const noexcept { return members_.begin()->first; }
     int16_t UBound() const noexcept { return std::prev(members_.end())->first; }
-    std::vector<int16_t> indices() const
-    {
-        std::vector<int16_t> r;
-        for (const auto& [i, m] : members_) r.push_back(i);
-        return r;
-    }
 
     T& Load(int16_t i) { return add(i, false); }
     // Places a further member at design time (it may be visible and cannot be unloaded).

@@ -85,8 +85,9 @@ void Element::lower()
 
 std::vector<Element*> Element::paintOrder() const
 {
-    std::vector<Element*> order(children_);
-    std::stable_partition(order.begin(), order.end(), [](const Element* c) { return c->isGraphical(); });
+    std::vector<Element*> order;
+    order.reserve(children_.size());
+    forEachInPaintOrder([&order](Element& c) { order.push_back(&c); });
     return order;
 }
 

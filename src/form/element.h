@@ -57,6 +57,15 @@ public:
     // The children as they are drawn, bottom first: the graphical ones in child order, then
     // the windowed ones in child order.
     std::vector<Element*> paintOrder() const;
+    // f(child) for each child in paint order, without building the list (what painting walks).
+    template <class F>
+    void forEachInPaintOrder(F&& f) const
+    {
+        for (Element* c : children_)
+            if (c->isGraphical()) f(*c);
+        for (Element* c : children_)
+            if (!c->isGraphical()) f(*c);
+    }
 
     double Left() const noexcept { return left_; }
     double Top() const noexcept { return top_; }

@@ -73,14 +73,11 @@ public:
     Color ForeColor() const noexcept { return foreColor_; }
     void setForeColor(Color c) { assign(foreColor_, c, prop::ForeColor); }
     Color BackColorFixed() const noexcept { return backColorFixed_; }
-    void setBackColorFixed(Color c) { assign(backColorFixed_, c, prop::BackColorFixed); }
     Color ForeColorFixed() const noexcept { return foreColorFixed_; }
-    void setForeColorFixed(Color c) { assign(foreColorFixed_, c, prop::ForeColorFixed); }
     // The colours of the current cell's highlight.
     Color BackColorSel() const noexcept { return backColorSel_; }
     void setBackColorSel(Color c) { assign(backColorSel_, c, prop::BackColorSel); }
     Color ForeColorSel() const noexcept { return foreColorSel_; }
-    void setForeColorSel(Color c) { assign(foreColorSel_, c, prop::ForeColorSel); }
     // ScrollBarsCode: 0 none, 1 horizontal, 2 vertical, 3 both.
     int16_t ScrollBars() const noexcept { return scrollBars_; }
     void setScrollBars(int16_t v) { assignInRange(scrollBars_, v, int16_t{0}, int16_t{3}, prop::ScrollBars); }

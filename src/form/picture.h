@@ -20,10 +20,8 @@ public:
 
     const std::string& source() const noexcept { return source_; }
     void setSource(std::string s) { assign(source_, s, prop::Picture); }
-    bool isBuiltin() const noexcept { return source_.starts_with(builtinPrefix); }
     // Scales the picture to the box instead of showing it at its own size.
     bool Stretch() const noexcept { return stretch_; }
-    void setStretch(bool b) { assign(stretch_, b, prop::Stretch); }
 
     void writeProperties(JsonWriter& w) const override;
 

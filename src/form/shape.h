@@ -29,7 +29,6 @@ public:
     void setBackStyle(int16_t v) { assignInRange(backStyle_, v, int16_t{0}, int16_t{1}, prop::BackStyle); }
     void setBackStyle(BackStyleCode v) { setBackStyle(code(v)); }
     Color FillColor() const noexcept { return fillColor_; }
-    void setFillColor(Color c) { assign(fillColor_, c, prop::FillColor); }
     // FillStyleCode: 0 solid, 1 transparent.
     int16_t FillStyle() const noexcept { return fillStyle_; }
     void setFillStyle(int16_t v) { assignInRange(fillStyle_, v, int16_t{0}, int16_t{1}, prop::FillStyle); }

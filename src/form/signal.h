@@ -45,12 +45,6 @@ public:
         }
     }
 
-    void disconnectAll()
-    {
-        for (auto& s : slots_) s->connected = false;
-        slots_.clear();
-    }
-
     bool empty() const noexcept { return slots_.empty(); }
 
     void emit(Args... args) const

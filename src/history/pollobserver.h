@@ -1,8 +1,9 @@
 #pragma once
-// What follows a display's polls beside the Parts (the change history, publishing, first-out)
-// observes it through a PollFeed: each observer hears the same moments of the same display, and
-// none lives in a window, so the operator program, the widget and the tools share one
-// implementation each. An observer only reads the display; it never changes a Part's result.
+// What follows a display's polls beside its own refresh (the change history, publishing,
+// first-out) observes it through a PollFeed: each observer hears the same moments of the same
+// display, and none lives in a window, so the operator program, the widget and the tools share
+// one implementation each. An observer only reads the display; it never changes what the
+// display shows, reports or sets.
 //
 // Every notification comes on the display's thread, after the display's own work for that
 // moment is done. A notification that throws is dropped for that observer alone: the others

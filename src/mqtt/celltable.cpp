@@ -177,12 +177,12 @@ std::optional<ReceivedState> CellTable::newestState(const std::string& cell) con
     return it->second.state;
 }
 
-bool CellTable::stalenessChanged(SteadyTime now, std::chrono::milliseconds staleAfter)
+std::vector<std::string> CellTable::stalenessChanged(SteadyTime now, std::chrono::milliseconds staleAfter)
 {
-    bool changed = false;
+    std::vector<std::string> changed;
     for (auto& [name, c] : cells_) {
         const bool stale = summary(name, c, now, staleAfter).presence == CellPresence::Stale;
-        changed = changed || stale != c.judgedStale;
+        if (stale != c.judgedStale) changed.push_back(name);
         c.judgedStale = stale;
     }
     return changed;

@@ -71,8 +71,8 @@ public:
     std::optional<CellSummary> summaryOf(const std::string& cell, SteadyTime now, std::chrono::milliseconds staleAfter) const;
     std::optional<ReceivedState> newestState(const std::string& cell) const;
 
-    // Whether any cell's presence became or stopped being stale since the last call.
-    bool stalenessChanged(SteadyTime now, std::chrono::milliseconds staleAfter);
+    // The cells whose presence became or stopped being stale since the last call, by name.
+    std::vector<std::string> stalenessChanged(SteadyTime now, std::chrono::milliseconds staleAfter);
 
 private:
     struct Cell {

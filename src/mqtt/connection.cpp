@@ -127,7 +127,11 @@ void MqttConnection::Private::run()
             waitBeforeRetry();
             continue;
         }
-        const int rc = networkRound(setup.roundEvery);
+        // A round waits for the network, a wake() or, while an attempt is under way, its deadline.
+        const auto wait = phase == Phase::Trying
+                              ? std::min(setup.roundEvery, std::chrono::milliseconds(std::max(1, milliseconds(answerBy - Clock::now()))))
+                              : setup.roundEvery;
+        const int rc = networkRound(wait);
         if (rc != MOSQ_ERR_SUCCESS || socketClosed) {
             ended(rc);
             waitBeforeRetry();

@@ -48,7 +48,10 @@ struct ConnectionSetup {
     // An attempt the broker has neither accepted nor refused by then has failed: a host that
     // swallows the connection is given up on and tried again, like one that refuses it.
     std::chrono::milliseconds answerWithin{10'000};
-    std::chrono::milliseconds roundEvery{50};  // the longest a round waits when nothing wakes it
+    // The longest a round waits when neither the network nor wake() nor an attempt's deadline
+    // ends it sooner: how often the client's round() runs while nothing happens. The keep-alive
+    // is kept in these rounds, so it stays well below kKeepAliveSeconds.
+    std::chrono::milliseconds roundEvery{50};
     // "connected to the MQTT broker HOST:PORT", "lost the MQTT broker HOST:PORT: WHY" and, once
     // per cause, "cannot reach the MQTT broker HOST:PORT: WHY". Called on the connection's thread.
     LogLine log;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control/displayform.h"
+#include "diagnosis/quvcircuit.h"
 #include "history/firstoutobserver.h"
 #include "history/tilestate.h"
 #include "mqtt/circuitstateof.h"
@@ -26,6 +27,72 @@ DisplayPublisher::DisplayPublisher(std::unique_ptr<StatePublisher> publisher, st
 
 DisplayPublisher::~DisplayPublisher() = default;
 
+bool DisplayPublisher::hasEdge() const noexcept
+{
+#ifdef QUVDIAG_WITH_SPARKPLUG
+    return edge_ != nullptr;
+#else
+    return false;
+#endif
+}
+
+DisplayPublisher::Basis DisplayPublisher::basisOf(const shell::QuvDiagDisplay& display) const
+{
+    Basis b;
+    const QuvCircuit* c = display.circuit();
+    b.circuit = c;
+    b.image = c->lastChangedImage();
+    const PollOutcome& o = display.pollOutcome();
+    b.outcome = o.outcome;
+    b.outcomeReason = o.reason;
+    const shell::LiveState live = display.liveState();
+    b.live = live.live;
+    if (!live.live) b.notLiveReason = shell::notLiveReasonText(live);
+    const auto& tiles = display.form().QuvDiagNode;
+    for (int16_t n = 1; n <= c->cNodes.Count(); ++n) {
+        Basis::Tile t;
+        t.state = history::tileState(display, n);
+        if (tiles.Exists(n)) {
+            t.label1 = tiles(n).SLABEL1();
+            t.label2 = tiles(n).SLABEL2();
+        }
+        b.tiles.push_back(std::move(t));
+    }
+    if (firstOut_) b.firstOut = firstOut_->nodes();
+    return b;
+}
+
+bool DisplayPublisher::stillHanded(const shell::QuvDiagDisplay& display) const
+{
+    const QuvCircuit* c = display.circuit();
+    const Basis& b = handed_;
+    if (c != b.circuit || c->cNodes.Count() != static_cast<int32_t>(b.tiles.size())) return false;
+    const PollOutcome& o = display.pollOutcome();
+    if (o.outcome != b.outcome || o.reason != b.outcomeReason) return false;
+    const shell::LiveState live = display.liveState();
+    if (live.live != b.live || (!live.live && shell::notLiveReasonText(live) != b.notLiveReason)) return false;
+    if ((firstOut_ ? firstOut_->nodes() : std::vector<int16_t>{}) != b.firstOut) return false;
+    const auto& tiles = display.form().QuvDiagNode;
+    for (int16_t n = 1; n <= c->cNodes.Count(); ++n) {
+        const Basis::Tile& t = b.tiles[static_cast<std::size_t>(n - 1)];
+        if (history::tileState(display, n) != t.state) return false;
+        if (tiles.Exists(n) ? (tiles(n).SLABEL1() != t.label1 || tiles(n).SLABEL2() != t.label2) : !(t.label1.empty() && t.label2.empty()))
+            return false;
+    }
+    return c->lastChangedImage() == b.image;
+}
+
+void DisplayPublisher::polled(const shell::QuvDiagDisplay& display)
+{
+    if (!display.circuit()) return;
+    try {
+        if (!hasEdge() && handedAny_ && !publisher_->wouldRepeat() && stillHanded(display)) return;
+    } catch (...) {
+        // What cannot be compared is handed over.
+    }
+    publish(display);
+}
+
 void DisplayPublisher::publish(const shell::QuvDiagDisplay& display) noexcept
 {
     const QuvCircuit* c = display.circuit();
@@ -42,8 +109,11 @@ void DisplayPublisher::publish(const shell::QuvDiagDisplay& display) noexcept
 #ifdef QUVDIAG_WITH_SPARKPLUG
         if (edge_) edge_->publish(state);
 #endif
+        handed_ = basisOf(display);
+        handedAny_ = true;
     } catch (...) {
         // A state that cannot be put together is not published; the display goes on.
+        handedAny_ = false;
     }
 }
 

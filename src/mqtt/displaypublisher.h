@@ -4,9 +4,22 @@
 // hidden inputs, their labels, the first-out it follows) to a StatePublisher, which decides
 // what is sent, and, where one is given, the same state to a Sparkplug B edge node
 // (docs/sparkplug.md). A state that cannot be put together is not published; the display goes on.
+//
+// Without an edge node, a tick that finds everything the state is made of as it was (the same
+// model and read, the same outcome and liveness, the same tiles and first-out) would hand over
+// the state handed over last: it hands nothing over, unless the publisher would send that state
+// again by now. An edge node is handed every read, as it tells each read's time.
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "diagnosis/polloutcome.h"
 #include "history/pollobserver.h"
+
+namespace quv {
+class QuvCircuit;
+}
 
 namespace quv::history {
 class FirstOutObserver;
@@ -28,6 +41,7 @@ public:
     ~DisplayPublisher() override;
 
     const StatePublisher& publisher() const noexcept { return *publisher_; }
+    StatePublisher& publisher() noexcept { return *publisher_; }
 #ifdef QUVDIAG_WITH_SPARKPLUG
     // The edge node, null when the cell is none.
     const SparkplugPublisher* edgeNode() const noexcept { return edge_.get(); }
@@ -39,15 +53,38 @@ public:
     void publish(const shell::QuvDiagDisplay& display) noexcept;
 
     void started(const shell::QuvDiagDisplay& display) override { publish(display); }
-    void polled(const shell::QuvDiagDisplay& display) override { publish(display); }
+    void polled(const shell::QuvDiagDisplay& display) override;
     void liveChanged(const shell::QuvDiagDisplay& display, const shell::LiveState&) override { publish(display); }
 
 private:
+    // What the state handed over last was made of.
+    struct Basis {
+        const QuvCircuit* circuit = nullptr;
+        std::vector<int32_t> image;
+        PollOutcomeClass outcome = PollOutcomeClass::NotStarted;
+        std::string outcomeReason;
+        bool live = false;
+        std::string notLiveReason;
+        struct Tile {
+            int16_t state = 0;
+            std::string label1, label2;
+        };
+        std::vector<Tile> tiles;  // of nodes 1 to the node count
+        std::vector<int16_t> firstOut;
+    };
+    Basis basisOf(const shell::QuvDiagDisplay& display) const;
+    // Whether the display's state is still made of what the state handed over last was made of
+    // (basisOf would give handed_), compared in place.
+    bool stillHanded(const shell::QuvDiagDisplay& display) const;
+    bool hasEdge() const noexcept;
+
     std::unique_ptr<StatePublisher> publisher_;
 #ifdef QUVDIAG_WITH_SPARKPLUG
     std::unique_ptr<SparkplugPublisher> edge_;  // after publisher_, so that it goes first
 #endif
     const history::FirstOutObserver* firstOut_ = nullptr;
+    Basis handed_;
+    bool handedAny_ = false;
 };
 
 }  // namespace quv::mqtt

@@ -13,8 +13,9 @@ namespace quv::mqtt {
 
 namespace {
 
-// How often the thread looks for cells that went stale.
-constexpr std::chrono::milliseconds kStaleCheckEvery{1000};
+// How often the thread looks for cells that went stale: a plant view or watch line tells it
+// within half a second.
+constexpr std::chrono::milliseconds kStaleCheckEvery{500};
 constexpr const char* kStateTopics = "quvdiag/+/state";
 constexpr const char* kStatusTopics = "quvdiag/+/status";
 // A topic in a log line: the cell level may be long (it is then refused), the line is not.
@@ -30,9 +31,10 @@ struct PlantWatcher::Private final : ConnectionClient {
 
     mutable std::mutex mutex;
     CellTable table;
-    uint64_t generation = 0;
+    uint64_t generation = 0;  // counted under the lock with the change, so a snapshot tells its own
+    bool connected = false;   // as the last connection change told it
     WatcherStatus status;
-    std::function<void()> changedHandler;
+    std::function<void(const WatcherChange&)> changedHandler;
     bool cellLimitLogged = false;  // since the last time a cell made room
 
     // The connection's thread only.
@@ -50,34 +52,59 @@ struct PlantWatcher::Private final : ConnectionClient {
     }
     void round(MqttConnection&, bool) override;
     void heard(const mosquitto_message& m) override;
-    void stateChanged() override { changed(); }
-    void changed()
+    void stateChanged() override;
+    // Under the lock: the change counted, as the handler is told it.
+    WatcherChange counted(std::vector<CellChange> cells, std::optional<bool> up = std::nullopt)
     {
-        std::function<void()> handler;
+        return WatcherChange{++generation, up, std::move(cells)};
+    }
+    // Outside the lock, on the connection's thread, so that the handler hears the changes one
+    // at a time and in the order they were counted.
+    void tell(const WatcherChange& change)
+    {
+        std::function<void(const WatcherChange&)> handler;
         {
             std::lock_guard lock(mutex);
-            ++generation;
             handler = changedHandler;
         }
-        if (handler) handler();
+        if (handler) handler(change);
     }
-    CellTable::Result take(std::string_view topic, const mosquitto_message& m);
+    CellTable::Result take(std::string_view topic, const mosquitto_message& m, std::optional<WatcherChange>& change);
 };
+
+void PlantWatcher::Private::stateChanged()
+{
+    const bool up = connection->state().connected;
+    WatcherChange change;
+    {
+        std::lock_guard lock(mutex);
+        connected = up;
+        change = counted({}, up);
+    }
+    tell(change);
+}
 
 void PlantWatcher::Private::round(MqttConnection&, bool)
 {
     const auto now = std::chrono::steady_clock::now();
     if (now < nextStaleCheck) return;
     nextStaleCheck = now + kStaleCheckEvery;
-    bool staleness = false;
+    std::optional<WatcherChange> change;
     {
+        const auto judgedAt = clock->steadyNow();
         std::lock_guard lock(mutex);
-        staleness = table.stalenessChanged(clock->steadyNow(), timing.staleAfter);
+        std::vector<CellChange> cells;
+        for (std::string& name : table.stalenessChanged(judgedAt, timing.staleAfter)) {
+            std::optional<CellSummary> s = table.summaryOf(name, judgedAt, timing.staleAfter);
+            cells.push_back({std::move(name), std::move(s)});
+        }
+        if (!cells.empty()) change = counted(std::move(cells));
     }
-    if (staleness) changed();
+    if (change) tell(*change);
 }
 
-CellTable::Result PlantWatcher::Private::take(std::string_view topic, const mosquitto_message& m)
+CellTable::Result PlantWatcher::Private::take(std::string_view topic, const mosquitto_message& m,
+                                              std::optional<WatcherChange>& change)
 {
     const auto length = static_cast<std::size_t>(std::max(m.payloadlen, 0));
     // Refused before anything is parsed or copied.
@@ -87,15 +114,25 @@ CellTable::Result PlantWatcher::Private::take(std::string_view topic, const mosq
     const std::string_view payload(static_cast<const char*>(m.payload), length);
     // Read before the lock: a plant view asking for the cells meanwhile does not wait for it.
     CellTable::Message message = CellTable::read(topic, payload);
+    const std::string cell = message.topic ? message.topic->cell : std::string();
     const auto now = clock->steadyNow();
     std::lock_guard lock(mutex);
-    return table.take(std::move(message), now, timing.staleAfter);
+    CellTable::Result r = table.take(std::move(message), now, timing.staleAfter);
+    if (r.taken == CellTable::Taken::Accepted && r.changed) {
+        // The summary as this message left it: a later message of the cell cannot overtake it.
+        std::vector<CellChange> cells;
+        if (!r.evicted.empty()) cells.push_back({r.evicted, std::nullopt});
+        cells.push_back({cell, table.summaryOf(cell, now, timing.staleAfter)});
+        change = counted(std::move(cells));
+    }
+    return r;
 }
 
 void PlantWatcher::Private::heard(const mosquitto_message& m)
 {
     const std::string_view topic = m.topic ? m.topic : "";
-    const CellTable::Result r = take(topic, m);
+    std::optional<WatcherChange> change;
+    const CellTable::Result r = take(topic, m, change);
     const bool accepted = r.taken == CellTable::Taken::Accepted;
     bool logIt = true;
     {
@@ -114,7 +151,7 @@ void PlantWatcher::Private::heard(const mosquitto_message& m)
         log("forgot cell " + r.evicted + " (" + r.evictedWhy + ") to make room for a new one: at most " +
             std::to_string(kCellLimit) + " cells are kept");
     if (!accepted && logIt) log("ignored message on " + shownCut(topic, kShownTopicLimit) + ": " + r.why);
-    if (accepted && r.changed) changed();
+    if (change) tell(*change);
 }
 
 PlantWatcher::PlantWatcher(MqttSettings settings, WatcherTiming timing, LogLine log, const platform::Clock* clock)
@@ -137,7 +174,7 @@ PlantWatcher::PlantWatcher(MqttSettings settings, WatcherTiming timing, LogLine 
 
 PlantWatcher::~PlantWatcher() { d->connection->stop(); }
 
-void PlantWatcher::setChangedHandler(std::function<void()> handler)
+void PlantWatcher::setChangedHandler(std::function<void(const WatcherChange&)> handler)
 {
     std::lock_guard lock(d->mutex);
     d->changedHandler = std::move(handler);
@@ -148,6 +185,13 @@ std::vector<CellSummary> PlantWatcher::cells() const
     const auto now = d->clock->steadyNow();
     std::lock_guard lock(d->mutex);
     return d->table.cells(now, d->timing.staleAfter);
+}
+
+PlantSnapshot PlantWatcher::snapshot() const
+{
+    const auto now = d->clock->steadyNow();
+    std::lock_guard lock(d->mutex);
+    return PlantSnapshot{d->generation, d->connected, d->table.cells(now, d->timing.staleAfter)};
 }
 
 std::optional<ReceivedState> PlantWatcher::newestState(const std::string& cell) const

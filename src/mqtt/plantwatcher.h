@@ -31,6 +31,28 @@ struct WatcherStatus {
     ProblemKind problemKind = ProblemKind::None;
 };
 
+// One cell as a change left it.
+struct CellChange {
+    std::string cell;
+    std::optional<CellSummary> summary;  // right after the change; nullopt: the cell is forgotten
+};
+
+// What one change the watcher took touched, as its changed handler is told it.
+struct WatcherChange {
+    uint64_t generation = 0;        // generation() right after this change
+    std::optional<bool> connected;  // a change of the connection: whether it is up now
+    // The cells it changed, in the order they changed: a message's cell, after the cell forgotten
+    // to make room for it; the cells that went or stopped being stale at one look, by name.
+    std::vector<CellChange> cells;
+};
+
+// The plant as of one generation: a change with a higher one is newer than everything here.
+struct PlantSnapshot {
+    uint64_t generation = 0;
+    bool connected = false;          // as the last connection change told it
+    std::vector<CellSummary> cells;  // worst first (worseThan)
+};
+
 class PlantWatcher {
 public:
     // Connects to the broker of settings with their TLS and login, as a publisher does, under
@@ -45,11 +67,15 @@ public:
     PlantWatcher(const PlantWatcher&) = delete;
     PlantWatcher& operator=(const PlantWatcher&) = delete;
 
-    // Called on the watcher's thread after every accepted message or presence change (a cell
-    // going stale, the connection coming or going); must not block.
-    void setChangedHandler(std::function<void()> handler);
+    // Called on the watcher's thread after every accepted message that changed something, every
+    // look that found cells going or ceasing to be stale (twice a second) and every change of
+    // the connection, one call per change in the order they were taken, generations rising by
+    // one; must not block. A handler set while the watcher runs hears every change after it:
+    // snapshot() then tells which ones it already holds.
+    void setChangedHandler(std::function<void(const WatcherChange&)> handler);
 
     std::vector<CellSummary> cells() const;  // worst first (worseThan)
+    PlantSnapshot snapshot() const;
     std::optional<ReceivedState> newestState(const std::string& cell) const;
     std::optional<CellSummary> summaryOf(const std::string& cell) const;
     uint64_t generation() const;  // rises with every change

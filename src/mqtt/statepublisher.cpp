@@ -10,6 +10,13 @@
 
 namespace quv::mqtt {
 
+namespace {
+
+// How long the publisher's thread sleeps when nothing wakes it.
+constexpr std::chrono::milliseconds kKeepAliveRound{1000};
+
+}  // namespace
+
 struct StatePublisher::Private final : ConnectionClient {
     MqttSettings settings;
     PublisherTiming timing;
@@ -22,6 +29,7 @@ struct StatePublisher::Private final : ConnectionClient {
     std::optional<CircuitState> lastAccepted;
     std::chrono::steady_clock::time_point lastAcceptedAt{};
     PublisherStatus status;
+    std::function<void()> statusChanged;  // under mutex
 
     // The connection's thread only.
     std::optional<int> stateInFlight;  // message id of the state not yet acknowledged
@@ -38,6 +46,15 @@ struct StatePublisher::Private final : ConnectionClient {
     }
     void sessionEnded() override { stateInFlight.reset(); }
     void closing(MqttConnection& c) override { c.publish(statusTopic, kOffline, kQos, true); }
+    void stateChanged() override
+    {
+        std::function<void()> f;
+        {
+            std::lock_guard lock(mutex);
+            f = statusChanged;
+        }
+        if (f) f();
+    }
     void sendState(MqttConnection& c, const std::string& payload);
     void noteSettled()
     {
@@ -106,6 +123,9 @@ StatePublisher::StatePublisher(MqttSettings settings, PublisherTiming timing, Lo
     setup.firstRetry = timing.firstRetry;
     setup.longestRetry = timing.longestRetry;
     setup.answerWithin = timing.answerWithin;
+    // Nothing of the publisher's own is due by the clock: a round while nothing happens keeps
+    // the connection alive, no more.
+    setup.roundEvery = kKeepAliveRound;
     setup.log = log ? std::move(log) : standardLog();
     d->connection = std::make_unique<MqttConnection>(std::move(setup), *d);
     d->connection->start();
@@ -137,6 +157,18 @@ bool StatePublisher::settle(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(d->mutex);
     return d->changed.wait_for(lock, limit, [&] { return d->status.settled; });
+}
+
+bool StatePublisher::wouldRepeat() const
+{
+    std::lock_guard lock(d->mutex);
+    return !d->lastAccepted || std::chrono::steady_clock::now() - d->lastAcceptedAt >= d->timing.unchangedEvery;
+}
+
+void StatePublisher::setStatusChanged(std::function<void()> f)
+{
+    std::lock_guard lock(d->mutex);
+    d->statusChanged = std::move(f);
 }
 
 PublisherStatus StatePublisher::status() const

@@ -7,8 +7,12 @@
 //   quvdiag/CELL/status  "online" (retained) once connected; the broker's last will "offline"
 //                        (retained) when the connection ends without a goodbye; "offline" also
 //                        when the publisher is destroyed
+//
+// Its thread sleeps while there is nothing to send: it wakes for a handed-over state, for the
+// broker's answers and about once a second for the keep-alive.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "mqtt/circuitstate.h"
@@ -55,6 +59,14 @@ public:
     void publish(const CircuitState& state) noexcept;
 
     PublisherStatus status() const;
+    // Whether a read the same as the last one handed over would be sent now (the last one is
+    // older than unchangedEvery): until then a caller that knows nothing changed hands nothing
+    // over.
+    bool wouldRepeat() const;
+    // f is called whenever status() tells a new connection state (connected, lost, a new cause
+    // why it cannot connect), on the publisher's thread; it must not block. Replaces the one
+    // before; an empty f calls nothing.
+    void setStatusChanged(std::function<void()> f);
 
     // Waits up to limit until the newest state was acknowledged by the broker (for a tool that
     // ends); true when it was. Not for the poll path.

@@ -42,7 +42,8 @@ class ElementPainter {
 public:
     virtual ~ElementPainter() = default;
 
-    // Paints e; the painter is clipped to the visible part of its container.
+    // Paints e; the painter is clipped to the visible part of its container (a
+    // SelfContainedPainter: where e's extent reaches past it).
     virtual void paint(QPainter& p, const form::Element& e, const Placement& at, const RenderContext& ctx) const = 0;
     // The pixels e covers; the box unless the kind draws outside it (a line has end points).
     virtual QRect extent(const form::Element& e, const Placement& at, const RenderContext& ctx) const;
@@ -64,6 +65,24 @@ public:
     virtual void doubleClick(form::Form& f, form::Element& e, const PointerEvent& ev, const Placement&, const RenderContext&) const;
     // Wheel steps: positive away from the user (up).
     virtual bool wheel(form::Form&, form::Element&, int /*steps*/, const Placement&, const RenderContext&) const { return false; }
+};
+
+// A painter that needs nothing saved around it: it draws nothing outside its extent (what it
+// draws of a text beyond its own box, it clips itself), sets the pen, brush and font it draws
+// with, and leaves the rest of the painter's state (clip, render hints, transform, opacity) as
+// it found it. Such painters follow each other on one painter with no state saved between them
+// and no clip unless their extent reaches past their container: saving the state for every
+// element costs more than drawing most of them. Any other painter runs on a saved state,
+// clipped, with the pen, brush and font the paint began with.
+class SelfContainedPainter : public ElementPainter {
+public:
+    // Paints e where it reaches past its container, cut to visible (the part of the container
+    // in sight) without a clip, as a fill or an image can cut itself; false when it cannot,
+    // and then it is painted clipped.
+    virtual bool paintCut(QPainter&, const form::Element&, const Placement&, const QRect& /*visible*/, const RenderContext&) const
+    {
+        return false;
+    }
 };
 
 class PainterRegistry {

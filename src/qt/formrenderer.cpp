@@ -52,17 +52,29 @@ QRect FormRenderer::clippedExtent(const form::Element& e, int grow, const Render
     return r;
 }
 
+// One paint of the form: the painter, what is exposed, who is told what was seen, and the
+// painter's pen, brush and font as the paint began, which a painter that does not set its own
+// state starts from.
+struct FormRenderer::Pass {
+    QPainter& p;
+    const QRect& exposed;
+    const std::function<void(const form::Element&, const QRect&)>& seen;
+    const QPen pen;
+    const QBrush brush;
+    const QFont font;
+};
+
 void FormRenderer::paint(QPainter& p, const form::Form& form, const RenderContext& ctx, const QRect& exposed,
                          const std::function<void(const form::Element&, const QRect&)>& seen) const
 {
     const form::Element& root = form.root();
-    paintElement(p, root, QPointF(), boxAt(root, QPointF(), ctx), ctx, exposed, seen);
+    Pass pass{p, exposed, seen, p.pen(), p.brush(), p.font()};
+    paintElement(pass, root, QPointF(), boxAt(root, QPointF(), ctx), ctx);
 }
 
-void FormRenderer::paintElement(QPainter& p, const form::Element& e, const QPointF& origin, const QRect& clip,
-                                const RenderContext& ctx, const QRect& exposed,
-                                const std::function<void(const form::Element&, const QRect&)>& seen) const
+void FormRenderer::paintElement(Pass& pass, const form::Element& e, const QPointF& origin, const QRect& clip, const RenderContext& ctx) const
 {
+    QPainter& p = pass.p;
     if (!e.Visible()) return;
     const ElementPainter* painter = painterOf(e);
     if (!painter) return;
@@ -70,9 +82,10 @@ void FormRenderer::paintElement(QPainter& p, const form::Element& e, const QPoin
     const QRect extent = painter->extent(e, at, ctx);
     // A marked tile's mark lies round it: what it reaches is repainted with it.
     const int overhang = markOverhang(e, ctx);
-    const QRect reach = extent.adjusted(-overhang, -overhang, overhang, overhang) & clip;
-    if (seen) seen(e, reach);
-    if (reach.isEmpty() || !reach.intersects(exposed)) {
+    const QRect whole = extent.adjusted(-overhang, -overhang, overhang, overhang);
+    const QRect reach = whole & clip;
+    if (pass.seen) pass.seen(e, reach);
+    if (reach.isEmpty() || !reach.intersects(pass.exposed)) {
         // Contents lie within the box, so none of them is in sight either; their bounds are
         // as they were when last seen.
         return;
@@ -84,14 +97,29 @@ void FormRenderer::paintElement(QPainter& p, const form::Element& e, const QPoin
         staleCtx->stale = true;
     }
     const RenderContext& own = staleCtx ? *staleCtx : ctx;
-    p.save();
-    p.setClipRect(clip);
-    painter->paint(p, e, at, own);
-    p.restore();
+    // A self-contained painter inside its container needs neither a clip nor a saved state;
+    // one that reaches past it is clipped and then unclipped, as it leaves no clip of its own.
+    const auto* contained = dynamic_cast<const SelfContainedPainter*>(painter);
+    const bool clipped = !clip.contains(whole);
+    if (!contained) {
+        p.save();
+        p.setClipRect(clip);
+        p.setPen(pass.pen);
+        p.setBrush(pass.brush);
+        p.setFont(pass.font);
+        painter->paint(p, e, at, own);
+        p.restore();
+    } else if (!clipped) {
+        painter->paint(p, e, at, own);
+    } else if (!contained->paintCut(p, e, at, clip, own)) {
+        p.setClipRect(clip);
+        painter->paint(p, e, at, own);
+        p.setClipping(false);
+    }
     if (!e.children().empty()) {
         const QRect inner = painter->clipsChildren() ? (clip & at.box) : clip;
         const QPointF childOrigin = e.parent() ? origin + QPointF(e.Left(), e.Top()) : QPointF();
-        for (const form::Element* c : e.paintOrder()) paintElement(p, *c, childOrigin, inner, own, exposed, seen);
+        e.forEachInPaintOrder([&](const form::Element& c) { paintElement(pass, c, childOrigin, inner, own); });
     }
     const bool firstOut = isFirstOutTile(e, ctx) || (!ctx.firstOutLine.isEmpty() && isFirstOutLinePanel(e));
     if (ctx.glyphs || isMarkedLegend(e) || firstOut) {
@@ -106,10 +134,9 @@ void FormRenderer::paintElement(QPainter& p, const form::Element& e, const QPoin
     }
     if (overhang > 0) {
         // Round the marked tile, on its container.
-        p.save();
-        p.setClipRect(clip);
+        if (clipped) p.setClipRect(clip);
         paintMarkAround(p, at.box, ctx);
-        p.restore();
+        if (clipped) p.setClipping(false);
     }
 }
 

@@ -45,9 +45,9 @@ public:
     const ElementPainter* painterOf(const form::Element& e) const;
 
 private:
+    struct Pass;
     QRect clippedExtent(const form::Element& e, int grow, const RenderContext& ctx) const;
-    void paintElement(QPainter& p, const form::Element& e, const QPointF& origin, const QRect& clip, const RenderContext& ctx,
-                      const QRect& exposed, const std::function<void(const form::Element&, const QRect&)>& seen) const;
+    void paintElement(Pass& pass, const form::Element& e, const QPointF& origin, const QRect& clip, const RenderContext& ctx) const;
 
     const PainterRegistry& painters_;
 };

@@ -56,13 +56,18 @@ const QList<QImage>& IconCache::frames(const std::string& source)
     return *frames_.insert(key, list);
 }
 
+const QImage* IconCache::nearest(const QList<QImage>& frames, int pixels)
+{
+    const QImage* best = nullptr;
+    for (const QImage& img : frames)
+        if (!best || std::abs(img.width() - pixels) < std::abs(best->width() - pixels)) best = &img;
+    return best;
+}
+
 QImage IconCache::image(const std::string& source, int pixels)
 {
     if (source.empty()) return {};
-    const QList<QImage>& list = frames(source);
-    const QImage* best = nullptr;
-    for (const QImage& img : list)
-        if (!best || std::abs(img.width() - pixels) < std::abs(best->width() - pixels)) best = &img;
+    const QImage* best = nearest(frames(source), pixels);
     return best ? *best : QImage();
 }
 

@@ -17,6 +17,8 @@ public:
     QImage image(const std::string& source, int pixels);
     // The frames of source, decoded on first use.
     const QList<QImage>& frames(const std::string& source);
+    // The frame nearest to pixels wide; nullptr for no frames.
+    static const QImage* nearest(const QList<QImage>& frames, int pixels);
 
 private:
     static QString fileOf(const std::string& source);

@@ -84,11 +84,14 @@ QuvDiagWidget::QuvDiagWidget(shell::DisplayServices services, QWidget* parent)
     const shell::QuvDiagDisplay& c = *d->display;
     d->told = {c.GraphState(), c.bIsRun(), c.bErrProt(), c.iRowNr(), c.iColNr(), c.iVScale(), c.iHScale(), c.iViewType()};
 
-    // Heard after the display's own poll, whose outcome it judges.
+    // Heard after the display's own poll, whose outcome it judges. Between polls the check below
+    // judges, 250 ms after the last judgement: while the poll ticks every 200 ms it never needs
+    // to, so an idle display wakes for its polls only.
     d->display->form().Timer1.tick.connect([this] {
         d->judgeLive();
         d->guarded("QuvDiagWidget.judgeProperties", [&] { d->judgeProperties(); });
         d->repaintChangedGlyphs();
+        d->liveCheck->start();
     });
     d->liveCheck = new QTimer(this);
     d->liveCheck->setInterval(250);

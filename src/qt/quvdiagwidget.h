@@ -11,8 +11,8 @@
 // Every property has a NOTIFY signal, emitted exactly when its value changed, whoever changed
 // it: the host through a setter, or the control itself (bIsRun after a halt, iViewType after a
 // view opened or closed, iRowNr and iColNr after a layout). The widget judges after every host
-// operation and setter, after every poll, after the user's input and four times a second (what
-// a tool changed through display() directly). Within a host operation nothing is told: a value
+// operation and setter, after every poll, after the user's input and, while no poll comes, four
+// times a second (what a tool changed through display() directly). Within a host operation nothing is told: a value
 // the operation passes through (iViewType -1 while a view is built) is never announced, and a
 // handler of the control's events that sets a property is told once the operation returns.
 //
@@ -192,8 +192,8 @@ Q_SIGNALS:
     // The class of the poll's outcome changed; reason is its short English text.
     void pollOutcomeChanged(int outcome, const QString& reason);
     // The picture became live or stopped being live, or the reason why it is not changed. The
-    // widget judges after every poll and four times a second, so a picture whose polls stopped
-    // coming is told too.
+    // widget judges after every poll and, while no poll comes, four times a second, so a picture
+    // whose polls stopped coming is told too.
     void liveChanged(bool live, const QString& reason);
     // The first-out nodes changed (a read fixed or cleared them, an acknowledge, a start).
     void firstOutChanged(const QList<int>& nodes);

@@ -1,8 +1,23 @@
 #include "qt/rendercontext.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <cmath>
 
 namespace quv::qt {
+
+namespace {
+
+struct FontKey {
+    QString family;
+    int pixels = 0;
+    bool bold = false;
+    bool operator==(const FontKey& o) const { return pixels == o.pixels && bold == o.bold && family == o.family; }
+};
+
+size_t qHash(const FontKey& k, size_t seed = 0) noexcept { return qHashMulti(seed, k.family, k.pixels, k.bold); }
+
+}  // namespace
 
 RenderContext::RenderContext(double zoom, const QPalette& palette, QStyle* style, IconCache& icons, ViewState& views)
     : zoom_(zoom), palette_(palette), style_(style), icons_(icons), views_(views)
@@ -65,11 +80,25 @@ QColor RenderContext::color(form::Color c) const
 
 QFont RenderContext::font(const QString& family, double pointSize, bool bold) const
 {
-    QFont f(family);
     // Points at the 96 pixels per inch the twips are laid out in, then zoomed: 8.25 pt is 11 px.
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(pointSize * 96.0 / 72.0 * zoom_))));
+    const int pixels = std::max(1, static_cast<int>(std::lround(pointSize * 96.0 / 72.0 * zoom_)));
+    // The few fonts of the views, made once each (painting runs on the user-interface thread),
+    // and dropped with the application, before the font database they were made from.
+    static QHash<FontKey, QFont> made;
+    static const bool dropped = [] {
+        qAddPostRoutine([] { made.clear(); });
+        return true;
+    }();
+    (void)dropped;
+    const FontKey key{family, pixels, bold};
+    const auto it = made.constFind(key);
+    if (it != made.constEnd()) return *it;
+    QFont f(family);
+    f.setPixelSize(pixels);
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferFullHinting);
+    if (made.size() >= 256) made.clear();
+    made.insert(key, f);
     return f;
 }
 

@@ -9,7 +9,6 @@ namespace quv {
 
 constexpr int16_t vbTrue = -1;
 constexpr int16_t vbFalse = 0;
-constexpr int16_t toVbBool(bool b) noexcept { return b ? vbTrue : vbFalse; }
 
 // Rounds to `digits` decimal places, halves to the even neighbour.
 double Round(double x, int digits = 0);

@@ -3,6 +3,7 @@
 // bookkeeping without one.
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <mutex>
 #include <streambuf>
 #include <thread>
@@ -11,7 +12,9 @@
 #include "common/broker.h"
 #include "common/quvtest.h"
 #include "mqtt/statepublisher.h"
+#include "mqtt/statepayload.h"
 #include "watchlines.h"
+#include "watchqueue.h"
 
 namespace quv::test {
 namespace {
@@ -35,15 +38,29 @@ CellSummary summary(const std::string& cell, CellPresence presence, int16_t wors
     return c;
 }
 
+// Cell a as looks and changes find it: not ready, the same resent a second later, all ready.
+struct CellA {
+    CellSummary a = summary("a", CellPresence::Online, 1, 2);
+    CellSummary aResent = resent(a);
+    CellSummary aReady = ready(a);
+
+    static CellSummary resent(CellSummary s)
+    {
+        s.lastHeard += 1s;
+        return s;
+    }
+    static CellSummary ready(CellSummary s)
+    {
+        s.worstState = 0;
+        s.notReady = 0;
+        return s;
+    }
+};
+
 TEST(WatchLines, EachLookTellsWhatIsNewAndNothingElse)
 {
-    const CellSummary a = summary("a", CellPresence::Online, 1, 2);
+    const auto [a, aResent, aReady] = CellA{};
     const CellSummary b = summary("b", CellPresence::Online, 0, 0);
-    CellSummary aResent = a;
-    aResent.lastHeard += 1s;
-    CellSummary aReady = a;
-    aReady.worstState = 0;
-    aReady.notReady = 0;
     CellSummary bStale = b;
     bStale.presence = CellPresence::Stale;
     const std::string aLine = R"({"cell":"a","presence":"online","live":true,"notLiveReason":"","worstState":1,)"
@@ -69,9 +86,78 @@ TEST(WatchLines, EachLookTellsWhatIsNewAndNothingElse)
     cli::PlantChanges changes;
     for (const Look& l : looks) {
         SCOPED_TRACE(l.what);
-        EXPECT_EQ(changes.look(l.connected, l.cells), l.lines);
+        EXPECT_EQ(changes.look(mqtt::PlantSnapshot{0, l.connected, l.cells}), l.lines);
     }
     EXPECT_EQ(cli::plantLine(true, {a}), R"({"connected":true,"cells":[)" + aLine + "]}");
+}
+
+// Each change the watcher tells is a line of its cell, in the order told, however close together;
+// a change the look before already held, or one that leaves the summary as printed, is none.
+TEST(WatchLines, EachChangeToldIsALineOfItsCellInTheOrderTold)
+{
+    const auto [a, aResent, aReady] = CellA{};
+    const CellSummary c = summary("c", CellPresence::Online, 2, 1);
+    CellSummary cStale = c;
+    cStale.presence = CellPresence::Stale;
+    const CellSummary d = summary("d", CellPresence::Unknown, 0, 0);
+    using mqtt::CellChange;
+    using mqtt::PlantSnapshot;
+    using mqtt::WatcherChange;
+    struct Step {
+        const char* what;
+        std::optional<PlantSnapshot> look;  // else the change
+        WatcherChange change;
+        std::vector<std::string> lines;
+    };
+    const Step steps[] = {
+        {"the first look at generation 3", PlantSnapshot{3, false, {a}}, {}, {R"({"connected":false})", cli::cellLine(a)}},
+        {"a change older than the look", {}, {2, {}, {{"a", aReady}}}, {}},
+        {"the look's own change, told after it", {}, {3, {}, {{"a", aReady}}}, {}},
+        {"connected", {}, {4, true, {}}, {R"({"connected":true})"}},
+        {"the connection told again as it is", {}, {5, true, {}}, {}},
+        {"the same state resent", {}, {6, {}, {{"a", aResent}}}, {}},
+        {"one cell back to back: ready", {}, {7, {}, {{"a", aReady}}}, {cli::cellLine(aReady)}},
+        {"one cell back to back: not ready", {}, {8, {}, {{"a", a}}}, {cli::cellLine(a)}},
+        {"one cell back to back: ready again", {}, {9, {}, {{"a", aReady}}}, {cli::cellLine(aReady)}},
+        {"a cell never printed forgotten for a new one", {}, {10, {}, {{"b", std::nullopt}, {"c", c}}}, {cli::cellLine(c)}},
+        {"a printed cell forgotten for another", {}, {11, {}, {{"a", std::nullopt}, {"d", d}}},
+         {R"({"cell":"a","removed":true})", cli::cellLine(d)}},
+        {"a stale look: one of two went stale", {}, {12, {}, {{"c", cStale}, {"d", d}}}, {cli::cellLine(cStale)}},
+        {"a cell forgotten twice", {}, {13, {}, {{"a", std::nullopt}}}, {}},
+        {"the broker lost", {}, {14, false, {}}, {R"({"connected":false})"}},
+        {"a catch-up look: one gone, one back", PlantSnapshot{20, false, {cStale, a}}, {},
+         {cli::cellLine(a), R"({"cell":"d","removed":true})"}},
+        {"a change the catch-up held", {}, {19, {}, {{"a", aReady}}}, {}},
+        {"after it", {}, {21, {}, {{"a", aReady}}}, {cli::cellLine(aReady)}},
+    };
+    cli::PlantChanges changes;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.look ? changes.look(*s.look) : changes.take(s.change), s.lines);
+    }
+}
+
+// The watcher's thread never waits for watch: beyond the limit a change is only counted, until
+// watch takes what waits.
+TEST(WatchQueue, KeepsChangesInOrderUpToItsLimitAndCountsTheRest)
+{
+    cli::ChangeQueue q(2);
+    const auto now = std::chrono::steady_clock::now();
+    EXPECT_FALSE(q.wait(now)) << "nothing waits";
+    for (uint64_t g = 1; g <= 4; ++g) q.add({g, {}, {}});
+    EXPECT_TRUE(q.wait(now));
+    cli::ChangeQueue::Taken t = q.take();
+    ASSERT_EQ(t.changes.size(), 2u);
+    EXPECT_EQ(t.changes[0].generation, 1u);
+    EXPECT_EQ(t.changes[1].generation, 2u);
+    EXPECT_EQ(t.missed, 2u);
+    EXPECT_FALSE(q.wait(now)) << "all taken";
+    // A take makes room again, and the count starts anew.
+    q.add({5, {}, {}});
+    t = q.take();
+    ASSERT_EQ(t.changes.size(), 1u);
+    EXPECT_EQ(t.changes[0].generation, 5u);
+    EXPECT_EQ(t.missed, 0u);
 }
 
 // What a command writes, line by line, readable while it still runs.
@@ -207,6 +293,57 @@ TEST_F(WatchTest, EveryChangeOfACellIsOneLineOfThatCell)
         EXPECT_EQ(last["nodeCount"], 10);
     }
     EXPECT_EQ(cellLines("cellA").back()["lastStateAt"], "2026-12-26T01:02:09.045Z");
+}
+
+// States of one cell sent back to back by a client of the library's own, none waiting for
+// another: each that changes the cell's summary is a line, in the order sent; one that changes
+// nothing of it (the same state again, an input no summary shows) is none.
+TEST_F(WatchTest, StatesOfOneCellSentBackToBackAreALineEach)
+{
+    LineRecorder recorder;
+    std::ostream out(&recorder);
+    int rc = -1;
+    std::thread watch([&] { rc = cli::cmdWatch({"--for", "4"}, out); });
+    const auto cellLines = [&] {
+        std::vector<json> r;
+        for (const json& j : parsed(recorder.lines()))
+            if (j.value("cell", "") == "burst") r.push_back(j);
+        return r;
+    };
+    // Retained, so that watch hears it however late it subscribes; once heard, the subscription
+    // is in place for the burst.
+    ASSERT_TRUE(publishRaw(port, "quvdiag/burst/status", "online", true));
+    ASSERT_TRUE(eventually([&] { return cellLines().size() == 1; }, 5000ms)) << testing::PrintToString(recorder.lines());
+
+    // Up to ten nodes not ready and back down, each state read a second after the one before.
+    const auto base = std::chrono::system_clock::time_point(std::chrono::milliseconds(1798246923045));
+    std::vector<std::pair<std::string, std::string>> burst;
+    std::vector<json> expected;
+    for (int k = 0; k <= 20; ++k) {
+        const int notReady = k <= 10 ? k : 20 - k;
+        mqtt::CircuitState st = stateWith(notReady);
+        st.readAt = base + k * 1s;
+        burst.emplace_back("quvdiag/burst/state", mqtt::statePayload("burst", st));
+        char at[32];
+        std::snprintf(at, sizeof at, "2026-12-26T01:02:%02d.045Z", 3 + k);
+        expected.push_back(json{{"cell", "burst"}, {"presence", "online"}, {"live", true}, {"notLiveReason", ""},
+                                {"worstState", notReady > 0 ? 1 : 0}, {"notReady", notReady}, {"nodeCount", 10},
+                                {"lastStateAt", at}});
+        if (k == 5) burst.push_back(burst.back());  // the same state again
+        if (k == 15) {
+            st.nodes[9].inputs[3] = !st.nodes[9].inputs[3];
+            burst.emplace_back("quvdiag/burst/state", mqtt::statePayload("burst", st));
+        }
+    }
+    ASSERT_TRUE(publishRaw(port, burst));
+    EXPECT_TRUE(eventually([&] { return cellLines().size() == 1 + expected.size(); }, 5000ms));
+    watch.join();
+    EXPECT_EQ(rc, 0);
+    std::vector<json> lines = cellLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front()["lastStateAt"], nullptr) << "the status, before any state";
+    lines.erase(lines.begin());
+    EXPECT_EQ(lines, expected);
 }
 
 // --summary adds the whole plant: at once, then every SECONDS, beside the cells' own lines.

@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -48,6 +48,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environme
     else posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (posix_spawnp(&pid_, a[0], &files, nullptr, a.data(), e.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&files);
+    // Readable once the child has ended: its end is waited for like its output.
+    if (pid_ > 0) pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     ::close(out[1]);
     out_ = out[0];
     if (withInput) {
@@ -61,6 +63,7 @@ ChildProcess::~ChildProcess()
     terminate();
     if (out_ >= 0) ::close(out_);
     if (in_ >= 0) ::close(in_);
+    if (pidfd_ >= 0) ::close(pidfd_);
 }
 
 bool ChildProcess::readSome(Clock::time_point until)
@@ -69,6 +72,11 @@ bool ChildProcess::readSome(Clock::time_point until)
     if (out_ < 0 || left <= 0) return false;
     pollfd p{out_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, 200))) <= 0) return true;
+    return readChunk();
+}
+
+bool ChildProcess::readChunk()
+{
     char chunk[512];
     const ssize_t n = ::read(out_, chunk, sizeof chunk);
     if (n <= 0) {
@@ -122,10 +130,13 @@ std::optional<int> ChildProcess::exitStatus(std::chrono::milliseconds limit)
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return status_;
         }
-        if (Clock::now() >= until) return std::nullopt;
-        // Reading on keeps a child that writes much from blocking on a full pipe.
-        if (!readSome(std::min(until, Clock::now() + std::chrono::milliseconds(50))))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) return std::nullopt;
+        // Its end or its output, whichever comes first: reading on keeps a child that writes
+        // much from blocking on a full pipe.
+        pollfd p[2] = {{pidfd_, POLLIN, 0}, {out_, POLLIN, 0}};
+        const int ready = ::poll(p, out_ >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000)));
+        if (ready > 0 && out_ >= 0 && (p[1].revents & (POLLIN | POLLHUP)) != 0) readChunk();
     }
 }
 
@@ -158,12 +169,16 @@ pid_t spawnServer(const std::vector<std::string>& argv, const std::filesystem::p
 void stopServer(pid_t pid, int signal, std::chrono::milliseconds limit)
 {
     if (pid <= 0) return;
+    // Its end is waited for on a pidfd (readable once it has ended), not by looking again and again.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     ::kill(pid, signal);
     int status = 0;
-    for (const auto until = Clock::now() + limit; Clock::now() < until;) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (pidfd >= 0) {
+        pollfd p{pidfd, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(limit.count()));
+        ::close(pidfd);
     }
+    if (::waitpid(pid, &status, WNOHANG) == pid) return;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
 }

@@ -36,7 +36,10 @@ public:
 
 private:
     bool readSome(std::chrono::steady_clock::time_point until);
+    // Reads what is there; false at the end of the output.
+    bool readChunk();
     pid_t pid_ = -1;
+    int pidfd_ = -1;  // Linux 5.3 and later
     int out_ = -1;
     int in_ = -1;
     std::string said_;

@@ -1,22 +1,21 @@
-// A save killed at a random moment: the file is the one before the save or the one after it,
-// byte for byte, never a mix; what the killed save left beside it is gone after the next save.
+// A save killed at any moment (at each of its system calls in turn): the file is the one before
+// the save or the one after it, byte for byte, never a mix; what the killed save left beside it
+// is gone after the next save.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <random>
 #include <sstream>
-#include <vector>
+#include <string>
 
 #include "config_fixture.h"
 
@@ -39,31 +38,47 @@ void putBytes(const fs::path& file, const std::string& bytes)
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-void sleepMicroseconds(long us)
-{
-    timespec t{us / 1'000'000, (us % 1'000'000) * 1000};
-    while (::nanosleep(&t, &t) != 0) {
-    }
-}
+// Stops of a traced child: each system call it makes stops it twice (entry and exit).
+constexpr int kSyscallStop = SIGTRAP | 0x80;
 
 class SaveConfKilled : public test::ConfigTest {
 protected:
-    // A child process that saves and ends; nothing of the test runs on in it.
-    pid_t startSave()
+    // A child process that saves and ends, traced by the test: it stops before the save, and
+    // again at every system call it makes. Nothing of the test runs on in it.
+    pid_t startTracedSave()
     {
         const pid_t pid = ::fork();
         if (pid == 0) {
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(2);
+            ::raise(SIGSTOP);
             view.SaveConf();
             ::_exit(0);
         }
+        int status = 0;
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;
+        ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
         return pid;
     }
-    static int waitFor(pid_t pid)
+    // Lets the traced child run to its next system-call stop, passing on any other signal it
+    // gets; false once it has ended (its exit status in status).
+    static bool toNextSyscallStop(pid_t pid, int& status)
     {
+        int pass = 0;
+        for (;;) {
+            if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(pass))) != 0) return false;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (WIFEXITED(status) || WIFSIGNALED(status)) return false;
+            if (WSTOPSIG(status) == kSyscallStop) return true;
+            pass = WSTOPSIG(status);
+        }
+    }
+    static void killAndReap(pid_t pid)
+    {
+        ::kill(pid, SIGKILL);
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        return status;
     }
     // Names in the file's folder other than the file.
     std::size_t othersInFolder() const
@@ -84,51 +99,47 @@ TEST_F(SaveConfKilled, AtAnyMomentLeavesTheOldOrTheNewFile)
     for (const char* key : {"OkVal", "LABEL1_TPX_VAL", "NOTE_PWR_VAL", "HIDE_GPB_VAL", "R_3"}) edit(key, std::string("new ") + key);
     const std::string oldBytes = bytesOf(ini);
 
-    // Whole saves first, to know the new file and how long a save takes from the fork on
-    // (the median of five).
-    std::vector<long> durations;
-    for (int i = 0; i < 5; ++i) {
-        putBytes(ini, oldBytes);
-        const auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(waitFor(startSave()), 0);
-        durations.push_back(static_cast<long>(
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count()));
-    }
-    std::sort(durations.begin(), durations.end());
-    const long saveUs = durations[2];
+    // A whole save first, to know the new file and how many system-call stops a save makes.
+    putBytes(ini, oldBytes);
+    const pid_t whole = startTracedSave();
+    ASSERT_GT(whole, 0) << "the save cannot be traced (ptrace refused)";
+    int status = 0;
+    int stops = 0;
+    while (toNextSyscallStop(whole, status)) ++stops;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the traced save did not end well: " << status;
     const std::string newBytes = bytesOf(ini);
     ASSERT_NE(newBytes, oldBytes);
+    ASSERT_GT(stops, 0);
 
-    // Kill moments spread over the whole save.
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", save " + std::to_string(saveUs) + " us");
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<long> delay(0, saveUs);
+    // The file changes only in a system call, so a save killed at every stop, from before its
+    // first call to after its last, meets every state the file passes through.
     int oldSeen = 0, newSeen = 0, leftBehind = 0;
-    for (int run = 0; run < 1000; ++run) {
+    for (int at = 0; at <= stops; ++at) {
         putBytes(ini, oldBytes);
-        const pid_t pid = startSave();
+        const pid_t pid = startTracedSave();
         ASSERT_GT(pid, 0);
-        sleepMicroseconds(delay(random));
-        ::kill(pid, SIGKILL);
-        waitFor(pid);
+        bool running = true;
+        for (int i = 0; i < at && running; ++i) running = toNextSyscallStop(pid, status);
+        if (running) killAndReap(pid);
         const std::string now = bytesOf(ini);
-        ASSERT_TRUE(now == oldBytes || now == newBytes) << "run " << run << ": a mixed file\n" << now;
+        ASSERT_TRUE(now == oldBytes || now == newBytes) << "killed at stop " << at << " of " << stops << ": a mixed file\n" << now;
         (now == oldBytes ? oldSeen : newSeen)++;
         if (othersInFolder() != 0) {
             ++leftBehind;
             view.SaveConf();
-            ASSERT_EQ(othersInFolder(), 0u) << "run " << run << ": the next save left a temporary file";
+            ASSERT_EQ(othersInFolder(), 0u) << "killed at stop " << at << ": the next save left a temporary file";
             ASSERT_EQ(bytesOf(ini), newBytes);
         }
     }
-    // Both outcomes must have happened, or the moments missed the save.
+    // Killed before its first call the save left the old file, after its last the new one.
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 0);
+    RecordProperty("stops", stops);
     RecordProperty("old", oldSeen);
     RecordProperty("new", newSeen);
     RecordProperty("leftBehind", leftBehind);
-    std::cout << "killed saves: " << oldSeen << " old, " << newSeen << " new, " << leftBehind << " left a temporary file\n";
+    std::cout << "saves killed at each of " << stops + 1 << " stops: " << oldSeen << " old, " << newSeen << " new, " << leftBehind
+              << " left a temporary file\n";
 }
 
 }  // namespace

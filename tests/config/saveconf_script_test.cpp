@@ -11,6 +11,7 @@
 
 #include "cli/cli_fixture.h"
 #include "form/manualuiloop.h"
+#include "script/script.h"
 #include "shell/quvdiagdisplay.h"
 
 namespace quv {
@@ -40,7 +41,7 @@ protected:
     {
         std::istringstream in(text);
         std::ostringstream out;
-        cli::runScript(in, out, display, [this](form::Timer& t) { loop.tick(t); });
+        script::runScript(in, out, display, [this](form::Timer& t) { loop.tick(t); });
         std::vector<std::string> lines;
         std::istringstream o(out.str());
         for (std::string l; std::getline(o, l);) lines.push_back(l);

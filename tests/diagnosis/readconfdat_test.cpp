@@ -181,7 +181,7 @@ TEST_F(ReadConfDat, HideListCheckReportsEachBadEntryAndKeepsTheText)
     const Case cases[] = {
         {"6,7,10,11", 0}, {"6,x,10", 1}, {"0", 1}, {"", 0}, {",5", 0}, {"x,0,y", 3}, {"1,,0", 0},
         {" 3 , 4 ", 0}, {"-2", 0}, {"0.4", 1}, {"&H5", 1},
-        // Our decision: a leading number beyond 16 bits is no state number and is reported.
+        // A leading number beyond 16 bits is no state number and is reported.
         {"70000", 1}, {"32767", 0}, {"\"5,0", 1},
     };
     for (const auto& c : cases) {

@@ -29,7 +29,6 @@
 #include <grp.h>
 #include <pwd.h>
 #include <functional>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -260,7 +259,7 @@ class VncService : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"Xvfb", "x11vnc", "vncsnapshot", "python3"})
+        for (const char* tool : {"Xvfb", "x11vnc", "vncsnapshot", "python3", "xdotool"})
             if (!have(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
         if (run("python3 -c 'import cryptography'") != 0) GTEST_SKIP() << "python3-cryptography is not installed";
     }
@@ -272,6 +271,12 @@ protected:
         const int rc = run("timeout 20 vncsnapshot -quiet -passwd '" + passwordFile.string() + "' 127.0.0.1::" + std::to_string(port) +
                            " '" + jpg.string() + "' < /dev/null");
         return rc == 0 ? QImage(QString::fromStdString(jpg.string())) : QImage();
+    }
+    // xdotool with args against the host's X server, with its cookie: input that reaches the
+    // program the way a viewer's input would.
+    static int xdotool(const XServerSeen& x, const std::string& args)
+    {
+        return run("DISPLAY=:" + std::to_string(x.display) + " XAUTHORITY='" + x.auth.string() + "' timeout 20 xdotool " + args);
     }
     int rfb(int port, const std::string& args)
     {
@@ -328,13 +333,24 @@ TEST_F(VncService, ServesTheCircuitOnlyToThoseWithThePassword)
     EXPECT_TRUE(snapshot(port, cell.wrongPassword, "wrong").isNull()) << "a wrong password was let in";
     EXPECT_EQ(rfb(port, "keys other FFC3"), 3) << "a wrong password was let in";
 
-    // View only: keys and clicks of a viewer with the password change nothing. Nothing is to
-    // happen, so there is nothing to wait for but the time in which it would have happened.
+    // View only: keys and clicks of a viewer with the password change nothing. The client
+    // leaves once the server answered a request sent after them, so the server has handled
+    // them. Then F6 and F5 of our own through the X server, where a viewer's input would have
+    // gone before them: the mark moves on and back, and the picture is again the one before. Had
+    // the viewer's F6 and click come through, the mark would stand one node further instead.
     ASSERT_EQ(rfb(port, "keys s3cret " + kInput), 0);
-    std::this_thread::sleep_for(3s);
-    const QImage after = snapshot(port, cell.password, "after");
-    ASSERT_FALSE(after.isNull());
-    EXPECT_LT(changedPixels(picture, after), 50);
+    const XServerSeen x = xServerOf(host.pid());
+    ASSERT_TRUE(x.display >= 0 && !x.auth.empty()) << "no X server of the host";
+    ASSERT_EQ(xdotool(x, "key F6"), 0);
+    QImage moved;
+    for (const auto until = Clock::now() + 20s; Clock::now() < until && (moved.isNull() || changedPixels(picture, moved) < 50);)
+        moved = snapshot(port, cell.password, "moved");
+    ASSERT_GE(changedPixels(picture, moved), 50) << "F6 through the X server did not move the mark";
+    ASSERT_EQ(xdotool(x, "key F5"), 0);
+    QImage back;
+    for (const auto until = Clock::now() + 20s; Clock::now() < until && (back.isNull() || changedPixels(picture, back) >= 50);)
+        back = snapshot(port, cell.password, "back");
+    EXPECT_LT(changedPixels(picture, back), 50) << "the mark did not come back where it was: the viewer's input reached the program";
 }
 
 TEST_F(VncService, WithVncControlTheViewersInputReachesTheProgram)

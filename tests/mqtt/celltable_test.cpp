@@ -64,16 +64,19 @@ TEST(CellTable, ACellIsOnlineWithAStateAndStaleWhenItsStatesStop)
     // Staleness runs from the newest state, judged at the time asked.
     EXPECT_EQ(t.summaryOf("a", t0 + 10s + kStale - 1ms, kStale)->presence, CellPresence::Online);
     EXPECT_EQ(t.summaryOf("a", t0 + 10s + kStale, kStale)->presence, CellPresence::Stale);
-    EXPECT_FALSE(t.stalenessChanged(t0 + 20s, kStale));
-    EXPECT_TRUE(t.stalenessChanged(t0 + 10s + kStale, kStale));
-    EXPECT_FALSE(t.stalenessChanged(t0 + 10s + kStale + 1s, kStale));
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(t.stalenessChanged(t0 + 20s, kStale), Names{});
+    EXPECT_EQ(t.stalenessChanged(t0 + 10s + kStale, kStale), Names{"a"});
+    EXPECT_EQ(t.stalenessChanged(t0 + 10s + kStale + 1s, kStale), Names{});
     t.take("quvdiag/a/state", state("a", withNodeStates({0})), t0 + 200s);
     EXPECT_EQ(t.summaryOf("a", t0 + 200s, kStale)->presence, CellPresence::Online);
-    EXPECT_TRUE(t.stalenessChanged(t0 + 200s, kStale));
+    EXPECT_EQ(t.stalenessChanged(t0 + 200s, kStale), Names{"a"});
 
     // Online without any state goes stale from the status.
     t.take("quvdiag/b/status", "online", t0);
     EXPECT_EQ(t.summaryOf("b", t0 + kStale, kStale)->presence, CellPresence::Stale);
+    // Cells that turn at the same look are told by name.
+    EXPECT_EQ(t.stalenessChanged(t0 + 200s + kStale, kStale), (Names{"a", "b"}));
 }
 
 // The newest state's first-out reaches the summary, and goes with an acknowledge.

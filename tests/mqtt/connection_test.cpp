@@ -7,6 +7,7 @@
 #include <mosquitto.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -148,6 +149,48 @@ TEST_F(ConnectionProblemTest, ACauseThatChangesIsToldAgainAndAConnectionEndsTheP
     // dropped at once) may have been told: never a cause twice in a row.
     for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[i], lines[i - 1]) << published.all();
     EXPECT_EQ(published.starting("connected to the MQTT broker").size(), 1u) << published.all();
+}
+
+// A host that hears of the publisher's connection (its status line) is told of each change as
+// it comes, with the status as it is then, and of nothing else: nobody on the port, a broker
+// that takes it, the broker gone.
+TEST_F(ConnectionProblemTest, EachChangeOfTheConnectionIsToldWithTheStatusOfThen)
+{
+    if (!makeBroker()) return;
+    std::mutex m;
+    std::vector<std::pair<bool, std::string>> told;  // connected, problem at each call
+    Lines published;
+    StatePublisher publisher(settingsFor(port, "cellN"), kQuickPublisher, published.sink());
+    publisher.setStatusChanged([&] {
+        const PublisherStatus s = publisher.status();
+        std::lock_guard lock(m);
+        told.emplace_back(s.connected, s.problem);
+    });
+    const auto seen = [&] {
+        std::lock_guard lock(m);
+        return told;
+    };
+    const auto last = [&](bool connected) {
+        const auto t = seen();
+        return !t.empty() && t.back().first == connected && (connected || !t.back().second.empty());
+    };
+    ASSERT_TRUE(eventually([&] { return publisher.status().connectFailures >= 3; }, 10s)) << published.all();
+    ASSERT_TRUE(broker->start()) << broker->why();
+    ASSERT_TRUE(eventually([&] { return last(true); }, 10s)) << published.all();
+    broker->stop();
+    // The loss, then what the next attempts meet: the newest told is the status as it stays.
+    ASSERT_TRUE(eventually(
+        [&] {
+            const PublisherStatus now = publisher.status();
+            return last(false) && seen().back() == std::make_pair(now.connected, now.problem);
+        },
+        10s))
+        << published.all();
+
+    const auto t = seen();
+    EXPECT_TRUE(std::any_of(t.begin(), t.end(), [](const auto& e) { return e.first; })) << "the connection was not told";
+    // The attempts before the broker came all failed for one cause: told once, not per attempt.
+    for (std::size_t i = 1; i < t.size(); ++i) EXPECT_NE(t[i], t[i - 1]) << "told twice: " << t[i].second;
 }
 
 // A host that takes the connection and never answers (here: a listener whose backlog is full)

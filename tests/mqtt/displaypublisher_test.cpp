@@ -51,7 +51,34 @@ protected:
         return found;
     }
 
+    // The state messages heard so far.
+    std::vector<nlohmann::json> statesHeard() const
+    {
+        std::vector<nlohmann::json> r;
+        for (const auto& m : subscriber->heard())
+            if (m.topic == "quvdiag/cell/state") r.push_back(nlohmann::json::parse(m.payload, nullptr, false));
+        return r;
+    }
+    // A display over three nodes publishing through a publisher of timing, started, its first
+    // state heard.
+    void startPublishing(mqtt::PublisherTiming timing)
+    {
+        estop(false);
+        make();
+        polls = std::make_unique<history::PollFeed>(*display);
+        mqtt::MqttSettings settings;
+        settings.port = port;
+        settings.clientId = "display-publisher-test";
+        observer = std::make_unique<mqtt::DisplayPublisher>(std::make_unique<mqtt::StatePublisher>(settings, timing));
+        polls->subscribe(*observer);
+        display->InitQuv(true);
+        polls->started();
+        ASSERT_FALSE(newestState([](const nlohmann::json& j) { return j["nodeCount"] == 3; }).is_null()) << "nothing published at the start";
+    }
+
     std::unique_ptr<test::TestSubscriber> subscriber;
+    std::unique_ptr<history::PollFeed> polls;
+    std::unique_ptr<mqtt::DisplayPublisher> observer;
 };
 
 TEST_F(DisplayPublisherTest, TheStateItsTilesShowGoesOutAtTheStartAndAfterAChange)
@@ -88,6 +115,38 @@ TEST_F(DisplayPublisherTest, TheStateItsTilesShowGoesOutAtTheStartAndAfterAChang
     // The input is hidden for teach pendants: the tile stays ready, and so does the state sent.
     EXPECT_EQ(states(changed), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(display->form().QuvDiagNode(2).iIsError, 0);
+}
+
+// Polls that find nothing changed hand nothing new over, but the state still goes out again
+// when it is due (here after 300 ms).
+TEST_F(DisplayPublisherTest, UnchangedPollsSendTheStateAgainWhenItIsDue)
+{
+    mqtt::PublisherTiming timing;
+    timing.unchangedEvery = 300ms;
+    startPublishing(timing);
+    const std::size_t before = statesHeard().size();
+    const auto until = std::chrono::steady_clock::now() + 8s;
+    while (statesHeard().size() == before && std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(loop.tick(timer()));
+        ASSERT_EQ(display->pollOutcome().outcome, PollOutcomeClass::ReadUnchanged);
+        subscriber->waitFor("quvdiag/cell/state", {}, 50ms);
+    }
+    const auto heard = statesHeard();
+    ASSERT_GT(heard.size(), before) << "an unchanged state was never sent again";
+    EXPECT_EQ(heard.back()["nodes"], heard[before - 1]["nodes"]);
+}
+
+// A tile that shows another label between two polls goes out with the next poll, though the
+// read is the same and no repetition is due.
+TEST_F(DisplayPublisherTest, ATileChangedBetweenPollsGoesOutWithTheNextPoll)
+{
+    startPublishing({});
+    ASSERT_TRUE(loop.tick(timer()));
+    display->form().QuvDiagNode(1).setSLABEL1("Relabelled");
+    ASSERT_TRUE(loop.tick(timer()));
+    ASSERT_EQ(display->pollOutcome().outcome, PollOutcomeClass::ReadUnchanged);
+    const nlohmann::json relabelled = newestState([](const nlohmann::json& j) { return j["nodes"][0]["labels"][0] == "Relabelled"; });
+    EXPECT_FALSE(relabelled.is_null()) << "the new label did not go out";
 }
 
 #ifdef QUVDIAG_WITH_SPARKPLUG

@@ -13,6 +13,7 @@
 #include "common/mqtt_clients.h"
 #include "mqtt/celltable.h"
 #include "mqtt/plantwatcher.h"
+#include "mqtt/statepayload.h"
 #include "mqtt/statereader.h"
 
 namespace quv::mqtt {
@@ -82,7 +83,7 @@ TEST_F(PlantWatcherTest, TwoCellsAppearWithTheirWorstStateAndAKilledOneGoesOffli
     auto w = watcher();
     uint64_t changes = 0;
     std::mutex changesMutex;
-    w->setChangedHandler([&] {
+    w->setChangedHandler([&](const WatcherChange&) {
         std::lock_guard lock(changesMutex);
         ++changes;
     });
@@ -234,6 +235,132 @@ TEST_F(PlantWatcherTest, ADeletedRetainedStateRemovesTheCellsState)
     ASSERT_TRUE(s);
     EXPECT_EQ(s->nodeCount, 0);
     EXPECT_EQ(s->presence, CellPresence::Offline);
+}
+
+// What the changed handler hears, from the watcher's thread.
+class ToldChanges {
+public:
+    std::function<void(const WatcherChange&)> handler()
+    {
+        return [this](const WatcherChange& c) {
+            std::lock_guard lock(mutex_);
+            told_.push_back(c);
+        };
+    }
+    std::vector<WatcherChange> all() const
+    {
+        std::lock_guard lock(mutex_);
+        return told_;
+    }
+    // Each change of cell in the order told: its summary, or nullopt where it was forgotten.
+    std::vector<std::optional<CellSummary>> of(const std::string& cell) const
+    {
+        std::vector<std::optional<CellSummary>> r;
+        for (const WatcherChange& c : all())
+            for (const CellChange& cc : c.cells)
+                if (cc.cell == cell) r.push_back(cc.summary);
+        return r;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<WatcherChange> told_;
+};
+
+CircuitState withNotReady(int notReady, std::chrono::system_clock::time_point readAt)
+{
+    CircuitState s;
+    s.readAt = readAt;
+    s.outcome = PollOutcomeClass::ReadChanged;
+    s.live = true;
+    for (int16_t nr = 1; nr <= 8; ++nr) {
+        NodeState n;
+        n.number = nr;
+        n.typeName = "PWR";
+        n.displayState = nr <= notReady ? 1 : 0;
+        s.nodes.push_back(n);
+    }
+    return s;
+}
+
+// Every message taken is one change, told with the summary it left, in the order the broker
+// delivered them, however close together: a burst of one cell's states, then its state and its
+// status deleted. Generations rise by one from change to change, and a snapshot tells the
+// generation it holds.
+TEST_F(PlantWatcherTest, TheChangedHandlerHearsEachChangeWithItsCellsSummaryInOrder)
+{
+    auto w = watcher();
+    ToldChanges told;
+    w->setChangedHandler(told.handler());
+    ASSERT_TRUE(eventually([&] { return w->status().connected; }, 5s)) << log.all();
+    ASSERT_TRUE(publishRaw(port, "quvdiag/burst/status", "online", true));
+    ASSERT_TRUE(eventually([&] { return told.of("burst").size() == 1; }, 5s)) << log.all();
+
+    const auto base = std::chrono::system_clock::time_point(std::chrono::milliseconds(1798246923045));
+    std::vector<std::pair<std::string, std::string>> burst;
+    for (int k = 0; k < 30; ++k) burst.emplace_back("quvdiag/burst/state", statePayload("burst", withNotReady(k % 9, base + k * 1s)));
+    burst.emplace_back("quvdiag/burst/state", "");   // the retained state deleted
+    burst.emplace_back("quvdiag/burst/status", "");  // and the status: the cell is forgotten
+    ASSERT_TRUE(publishRaw(port, burst));
+    ASSERT_TRUE(eventually([&] { return told.of("burst").size() == 1 + burst.size(); }, 5s)) << told.of("burst").size();
+
+    const auto changes = told.of("burst");
+    ASSERT_TRUE(changes[0]);
+    EXPECT_EQ(changes[0]->presence, CellPresence::Online);
+    EXPECT_EQ(changes[0]->nodeCount, 0);
+    for (int k = 0; k < 30; ++k) {
+        SCOPED_TRACE(k);
+        const auto& c = changes[static_cast<std::size_t>(1 + k)];
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->presence, CellPresence::Online);
+        EXPECT_EQ(c->notReady, k % 9);
+        EXPECT_EQ(c->worstState, k % 9 > 0 ? 1 : 0);
+        EXPECT_EQ(c->nodeCount, 8);
+        EXPECT_EQ(c->lastStateAt, base + k * 1s);
+    }
+    ASSERT_TRUE(changes[31]) << "the status still known";
+    EXPECT_EQ(changes[31]->nodeCount, 0);
+    EXPECT_FALSE(changes[31]->lastStateAt);
+    EXPECT_FALSE(changes[32]) << "forgotten";
+
+    const std::vector<WatcherChange> all = told.all();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front().connected, std::optional<bool>(true)) << "the connection first";
+    EXPECT_TRUE(all.front().cells.empty());
+    for (std::size_t i = 1; i < all.size(); ++i) EXPECT_EQ(all[i].generation, all[i - 1].generation + 1) << i;
+    const PlantSnapshot plant = w->snapshot();
+    EXPECT_EQ(plant.generation, all.back().generation);
+    EXPECT_TRUE(plant.connected);
+    EXPECT_TRUE(plant.cells.empty());
+    EXPECT_EQ(w->generation(), plant.generation);
+}
+
+// A cell going stale, and a state bringing it back, are changes of that cell, told within the
+// half second the watcher looks in.
+TEST_F(PlantWatcherTest, ACellGoingStaleIsAChangeOfThatCell)
+{
+    quv::test::TestClock clock;
+    auto w = std::make_unique<PlantWatcher>(watcherSettings(port), kQuickRetries, log.sink(), &clock);
+    ToldChanges told;
+    w->setChangedHandler(told.handler());
+    const auto readAt = std::chrono::system_clock::time_point(std::chrono::milliseconds(1798246923045));
+    ASSERT_TRUE(publishRaw(port, {{"quvdiag/quiet/status", "online"}, {"quvdiag/quiet/state", statePayload("quiet", withNotReady(1, readAt))}},
+                           true));
+    ASSERT_TRUE(eventually([&] { return told.of("quiet").size() == 2; }, 5s)) << log.all();
+    EXPECT_EQ(told.of("quiet").back()->presence, CellPresence::Online);
+
+    clock.now += kQuickRetries.staleAfter;
+    ASSERT_TRUE(eventually([&] { return told.of("quiet").size() == 3; }, 5s));
+    const auto stale = told.of("quiet").back();
+    ASSERT_TRUE(stale);
+    EXPECT_EQ(stale->presence, CellPresence::Stale);
+    EXPECT_EQ(stale->notReady, 1) << "the newest state stays known";
+    EXPECT_EQ(told.all().back().cells.size(), 1u);
+
+    ASSERT_TRUE(publishRaw(port, "quvdiag/quiet/state", statePayload("quiet", withNotReady(0, readAt + 1s))));
+    ASSERT_TRUE(eventually([&] { return told.of("quiet").size() >= 4; }, 5s));
+    EXPECT_EQ(told.of("quiet")[3]->presence, CellPresence::Online);
+    EXPECT_EQ(told.of("quiet")[3]->notReady, 0);
 }
 
 TEST(PlantWatcherSetup, NoBrokerNeitherBlocksNorThrowsAndTlsThatCannotBeSetUpFails)

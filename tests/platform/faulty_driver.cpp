@@ -2,7 +2,8 @@
 // read again at every call (no file, or no variable: healthy):
 //
 //   healthy                 answer like a small healthy circuit
-//   hang [ENTRY]            do not return until the line says something else
+//   hang [ENTRY]            do not return until the line says something else (the line is
+//                           replaced by a rename in its folder: the folder is watched)
 //   sleep MS [ENTRY]        return after MS milliseconds
 //   crash [ENTRY]           die of SIGSEGV
 //   abort [ENTRY]           call abort()
@@ -13,11 +14,14 @@
 // every one); without it, QuvRead. Healthy, it starts at base address 0x260 only and reports two
 // ready nodes; header byte 1 counts the reads (it is not compared, so the image stays unchanged).
 #include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "quvfunc.h"
 
@@ -55,6 +59,25 @@ Fault currentFault()
 
 bool is(const Fault& f, const char* mode) { return std::strcmp(f.mode, mode) == 0; }
 
+// Returns once the fault line says something else than hang: it is replaced by a rename into
+// its folder (tests/common/fault_file.h), which the folder's watch hears. The watch is set
+// before the line is read again, so that no change falls between the two.
+void waitWhileHanging()
+{
+    const char* file = std::getenv("QUVFUNC_FAULT");
+    std::string folder = file ? file : ".";
+    folder = folder.find('/') == std::string::npos ? "." : folder.substr(0, folder.rfind('/') + 1);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    const bool watched = watch >= 0 && inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF) >= 0;
+    while (is(currentFault(), "hang")) {
+        alignas(inotify_event) char events[4096];
+        // Without a watch (the system's inotify instances used up) the line is looked at again
+        // every 2 ms.
+        if (!watched || (read(watch, events, sizeof events) < 0 && errno != EINTR)) usleep(2000);
+    }
+    if (watch >= 0) close(watch);
+}
+
 // Misbehaves as the fault file says, when it names this entry point. True when the call is to
 // answer garbage.
 bool misbehave(const char* entry)
@@ -62,10 +85,7 @@ bool misbehave(const char* entry)
     Fault f = currentFault();
     if (std::strcmp(f.entry, entry) != 0 && std::strcmp(f.entry, "all") != 0) return false;
     if (is(f, "hang")) {
-        while (is(f, "hang")) {
-            usleep(2000);
-            f = currentFault();
-        }
+        waitWhileHanging();
         return false;
     }
     if (is(f, "sleep")) usleep(static_cast<useconds_t>(f.ms * 1000));

@@ -20,7 +20,7 @@ protected:
     }
     fs::path prefix() const { return fs::canonical(tmp.path()) / "prefix"; }
     fs::path program() const { return prefix() / QUVDIAG_TEST_BINDIR / "quvdiag-host"; }
-    fs::path library() const { return prefix() / QUVDIAG_TEST_LIBDIR / "libquvdiag.so.1"; }
+    fs::path library() const { return prefix() / QUVDIAG_TEST_LIBDIR / QUVDIAG_TEST_CORE_SONAME; }
     fs::path emulator() const { return prefix() / "lib/quvdiag/libquvfunc-emu.so"; }
     test::TempFolder tmp;
 };

@@ -5,6 +5,7 @@
 
 #include "form/formfailures.h"
 #include "form/keycodes.h"
+#include "qt/qt_warnings.h"
 #include "qt/widget_fixture.h"
 #include "support/failure.h"
 
@@ -35,12 +36,33 @@ TEST_F(InputTest, KeysReachTheFormsOneEntryPoint)
 
 TEST_F(InputTest, FailingHandlersStayInsideTheWidget)
 {
-    form.keyPreview.connect([](int16_t&, int16_t) { throw Failure(5, "refused"); });
-    key(Qt::Key_Left);
+    // Each handler fails the first time it runs: the failure is logged with the input it broke,
+    // nothing escapes into the event loop, and the same input reaches the model again.
+    int previews = 0;
+    int focuses = 0;
+    form.keyPreview.connect([&](int16_t&, int16_t) {
+        if (++previews == 1) throw Failure(5, "refused");
+    });
     showDetailPanel();
-    form.grdGlobal.gotFocus.connect([] { throw std::runtime_error("boom"); });
+    form.grdGlobal.gotFocus.connect([&] {
+        if (++focuses == 1) throw std::runtime_error("boom");
+    });
+    QtWarnings warnings;
+
+    EXPECT_NO_THROW(key(Qt::Key_Left));
+    EXPECT_NO_THROW(click(centre(form.grdGlobal)));
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(focuses, 1);
+    EXPECT_EQ(warnings.lines(), (QStringList{"QuvDiag: QuvDiagWidget.keyPressEvent failed: 5 refused",
+                                             "QuvDiag: QuvDiagWidget.mousePressEvent failed: boom"}));
+
+    key(Qt::Key_Left);
+    EXPECT_EQ(previews, 2) << "the next key reaches the preview";
+    form.setFocus(form.grdNode);
     click(centre(form.grdGlobal));
-    SUCCEED();
+    EXPECT_EQ(focuses, 2) << "the grid takes the focus again";
+    EXPECT_EQ(form.focused(), &form.grdGlobal);
+    EXPECT_EQ(warnings.lines().size(), 2) << warnings.lines().join('\n').toStdString();
 }
 
 class GridInputTest : public WidgetTest {

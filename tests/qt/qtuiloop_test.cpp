@@ -1,11 +1,13 @@
 // The model's timers on QTimer: started while enabled with their interval, stopped when
 // disabled or gone; a tick that lets events run is not entered again; a failing tick is dropped.
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "form/timer.h"
+#include "qt/qt_warnings.h"
 #include "qt/qtuiloop.h"
 #include "support/failure.h"
 
@@ -88,23 +90,30 @@ TEST(QtUiLoopTest, AFailingTickIsDroppedAndTheLoopGoesOn)
         ++ticks;
         throw Failure(5, "bad tick");
     });
+    QtWarnings warnings;
     timeout(loop.qtimer(t));
     timeout(loop.qtimer(t));
     EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(warnings.lines(), QStringList(2, "QuvDiag: a tick of Timer1 failed: bad tick"));
 }
 
 TEST(QtUiLoopTest, TimersAndLoopMayGoInEitherOrder)
 {
+    // The loop goes first: the timer forgets it.
     auto loop = std::make_unique<qt::QtUiLoop>();
     auto t = std::make_unique<form::Timer>("Timer1");
     t->setInterval(200);
     t->setLoop(loop.get());
     loop.reset();
     EXPECT_EQ(t->loop(), nullptr);
+    // The timer goes first: the loop lets its QTimer go.
     qt::QtUiLoop other;
     t->setLoop(&other);
+    const QPointer<QTimer> q = other.qtimer(*t);
+    ASSERT_FALSE(q.isNull());
     t.reset();
-    SUCCEED();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(q.isNull());
 }
 
 }  // namespace

@@ -72,6 +72,15 @@ public:
         widget.setbIsRun(false);
         tick();
     }
+    // No tick comes any more (the poll timer switched off behind the control's back): the check
+    // between polls finds the last good read too old.
+    void stopTicking()
+    {
+        form.Timer1.setEnabled(false);
+        clock.now += 1500ms;
+        QSignalSpy told(&widget, &qt::QuvDiagWidget::liveChanged);
+        told.wait(5000);
+    }
     void stop() { widget.ResetQuv(); }
 };
 
@@ -136,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(StaleLook, EveryReasonTest,
                          ::testing::Values(Spoiling{"ErrorProtocol", &StaleLookTest::carryAnErrorProtocol},
                                            Spoiling{"NoGoodReadForASecond", &StaleLookTest::loseTheSimulationFile},
                                            Spoiling{"PollingHalted", &StaleLookTest::halt},
+                                           Spoiling{"NoTickForASecond", &StaleLookTest::stopTicking},
                                            Spoiling{"PollingStopped", &StaleLookTest::stop}),
                          [](const ::testing::TestParamInfo<Spoiling>& p) { return std::string(p.param.name); });
 

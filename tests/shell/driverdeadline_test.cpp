@@ -1,12 +1,17 @@
 // The display over a driver that stops answering, through the worker and the isolated channel:
-// ticks, starts and stops take at most a deadline, the poll outcome tells why, and reads are
-// good again once the driver answers.
+// ticks, starts and stops fail instead of waiting for it, no call is made while one is out, the
+// poll outcome tells why, and reads are good again once the driver answers. How long each takes
+// is measured by bench/driverdeadline_bench.cpp.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "diagnosis/polloutcome.h"
 #include "platform/driver.h"
@@ -18,19 +23,22 @@ namespace quv {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using platform::DriverChannelKind;
 
 constexpr auto kDeadline = 50ms;
-// What a machine under load may add to a deadline before the caller is back.
-constexpr auto kSlack = 150ms;
 
-std::chrono::milliseconds timeOf(const std::function<void()>& f)
+// How many lines of text hold every one of parts.
+std::size_t linesWith(const std::string& text, std::initializer_list<std::string_view> parts)
 {
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    std::size_t n = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        n += std::all_of(parts.begin(), parts.end(), [&](std::string_view p) { return line.find(p) != std::string::npos; });
+    return n;
 }
+
+constexpr const char* kMissed = "gave no answer within 50 ms";
+constexpr const char* kNotMade = "not made, an earlier call has not returned yet";
 
 class DriverDeadline : public test::ShellTest, public ::testing::WithParamInterface<DriverChannelKind> {
 protected:
@@ -72,20 +80,21 @@ protected:
     test::FaultFile fault;
 };
 
-TEST_P(DriverDeadline, AHangingReadFailsItsTickWithinTheDeadlineAndLaterTicksReturnAtOnce)
+TEST_P(DriverDeadline, AHangingReadFailsItsTickAndLaterTicksCallNothingWhileItIsOut)
 {
+    inst.createLogFile();
     running();
     fault.set("hang");
-    PollOutcomeClass first{};
-    // The count is asked and waited for (the pause is the test's), then the read misses.
-    EXPECT_LT(timeOf([&] { first = tick(); }), kDeadline + kSlack);
-    EXPECT_EQ(first, PollOutcomeClass::DriverNotAnswering);
+    // The count is asked and answered (the pause is the test's), then the read misses.
+    EXPECT_EQ(tick(), PollOutcomeClass::DriverNotAnswering);
     EXPECT_EQ(display->pollOutcome().failureNumber, errDriverNotAnswering);
+    EXPECT_EQ(linesWith(inst.logText(), {"QuvReadData :", "QuvRead ", kMissed}), 1u) << inst.logText();
 
-    const auto later = timeOf([&] {
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(tick(), PollOutcomeClass::DriverNotAnswering);
-    });
-    EXPECT_LT(later, kDeadline);
+    // Each later tick fails without a call (its count is not made), so none waits for the
+    // driver.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(tick(), PollOutcomeClass::DriverNotAnswering);
+    EXPECT_EQ(linesWith(inst.logText(), {"QuvReadData :", "QuvGetNodes ", kNotMade}), 5u) << inst.logText();
+    EXPECT_EQ(linesWith(inst.logText(), {kMissed}), 1u) << inst.logText();
     // Failed reads neither stop nor halt polling, and the host hears no error.
     EXPECT_TRUE(timer().Enabled());
     EXPECT_TRUE(display->bIsRun());
@@ -95,26 +104,33 @@ TEST_P(DriverDeadline, AHangingReadFailsItsTickWithinTheDeadlineAndLaterTicksRet
     EXPECT_TRUE(test::eventually([&] { return wasRead(tick()); }));
 }
 
-TEST_P(DriverDeadline, AStartOverAHangingDriverFailsWithinTheDeadline)
+TEST_P(DriverDeadline, AStartOverAHangingDriverFailsAndCallsNothingMore)
 {
+    inst.createLogFile();
     makeOverFaultyDriver();
     fault.set("hang QuvInit");
-    // The first base address misses the deadline; every call after it fails at once.
-    EXPECT_LT(timeOf([&] { display->InitQuv(false); }), kDeadline + kSlack);
+    // The first base address misses the deadline; the second is not tried while it is out.
+    display->InitQuv(false);
     EXPECT_EQ(display->circuit()->iInitOk, QuvCircuit::kInitNoDriver);
     EXPECT_FALSE(timer().Enabled());
+    EXPECT_EQ(linesWith(inst.logText(), {"QuvInit ", kMissed}), 1u) << inst.logText();
+    EXPECT_EQ(linesWith(inst.logText(), {"QuvInit ", kNotMade}), 1u) << inst.logText();
 }
 
 TEST_P(DriverDeadline, AStopAndTheDisplaysEndDoNotWaitForAHangingDriver)
 {
+    inst.createLogFile();
     running();
     fault.set("hang QuvDeInit");
     int16_t unused = 0;
-    int16_t result = 0;
-    EXPECT_LT(timeOf([&] { result = display->ResetQuv(unused); }), kDeadline + kSlack);
-    // The count after the stop failed at once: the count of a failed request.
-    EXPECT_EQ(result, 255);
-    EXPECT_LT(timeOf([&] { display.reset(); }), kDeadline + kSlack);
+    // The stop misses its deadline; the count after it is not made: the count of a failed
+    // request.
+    EXPECT_EQ(display->ResetQuv(unused), 255);
+    EXPECT_EQ(linesWith(inst.logText(), {"QuvDeInit ", kMissed}), 1u) << inst.logText();
+    EXPECT_EQ(linesWith(inst.logText(), {"QuvGetNodes ", kNotMade}), 1u) << inst.logText();
+    // The display ends while the stop still hangs (until the fault file is healthy again at the
+    // end of the test): it does not wait for it, or the test would not end.
+    display.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(, DriverDeadline, ::testing::Values(DriverChannelKind::Worker, DriverChannelKind::Isolated),

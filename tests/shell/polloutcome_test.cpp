@@ -1,6 +1,6 @@
 // What each poll did with its source, and the liveness judged from it: every way a read can fail
-// has its class and reason, the host hears only changes of class, the Parts' own results and
-// events stay as they were, and time is the test's own clock.
+// has its class and reason, the host hears only changes of class, the poll's own results and
+// events do not depend on it, and time is the test's own clock.
 #include <gtest/gtest.h>
 
 #include <filesystem>

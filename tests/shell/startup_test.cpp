@@ -359,8 +359,8 @@ TEST_F(Startup, NoNodesAndMoreThan32NodesShare103ButNotTheirText)
         EXPECT_EQ(entries(), (std::vector<std::string>{t.fatal, t.moreThan32, t.notStarted})) << t.language;
         EXPECT_EQ(host.events, std::vector<std::string>{"QuvDiagError"}) << t.language;
 
-        // The count 255 makes the first poll fail before (101), as it always did; the start's own
-        // report then has the same number and event as above, and names what the driver said.
+        // The count 255 makes the first poll fail first (101); the start's own report then has
+        // the same number and event as above, and names what the driver said.
         start(0);
         EXPECT_EQ(entries(), (std::vector<std::string>{t.fatal, t.readFailed, t.fatal, t.noNodes, t.notStarted}))
             << t.language;

@@ -24,7 +24,7 @@ import signal
 import socket
 import subprocess
 import sys
-import time
+import threading
 import urllib.error
 import urllib.request
 
@@ -44,18 +44,20 @@ class Driver:
         # A process group of its own: chromedriver and the browsers it starts go together.
         self.process = subprocess.Popen(
             [chromedriver, "--port=%d" % self.port, "--allowed-ips=127.0.0.1"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True, text=True)
         self.session = None
-        deadline = time.monotonic() + 30
-        while True:
-            try:
-                if self.call("GET", "/status", timeout=2).get("ready"):
-                    break
-            except (OSError, ValueError):
-                pass
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                raise RuntimeError("chromedriver did not come up")
-            time.sleep(0.1)
+        # chromedriver says on its standard output when it listens; what it writes later is
+        # read and dropped, so that it never waits on a full pipe.
+        listening = threading.Event()
+
+        def read_output():
+            for line in self.process.stdout:
+                if "started successfully" in line:
+                    listening.set()
+
+        threading.Thread(target=read_output, daemon=True).start()
+        if not listening.wait(30) or self.process.poll() is not None:
+            raise RuntimeError("chromedriver did not come up")
         args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--user-data-dir=" + profile, "--window-size=" + size.replace("x", ","),
@@ -88,22 +90,26 @@ class Driver:
         self.call("POST", self.prefix + "/url", {"url": "about:blank"})
         self.call("POST", self.prefix + "/url", {"url": url}, timeout=60)
         # The page marks its state on the root element: connecting, then connected, or
-        # neither once it gave up (a refused password, no server).
-        state = ("var c = document.documentElement.classList;"
-                 "return c.contains('noVNC_connected') ? 'connected' :"
-                 " c.contains('noVNC_connecting') ? 'connecting' : 'other'")
-        deadline = time.monotonic() + 30
-        tried = False
-        while time.monotonic() < deadline:
-            now = self.script(state)
-            if now == "connected":
-                return self.status()
-            if now == "connecting":
-                tried = True
-            elif tried:
-                break
-            time.sleep(0.1)
-        raise RuntimeError("noVNC did not connect: " + (self.status() or "no status within 30 s"))
+        # neither once it gave up (a refused password, no server). The script answers at the
+        # first change of the element's classes that settles it (or at once).
+        watch = ("var done = arguments[arguments.length - 1], root = document.documentElement, tried = false;"
+                 "function settled() {"
+                 "  var c = root.classList;"
+                 "  if (c.contains('noVNC_connected')) { done('connected'); return true; }"
+                 "  if (c.contains('noVNC_connecting')) tried = true;"
+                 "  else if (tried) { done('gave up'); return true; }"
+                 "  return false;"
+                 "}"
+                 "if (!settled()) new MutationObserver(function (m, o) { if (settled()) o.disconnect(); })"
+                 "  .observe(root, {attributes: true, attributeFilter: ['class']});")
+        self.call("POST", self.prefix + "/timeouts", {"script": 30000})
+        try:
+            now = self.call("POST", self.prefix + "/execute/async", {"script": watch, "args": []}, timeout=40)
+        except RuntimeError:
+            now = "no status within 30 s"
+        if now == "connected":
+            return self.status()
+        raise RuntimeError("noVNC did not connect: " + (self.status() or now))
 
     def status(self):
         """The page's status line, e.g. "Connected (encrypted) to: ..."."""

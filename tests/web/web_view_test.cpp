@@ -308,6 +308,63 @@ TEST_F(WebView, APortThatIsTakenIsToldAndNothingIsServed)
     EXPECT_EQ(said.find("web-view: open"), std::string::npos) << said;
 }
 
+// The page and the files it loads are served; no folder is listed: the address alone leads to
+// the page, every other folder is not found. Plain fetches over the page's TLS, in front of a
+// VNC server that asks for a password (the files are served before any viewer connects).
+TEST_F(WebView, ServesThePageAndItsFilesButListsNoFolder)
+{
+    int vncPort = 0;
+    const auto server = fakeVncServer(2, vncPort);
+    ASSERT_GT(vncPort, 0);
+    ChildProcess script({kScript.string(), "--listen", "127.0.0.1:0", "--attach", std::to_string(vncPort)},
+                        {{}, {"QUVDIAG_WEB_DIR=" + certFolder().string()}});
+    const std::string url = urlOf(script);
+    ASSERT_GT(webPort, 0) << url << script.readUntil("never", 0s);
+    const std::string page = url.substr(url.find('/', std::string("https://").size()));
+    ASSERT_TRUE(page.starts_with("/vnc.html?")) << url;
+
+    struct Case {
+        std::string path;
+        int status;
+        std::string location;  // where it sends the browser; empty for none
+    };
+    const Case cases[] = {
+        {"/", 302, page},
+        {"/?x=1", 302, page},
+        {"/vnc.html", 200, ""},
+        {"/app/ui.js", 200, ""},
+        {"/app/", 404, ""},
+        {"/core/", 404, ""},
+        {"/vendor/", 404, ""},
+        {"/app/images/", 404, ""},
+        {"/../", 404, ""},
+    };
+    // One line a path: its status, where it sends the browser, whether the body lists a folder
+    // and whether it is the noVNC page.
+    std::vector<std::string> argv = {"python3", "-c",
+                                     "import http.client, ssl, sys\n"
+                                     "ctx = ssl.create_default_context()\n"
+                                     "ctx.check_hostname = False\n"
+                                     "ctx.verify_mode = ssl.CERT_NONE\n"
+                                     "for path in sys.argv[2:]:\n"
+                                     "    c = http.client.HTTPSConnection('127.0.0.1', int(sys.argv[1]), context=ctx, timeout=20)\n"
+                                     "    c.request('GET', path)\n"
+                                     "    r = c.getresponse()\n"
+                                     "    body = r.read()\n"
+                                     "    print(path, r.status, r.getheader('Location') or '-', b'Directory listing' in body,\n"
+                                     "          b'<title>noVNC</title>' in body, flush=True)\n",
+                                     std::to_string(webPort)};
+    for (const Case& c : cases) argv.push_back(c.path);
+    ChildProcess fetch(argv);
+    for (const Case& c : cases) {
+        const std::string line = fetch.nextLine(30s).value_or("(no answer)");
+        const std::string expected = c.path + " " + std::to_string(c.status) + " " + (c.location.empty() ? "-" : c.location) + " False " +
+                                     (c.path == "/vnc.html" ? "True" : "False");
+        EXPECT_EQ(line, expected);
+    }
+    EXPECT_EQ(fetch.exitStatus(), 0);
+}
+
 // A VNC server that lets every viewer in without a password is not put on the web.
 TEST_F(WebView, AttachesOnlyToAServerThatAsksForAPassword)
 {

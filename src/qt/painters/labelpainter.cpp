@@ -16,7 +16,7 @@ namespace quv::qt {
 
 namespace {
 
-class LabelPainter : public ElementPainter {
+class LabelPainter : public SelfContainedPainter {
 public:
     void paint(QPainter& p, const form::Element& e, const Placement& at, const RenderContext& ctx) const override
     {
@@ -39,10 +39,16 @@ public:
         const QFont font = fontOf(l, ctx);
         p.setFont(font);
         p.setPen(l.isEffectivelyEnabled() ? ctx.color(l.ForeColor()) : ctx.color(form::systemColor(0x11)));
+        const QString caption = QString::fromStdString(l.Caption());
+        const PlacedText placed = placeText(font, caption, box.size(), align);
+        if (placed.inside) {
+            // Nothing of it reaches past the box: no clip to set.
+            p.drawText(box, align, caption);
+            return;
+        }
         p.save();
         p.setClipRect(box, Qt::IntersectClip);
-        const QString caption = QString::fromStdString(l.Caption());
-        const WrappedText w = wrapInto(font, caption, box.size());
+        const WrappedText& w = placed.wrapped;
         if (!w.cut) {
             p.drawText(box, align, caption);
         } else {

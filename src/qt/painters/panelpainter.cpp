@@ -15,7 +15,7 @@ namespace quv::qt {
 
 namespace {
 
-class PanelPainter : public ElementPainter {
+class PanelPainter : public SelfContainedPainter {
 public:
     void paint(QPainter& p, const form::Element& e, const Placement& at, const RenderContext& ctx) const override
     {
@@ -35,6 +35,14 @@ public:
             }
             break;
         }
+    }
+
+    // A frame's caption may reach below a frame lower than its font.
+    QRect extent(const form::Element& e, const Placement& at, const RenderContext& ctx) const override
+    {
+        const auto& panel = static_cast<const form::Panel&>(e);
+        if (panel.panelKind() != form::PanelKind::Frame || panel.Caption().empty()) return at.box;
+        return at.box | captionOf(panel, at.box, ctx).box;
     }
 
     QString toolTip(const form::Element& e, const QPoint& pos, const Placement& at, const RenderContext& ctx) const override

@@ -16,7 +16,7 @@ namespace {
 
 using form::ShapeKind;
 
-class ShapePainter : public ElementPainter {
+class ShapePainter : public SelfContainedPainter {
 public:
     void paint(QPainter& p, const form::Element& e, const Placement& at, const RenderContext& ctx) const override
     {
@@ -32,11 +32,20 @@ public:
         const int bw = border ? ctx.scaled(s.BorderWidth()) : 0;
         const bool round = k == ShapeKind::Oval || k == ShapeKind::Circle;
         const bool rounded = k == ShapeKind::RoundedRectangle || k == ShapeKind::RoundedSquare;
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing, round || rounded);
+        const bool smooth = round || rounded;
+        const bool wasSmooth = p.testRenderHint(QPainter::Antialiasing);
+        if (smooth != wasSmooth) p.setRenderHint(QPainter::Antialiasing, smooth);
+        // A rectangle on whole pixels is filled as a rectangle: the same pixels, without the
+        // rasteriser.
+        const bool whole = !smooth && r == QRectF(r.toRect());
         const auto fill = [&](const QColor& c) {
+            const QColor shown = ctx.stale ? staleColour(c) : c;
+            if (whole) {
+                p.fillRect(r.toRect(), shown);
+                return;
+            }
             p.setPen(Qt::NoPen);
-            p.setBrush(ctx.stale ? staleColour(c) : c);
+            p.setBrush(shown);
             draw(p, r, round, rounded, ctx);
         };
         if (s.BackStyle() == 1) fill(ctx.color(s.BackColor()));
@@ -60,7 +69,7 @@ public:
             const double in = bw / 2.0;
             draw(p, r.adjusted(in, in, -in, -in), round, rounded, ctx);
         }
-        p.restore();
+        if (smooth != wasSmooth) p.setRenderHint(QPainter::Antialiasing, wasSmooth);
     }
 
 private:

@@ -1,12 +1,35 @@
 #include "qt/painters/textfit.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHash>
+#include <QRectF>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
 #include <vector>
 
 namespace quv::qt {
+
+namespace {
+
+struct PlacedKey {
+    QFont font;
+    QString text;
+    QSize room;
+    int flags = 0;
+    bool operator==(const PlacedKey& o) const { return flags == o.flags && room == o.room && text == o.text && font == o.font; }
+};
+
+size_t qHash(const PlacedKey& k, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, k.font, k.text, k.room.width(), k.room.height(), k.flags);
+}
+
+// Enough for every text of a form's views; a form that shows more starts again.
+constexpr qsizetype kPlacedLimit = 4096;
+
+}  // namespace
 
 QString elidedLine(const QFontMetrics& fm, const QString& text, int width)
 {
@@ -61,6 +84,34 @@ WrappedText wrapInto(const QFont& font, const QString& text, const QSize& room)
         out.lines.push_back(s);
     }
     return out;
+}
+
+PlacedText placeText(const QFont& font, const QString& text, const QSize& room, int flags)
+{
+    // Dropped with the application, before the font database the fonts of its keys come from.
+    static QHash<PlacedKey, PlacedText> placed;
+    static const bool dropped = [] {
+        qAddPostRoutine([] { placed.clear(); });
+        return true;
+    }();
+    (void)dropped;
+    PlacedKey key{font, text, room, flags};
+    const auto it = placed.constFind(key);
+    if (it != placed.constEnd()) return *it;
+    PlacedText t;
+    t.wrapped = wrapInto(font, text, room);
+    if (!t.wrapped.cut && t.wrapped.lines.size() == 1 && t.wrapped.lines.front() == text) {
+        // The ink of the line where the alignment puts it: its baseline one ascent below the
+        // top, its start where the rest of the room is shared out.
+        const QFontMetricsF fm(font);
+        const double advance = fm.horizontalAdvance(text);
+        const double x = (flags & Qt::AlignRight) ? room.width() - advance : (flags & Qt::AlignHCenter) ? (room.width() - advance) / 2 : 0;
+        const QRectF ink = fm.tightBoundingRect(text).translated(x, fm.ascent());
+        t.inside = QRectF(QPointF(0, 0), QSizeF(room)).contains(ink.adjusted(-1, -1, 1, 1));
+    }
+    if (placed.size() >= kPlacedLimit) placed.clear();
+    placed.insert(std::move(key), t);
+    return t;
 }
 
 }  // namespace quv::qt

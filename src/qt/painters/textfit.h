@@ -23,4 +23,16 @@ struct WrappedText {
 };
 WrappedText wrapInto(const QFont& font, const QString& text, const QSize& room);
 
+// A text drawn into a box of size room with flags (an alignment and Qt::TextWordWrap), as a
+// label draws it: wrapped as wrapInto wraps it, and whether its ink stays inside the box with a
+// pixel to spare, so that drawing it needs no clip (only a text of one line that fits is
+// measured for that; any other is clipped). Remembered for each font, text, room and flags,
+// so that a repaint measures nothing it measured before; painting runs on the user-interface
+// thread only, and so do these.
+struct PlacedText {
+    WrappedText wrapped;
+    bool inside = false;
+};
+PlacedText placeText(const QFont& font, const QString& text, const QSize& room, int flags);
+
 }  // namespace quv::qt

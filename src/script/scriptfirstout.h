@@ -16,7 +16,7 @@ namespace quv::shell {
 class QuvDiagDisplay;
 }
 
-namespace quv::cli {
+namespace quv::script {
 
 class ScriptFirstOut {
 public:

@@ -1,4 +1,4 @@
-#include "scriptfirstout.h"
+#include "script/scriptfirstout.h"
 
 #include <ostream>
 
@@ -6,7 +6,7 @@
 #include "history/pollfeed.h"
 #include "support/json.h"
 
-namespace quv::cli {
+namespace quv::script {
 
 ScriptFirstOut::ScriptFirstOut(shell::QuvDiagDisplay& display, history::PollFeed* feed, history::FirstOutObserver* firstOut)
     : ownFirstOut_(feed && firstOut ? nullptr : std::make_unique<history::FirstOutObserver>()),

@@ -1,6 +1,6 @@
-// script FILE: runs host operations against a headless control on the manual UI loop, one
-// command per line, and prints what the host would see as JSON lines. docs/cli.md lists the
-// commands.
+// Scripts of host operations: runs them against a headless control on the manual UI loop (or
+// another program's control), one command per line, and prints what the host would see as JSON
+// lines. docs/cli.md lists the commands.
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "circuit_json.h"
-#include "commands.h"
 #include "control/displaylistener.h"
 #include "control/viewtype.h"
 #include "diagnosis/quvglobal.h"
@@ -27,14 +25,16 @@
 #include "history/historycsv.h"
 #include "shell/liveness.h"
 #include "platform/textfile.h"
-#include "scriptfirstout.h"
+#include "script/modeljson.h"
+#include "script/script.h"
+#include "script/scriptfirstout.h"
 #include "shell/quvdiagdisplay_p.h"
 #include "support/failure.h"
 #include "support/guarded.h"
 #include "support/json.h"
 #include "support/text.h"
 
-namespace quv::cli {
+namespace quv::script {
 
 namespace {
 
@@ -621,12 +621,4 @@ int runScript(std::istream& in, std::ostream& out, shell::QuvDiagDisplay& displa
     return runLines(script, in);
 }
 
-int cmdScript(const Args& args, std::ostream& out)
-{
-    if (args.size() != 1) throw UsageError{"script takes one FILE (- for standard input)"};
-    if (args[0] == "-") return runScript(std::cin, out);
-    std::istringstream in(platform::readFileBytes(args[0], platform::limits::kScript));
-    return runScript(in, out);
-}
-
-}  // namespace quv::cli
+}  // namespace quv::script

@@ -1,16 +1,15 @@
-#include "hostscript.h"
-
 #include <sstream>
 
-#include "commands.h"
 #include "form/timer.h"
 #include "platform/textfile.h"
+#include "script/script.h"
+#include "shell/quvdiagdisplay.h"
 #include "support/failure.h"
-#include "qt/quvdiagwidget.h"
 
-namespace quv::host {
+namespace quv::script {
 
-bool runHostScript(qt::QuvDiagWidget& display, const std::string& file, std::ostream& out, std::string& error)
+bool runScriptFile(shell::QuvDiagDisplay& display, const std::string& file, std::ostream& out, std::string& error,
+                   history::PollFeed* feed, history::FirstOutObserver* firstOut)
 {
     std::istringstream in;
     try {
@@ -21,13 +20,12 @@ bool runHostScript(qt::QuvDiagWidget& display, const std::string& file, std::ost
     }
     try {
         // A tick delivers the poll at once, as the timer would when its interval has passed.
-        cli::runScript(in, out, display.display(), [](form::Timer& t) { t.deliverTick(); }, &display.pollFeed(),
-                       &display.firstOutObserver());
-    } catch (const cli::UsageError& e) {
+        runScript(in, out, display, [](form::Timer& t) { t.deliverTick(); }, feed, firstOut);
+    } catch (const UsageError& e) {
         error = e.message;
         return false;
     }
     return true;
 }
 
-}  // namespace quv::host
+}  // namespace quv::script
