@@ -100,15 +100,9 @@ void ConfigSaver::SaveConf()
     }
 }
 
-void ConfigSaver::save()
+std::vector<std::string> ConfigSaver::gather(platform::ProfileEdit& edit, bool& wrote, std::string& refused) const
 {
     const form::Tree& t = ctx_.form.trvConfQuv;
-    QuvCircuit& c = ctx_.circuit();
-    const auto file = nativePath(c.sIniFile());
-    last_.path = file ? file->string() : c.sIniFile();
-    platform::ProfileEdit edit(file.value_or(std::filesystem::path()));
-    std::string refused;  // the first value that cannot be written: "Section/Key"
-    bool wrote = false;
     const std::vector<std::string> noFallback;
     const auto write = [&](int32_t i, const std::string& section, const std::string& key, const std::string& text,
                            const std::vector<std::string>& fallback) {
@@ -126,7 +120,6 @@ void ConfigSaver::save()
         if (parent >= 1 && parent <= t.Count()) hasChildren[static_cast<std::size_t>(parent)] = true;
     }
 
-    // The node types the tree shows (their ICON values), for a file written anew.
     std::vector<std::string> types;
     std::string typeSection;  // the section of the node type whose values come now
     std::vector<std::string> typeFallback;  // the sections its reader falls back to
@@ -153,6 +146,31 @@ void ConfigSaver::save()
         }
         // Otherwise an empty category under Root: nothing to write.
     }
+    return types;
+}
+
+void ConfigSaver::reportIncomplete()
+{
+    int16_t index = kWriteFailedIndex;
+    int16_t errNr = kErrWriteFailed;
+    if (!ctx_.errorChannel) return;
+    struct Reporting {
+        bool& flag;
+        explicit Reporting(bool& f) : flag(f) { flag = true; }
+        ~Reporting() { flag = false; }
+    } reporting(reporting_);
+    ctx_.errorChannel->QuvDiagNode_SendError(index, errNr);
+}
+
+void ConfigSaver::save()
+{
+    QuvCircuit& c = ctx_.circuit();
+    const auto file = nativePath(c.sIniFile());
+    last_.path = file ? file->string() : c.sIniFile();
+    platform::ProfileEdit edit(file.value_or(std::filesystem::path()));
+    std::string refused;
+    bool wrote = false;
+    const std::vector<std::string> types = gather(edit, wrote, refused);
 
     // Should the file be gone, it is written anew only with everything the reader needs: the
     // model must hold a configuration read from the file, for every node type the tree shows.
@@ -185,19 +203,8 @@ void ConfigSaver::save()
         last_.result = edit.created() ? SaveResult::Recreated : SaveResult::Saved;
     }
     last_.reason = reasonOf(last_.problem, last_.detail);
+    if (last_.result == SaveResult::NotSaved || last_.result == SaveResult::PartlySaved) reportIncomplete();
 
-    if (last_.result == SaveResult::NotSaved || last_.result == SaveResult::PartlySaved) {
-        int16_t index = kWriteFailedIndex;
-        int16_t errNr = kErrWriteFailed;
-        if (ctx_.errorChannel) {
-            struct Reporting {
-                bool& flag;
-                explicit Reporting(bool& f) : flag(f) { flag = true; }
-                ~Reporting() { flag = false; }
-            } reporting(reporting_);
-            ctx_.errorChannel->QuvDiagNode_SendError(index, errNr);
-        }
-    }
     // A file the save left in place, with no report made in between (whose handler could touch
     // the file), is read again as the save found it, without a look of its own.
     struct stat seen {};

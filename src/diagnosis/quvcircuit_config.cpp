@@ -90,6 +90,54 @@ std::optional<std::filesystem::path> existingFile(const std::string& windowsPath
 // The section a node type's settings are read from.
 std::string confSection(uint8_t typeCode) { return std::string(kSectionPrefix) + std::string(sectionCode(typeCode)); }
 
+// What a node type's section gives a node: its record as read and as read whole, whether every
+// key the record needs is there, and how many entries of its hide list are 0 or no number.
+struct TypeRead {
+    NodeIniRecord record;
+    NodeIniRecord wholeRecord;
+    bool complete = true;
+    int32_t badHideEntries = 0;
+    bool added = false;  // the records were moved into the model's collections
+};
+
+// Reads the section of a node type from file.
+TypeRead readNodeType(const std::filesystem::path& file, uint8_t type)
+{
+    const std::string section = confSection(type);
+    TypeRead t;
+    // Each read fills a position of the record and the same position of the whole record.
+    const auto read = [&](const char* key, std::size_t at) {
+        std::string& into = t.record[at];
+        std::string& intoWhole = t.wholeRecord[at];
+        if (type == kTypeIf && ReadIniStringAt(file, std::string(kEditedIfSection), key, into, intoWhole)) return true;
+        return ReadIniStringAt(file, section, key, into, intoWhole);
+    };
+    t.complete = read("ICON", 0) && t.complete;
+    const auto readText = [&](const char* key, std::size_t at) {
+        const bool found = read(key, at);
+        if (found) {
+            ReplaceFirst(t.record[at], "\"", "");
+            ReplaceFirst(t.wholeRecord[at], "\"", "");
+        }
+        return found;
+    };
+    t.complete = readText("LABEL1", 1) && t.complete;
+    t.complete = readText("LABEL2", 2) && t.complete;
+    t.complete = readText("NOTE", 3) && t.complete;
+    if (readText("HIDE", 4)) {
+        // Every entry up to the first empty one must be a state number: not 0, not text, and not
+        // beyond 16 bits, where no Integer can hold it. The check only reports.
+        std::string rest = t.record[4] + ",";
+        for (std::size_t comma = rest.find(','); comma != std::string::npos && comma >= 1; comma = rest.find(',')) {
+            const auto n = leadingEntryNumber(std::string_view(rest).substr(0, comma + 1));
+            if (!n || *n == 0) ++t.badHideEntries;
+            rest.erase(0, comma + 1);
+        }
+    }
+    t.complete = readText("VISSTATE", 5) && t.complete;
+    return t;
+}
+
 }  // namespace
 
 bool QuvCircuit::ReadConfDat()
@@ -134,58 +182,14 @@ bool QuvCircuit::ReadConfDat()
     // A node type's section is read and checked once per read: within the read batch the file
     // reads as it was at its first read, so every node of the type finds the same values. Each
     // node still gets its own reports, in node order, as if it had read them itself.
-    struct TypeRead {
-        NodeIniRecord record;
-        NodeIniRecord wholeRecord;
-        bool complete = true;
-        int32_t badHideEntries = 0;  // entries of the hide list that are 0 or no number
-        bool added = false;          // the records were moved into the collections
-    };
     std::array<std::optional<TypeRead>, 16> types;
-    const auto readType = [&](uint8_t type) {
-        const std::string section = confSection(type);
-        TypeRead t;
-        // Each read fills a position of the record and the same position of the whole record.
-        const auto read = [&](const char* key, std::size_t at) {
-            std::string& into = t.record[at];
-            std::string& intoWhole = t.wholeRecord[at];
-            if (type == kTypeIf && ReadIniStringAt(*file, std::string(kEditedIfSection), key, into, intoWhole))
-                return true;
-            return ReadIniStringAt(*file, section, key, into, intoWhole);
-        };
-        t.complete = read("ICON", 0) && t.complete;
-        const auto readText = [&](const char* key, std::size_t at) {
-            const bool found = read(key, at);
-            if (found) {
-                ReplaceFirst(t.record[at], "\"", "");
-                ReplaceFirst(t.wholeRecord[at], "\"", "");
-            }
-            return found;
-        };
-        t.complete = readText("LABEL1", 1) && t.complete;
-        t.complete = readText("LABEL2", 2) && t.complete;
-        t.complete = readText("NOTE", 3) && t.complete;
-        if (readText("HIDE", 4)) {
-            // Every entry up to the first empty one must be a state number: not 0, not text,
-            // and not beyond 16 bits, where no Integer can hold it. The check only reports.
-            std::string rest = t.record[4] + ",";
-            for (std::size_t comma = rest.find(','); comma != std::string::npos && comma >= 1; comma = rest.find(',')) {
-                const auto n = leadingEntryNumber(std::string_view(rest).substr(0, comma + 1));
-                if (!n || *n == 0) ++t.badHideEntries;
-                rest.erase(0, comma + 1);
-            }
-        }
-        t.complete = readText("VISSTATE", 5) && t.complete;
-        return t;
-    };
-
     bool result = true;
     bool emptyIconSeen = false;
     for (int32_t i = 1; i <= cNodes.Count(); ++i) {
         const int16_t index = static_cast<int16_t>(i);
         const uint8_t type = cNodes(i).lDiagData.ModType & 0x0F;
         std::optional<TypeRead>& t = types[type];
-        if (!t) t = readType(type);
+        if (!t) t = readNodeType(*file, type);
         for (int32_t n = 0; n < t->badHideEntries; ++n) raiseQuvClassError(kErrConfNode, index);
         if (!t->complete) {
             result = false;

@@ -93,6 +93,26 @@ struct [[gnu::visibility("hidden")]] ProfileEdit::Private {
         problem = p;
         return false;
     }
+    // Writes that only add keys the file has change nothing. The reader's parse of this very
+    // version of the file (st: what stat tells of it now) tells that without reading the file,
+    // as it answers reads; false where it cannot tell.
+    bool keptParseFindsEveryKey(const fs::path& target, const struct stat& st) const
+    {
+        if (!std::all_of(writes.begin(), writes.end(), [](const Write& w) { return w.when != Write::Always; }))
+            return false;
+        try {
+            const auto kept = detail::keptProfile(target, current().codec(), st);
+            if (!kept) return false;
+            return std::all_of(writes.begin(), writes.end(), [&](const Write& w) {
+                if (w.when == Write::InNewFile) return true;
+                const auto in = [&](std::string_view section) { return detail::profileHas(*kept, section, keyOf(w)); };
+                return in(sectionOf(w)) || std::any_of(w.alsoIn.begin(), w.alsoIn.end(), in);
+            });
+        } catch (const std::exception&) {
+            return false;  // decided on the file itself
+        }
+    }
+
     bool keptInPlace(const struct stat& st)
     {
         leftInPlace = true;
@@ -174,22 +194,7 @@ bool ProfileEdit::Private::commit()
     if (!writable(folderStat)) return fail(Problem::FolderReadOnly);
     if (!exists && !(newFile ? newFile(*owner) : mayCreate)) return fail(Problem::Missing);
 
-    // Writes that only add keys the file has change nothing. The reader's parse of this very
-    // version tells that without reading the file, as it answers reads.
-    if (exists && std::all_of(writes.begin(), writes.end(), [](const Write& w) { return w.when != Write::Always; })) {
-        try {
-            if (const auto kept = detail::keptProfile(target, current().codec(), fileStat)) {
-                const auto there = [&](const Write& w) {
-                    if (w.when == Write::InNewFile) return true;
-                    const auto in = [&](std::string_view section) { return detail::profileHas(*kept, section, keyOf(w)); };
-                    return in(sectionOf(w)) || std::any_of(w.alsoIn.begin(), w.alsoIn.end(), in);
-                };
-                if (std::all_of(writes.begin(), writes.end(), there)) return keptInPlace(fileStat);
-            }
-        } catch (const std::exception&) {
-            // Decided below on the file itself.
-        }
-    }
+    if (exists && keptParseFindsEveryKey(target, fileStat)) return keptInPlace(fileStat);
 
     std::string old;
     if (exists && detail::readWholeFile(target, old, limits::kIni) != detail::ReadResult::Ok)
