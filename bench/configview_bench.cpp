@@ -65,14 +65,27 @@ void BM_SaveConf32(benchmark::State& state)
 }
 BENCHMARK(BM_SaveConf32)->Unit(benchmark::kMillisecond);
 
-// The value entries of the tree with the texts it was built with.
-std::vector<std::pair<int32_t, std::string>> valueEntries(const form::Tree& t)
-{
-    std::vector<std::pair<int32_t, std::string>> values;
-    for (int32_t i = 1; i <= t.Count(); ++i)
-        if (t.childCount(i) == 0 && t.entry(i).parent != 0) values.emplace_back(i, t.entry(i).Text);
-    return values;
-}
+// Every value entry of the tree edited to one of two texts of the same length in turn, so that
+// each save changes every value and replaces the file.
+class EveryValueEdited {
+public:
+    explicit EveryValueEdited(form::Tree& t) : tree_(t)
+    {
+        for (int32_t i = 1; i <= t.Count(); ++i)
+            if (t.childCount(i) == 0 && t.entry(i).parent != 0) values_.emplace_back(i, t.entry(i).Text);
+    }
+    void next()
+    {
+        odd_ = !odd_;
+        for (const auto& [i, text] : values_) tree_.setText(i, text + (odd_ ? " (a)" : " (b)"));
+    }
+    std::size_t count() const noexcept { return values_.size(); }
+
+private:
+    form::Tree& tree_;
+    std::vector<std::pair<int32_t, std::string>> values_;  // with the texts the tree was built with
+    bool odd_ = false;
+};
 
 // The unedited save beside a plain read and parse of the same file.
 void BM_SaveConf32VsPlainReadParse(benchmark::State& state)
@@ -98,19 +111,16 @@ void BM_SaveConf32EditedVsDurableWrite(benchmark::State& state)
 {
     ConfigBench b;
     b.view.ShowConf("Nothing");
-    form::Tree& t = b.ctx.form.trvConfQuv;
-    const auto values = valueEntries(t);
+    EveryValueEdited edits(b.ctx.form.trvConfQuv);
     const std::filesystem::path& file = exampleConfig().file;
     const std::filesystem::path peerFile = file.parent_path() / "peer.ini";
     std::string written;
-    bool odd = false;
     sideBySide(
         state,
         [&] {
             std::ifstream in(file, std::ios::binary);
             written.assign(std::istreambuf_iterator<char>(in), {});
-            odd = !odd;
-            for (const auto& [i, text] : values) t.setText(i, text + (odd ? " (a)" : " (b)"));
+            edits.next();
         },
         [&] { b.view.SaveConf(); }, [&] { PlainIni::writeDurably(peerFile, written); });
     std::filesystem::remove(peerFile);
@@ -124,17 +134,14 @@ void BM_SaveConf32AllEdited(benchmark::State& state)
 {
     ConfigBench b;
     b.view.ShowConf("Nothing");
-    form::Tree& t = b.ctx.form.trvConfQuv;
-    const auto values = valueEntries(t);
-    bool odd = false;
+    EveryValueEdited edits(b.ctx.form.trvConfQuv);
     for (auto _ : state) {
         state.PauseTiming();
-        odd = !odd;
-        for (const auto& [i, text] : values) t.setText(i, text + (odd ? " (a)" : " (b)"));
+        edits.next();
         state.ResumeTiming();
         b.view.SaveConf();
     }
-    state.counters["values"] = static_cast<double>(values.size());
+    state.counters["values"] = static_cast<double>(edits.count());
     restoreAgedExample();
 }
 BENCHMARK(BM_SaveConf32AllEdited)->Unit(benchmark::kMillisecond);
