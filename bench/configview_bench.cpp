@@ -1,8 +1,12 @@
 // The configuration view at 32 nodes with the example configuration: building the tree
 // (ShowConf) and saving it (SaveConf: the values gathered in memory, unedited keys kept as
-// they are, the file replaced durably once when something changed, then read again).
+// they are, the file replaced durably once when something changed, then read again). Side by
+// side with the plain work a save cannot avoid (plain_ini.h), the ratio as a counter: unedited,
+// a plain read and parse of the file; every value edited, writing the same bytes durably.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +20,8 @@
 #include "elements/iconloader.h"
 #include "form/manualuiloop.h"
 #include "platform/platform.h"
+#include "plain_ini.h"
+#include "sidebyside.h"
 
 namespace quv::bench {
 namespace {
@@ -59,25 +65,83 @@ void BM_SaveConf32(benchmark::State& state)
 }
 BENCHMARK(BM_SaveConf32)->Unit(benchmark::kMillisecond);
 
+// Every value entry of the tree edited to one of two texts of the same length in turn, so that
+// each save changes every value and replaces the file.
+class EveryValueEdited {
+public:
+    explicit EveryValueEdited(form::Tree& t) : tree_(t)
+    {
+        for (int32_t i = 1; i <= t.Count(); ++i)
+            if (t.childCount(i) == 0 && t.entry(i).parent != 0) values_.emplace_back(i, t.entry(i).Text);
+    }
+    void next()
+    {
+        odd_ = !odd_;
+        for (const auto& [i, text] : values_) tree_.setText(i, text + (odd_ ? " (a)" : " (b)"));
+    }
+    std::size_t count() const noexcept { return values_.size(); }
+
+private:
+    form::Tree& tree_;
+    std::vector<std::pair<int32_t, std::string>> values_;  // with the texts the tree was built with
+    bool odd_ = false;
+};
+
+// The unedited save beside a plain read and parse of the same file.
+void BM_SaveConf32VsPlainReadParse(benchmark::State& state)
+{
+    ConfigBench b;
+    b.view.ShowConf("Nothing");
+    const std::string file = exampleConfig().file.string();
+    PlainIni plain;
+    sideBySide(
+        state, [&] { b.view.SaveConf(); },
+        [&] {
+            plain.read(file.c_str());
+            plain.parse();
+        });
+    restoreAgedExample();
+}
+BENCHMARK(BM_SaveConf32VsPlainReadParse)->UseManualTime();
+
+// A save with every value edited beside writing the bytes of a save durably: the texts change
+// between two of the same length in turn, so each save replaces the file, and the peer writes
+// the bytes the save before it wrote to a file beside it.
+void BM_SaveConf32EditedVsDurableWrite(benchmark::State& state)
+{
+    ConfigBench b;
+    b.view.ShowConf("Nothing");
+    EveryValueEdited edits(b.ctx.form.trvConfQuv);
+    const std::filesystem::path& file = exampleConfig().file;
+    const std::filesystem::path peerFile = file.parent_path() / "peer.ini";
+    std::string written;
+    sideBySide(
+        state,
+        [&] {
+            std::ifstream in(file, std::ios::binary);
+            written.assign(std::istreambuf_iterator<char>(in), {});
+            edits.next();
+        },
+        [&] { b.view.SaveConf(); }, [] {}, [&] { PlainIni::writeDurably(peerFile, written); });
+    std::filesystem::remove(peerFile);
+    restoreAgedExample();
+}
+BENCHMARK(BM_SaveConf32EditedVsDurableWrite)->UseManualTime();
+
 // Every value entry edited, to one of two texts in turn, so that every save changes every
 // value and replaces the file.
 void BM_SaveConf32AllEdited(benchmark::State& state)
 {
     ConfigBench b;
     b.view.ShowConf("Nothing");
-    form::Tree& t = b.ctx.form.trvConfQuv;
-    std::vector<std::pair<int32_t, std::string>> values;
-    for (int32_t i = 1; i <= t.Count(); ++i)
-        if (t.childCount(i) == 0 && t.entry(i).parent != 0) values.emplace_back(i, t.entry(i).Text);
-    bool odd = false;
+    EveryValueEdited edits(b.ctx.form.trvConfQuv);
     for (auto _ : state) {
         state.PauseTiming();
-        odd = !odd;
-        for (const auto& [i, text] : values) t.setText(i, text + (odd ? " (a)" : " (b)"));
+        edits.next();
         state.ResumeTiming();
         b.view.SaveConf();
     }
-    state.counters["values"] = static_cast<double>(values.size());
+    state.counters["values"] = static_cast<double>(edits.count());
     restoreAgedExample();
 }
 BENCHMARK(BM_SaveConf32AllEdited)->Unit(benchmark::kMillisecond);

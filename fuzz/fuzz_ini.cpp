@@ -1,6 +1,6 @@
 // The INI engine on arbitrary file contents: lookups never fail, a write changes nothing but
-// the one entry (or adds it), reads back what was written, and a second identical write leaves
-// the file as it is.
+// the one entry (or adds it), reads back what was written, a second identical write leaves
+// the file as it is, and several writes in one edit give what they give one by one.
 //
 // Input: a first line "section|key|value[|codec]" naming what to read and write, then the file.
 // Without a line break the whole input is the file and [Section] Key=value is written.
@@ -13,6 +13,7 @@
 #include "platform/codec.h"
 #include "platform/inifile.h"
 #include "platform/platform.h"
+#include "platform/profileedit.h"
 #include "support/text.h"
 
 namespace {
@@ -168,5 +169,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         FUZZ_CHECK(platform::WritePrivateProfileString(r.section, r.key, r.value, file));
         FUZZ_CHECK_MSG(fuzz::readBytes(file) == after, "a repeated write changed the file");
     }
+
+    // One edit of several writes, which splits the file once, gives the bytes of the same
+    // writes made one by one: the entry, a key beside it, a section of its own, the entry again.
+    struct Write {
+        std::string section, key, value;
+    };
+    const Write writes[] = {{s, k, v}, {s, k + "2", v}, {s + "2", k, v}, {s, k, v + "3"}};
+    fuzz::writeBytes(file, r.file);
+    for (const Write& w : writes) FUZZ_CHECK(platform::WritePrivateProfileString(w.section, w.key, w.value, file));
+    const std::string oneByOne = fuzz::readBytes(file);
+    fuzz::writeBytes(file, r.file);
+    platform::ProfileEdit edit(file);
+    for (const Write& w : writes) FUZZ_CHECK(edit.set(w.section, w.key, w.value));
+    FUZZ_CHECK(edit.commit());
+    FUZZ_CHECK_MSG(fuzz::readBytes(file) == oneByOne, "one edit gave other bytes than its writes one by one");
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "history/circuitimage.h"
 #include "history/firstout.h"
 #include "history/historycsv.h"
+#include "platform/platform.h"
 #include "platform/sleeper.h"
 #include "pollloop.h"
 #include "scenario.h"
@@ -66,7 +67,8 @@ int runRecord(const RecordOptions& options, QuvCircuit& circuit, const Collectio
     std::optional<history::ChangeHistory> changes;
     std::optional<history::HistoryFile> historyFile;
     if (!options.historyFile.empty()) {
-        changes.emplace();
+        // The ring, and with it the file's bound, of the installation's HistorySize.
+        changes.emplace(platform::current().settings().historySize);
         history::nameInputs(*changes, circuit);
         historyFile.emplace(options.historyFile, [](const std::string& why) {
             std::cerr << "quvdiag-cli record: the history is not kept: " << why << "\n";

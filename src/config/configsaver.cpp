@@ -1,5 +1,7 @@
 #include "config/configsaver.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -22,11 +24,14 @@ namespace {
 // included: these are the keys as written).
 constexpr std::array<std::string_view, 5> kGlobalKeys = {"IconPath", "ErrColor", "NRColor", "OkColor", "RobGroupColor"};
 constexpr const char* kGlobal = "GLOBAL";
+constexpr std::string_view kNodeTypePrefix = "NodeType";
 
+// The file the model reads: the reader's kept answer for the path, checked by a stat of it and
+// mapped again when nothing is there, so a save writes the file ReadConfDat then reads.
 std::optional<std::filesystem::path> nativePath(const std::string& windowsPath)
 {
     try {
-        return platform::current().mapPath(windowsPath);
+        return platform::current().locate(windowsPath);
     } catch (const Failure&) {
         return std::nullopt;  // another drive: a file that cannot be written
     }
@@ -95,60 +100,94 @@ void ConfigSaver::SaveConf()
     }
 }
 
-void ConfigSaver::save()
+std::vector<std::string> ConfigSaver::gather(platform::ProfileEdit& edit, bool& wrote, std::string& refused) const
 {
     const form::Tree& t = ctx_.form.trvConfQuv;
-    QuvCircuit& c = ctx_.circuit();
-    const auto file = nativePath(c.sIniFile());
-    last_.path = file ? file->string() : c.sIniFile();
-    platform::ProfileEdit edit(file.value_or(std::filesystem::path()));
-    std::string refused;  // the first value that cannot be written: "Section/Key"
-    bool wrote = false;
-    const auto write = [&](int32_t i, const std::string& section, const std::string& key, const std::string& text) {
+    const std::vector<std::string> noFallback;
+    const auto write = [&](int32_t i, const std::string& section, const std::string& key, const std::string& text,
+                           const std::vector<std::string>& fallback) {
         wrote = true;
         const std::string value = QuvCircuit::valueToWrite(section, key, text);
         // An unedited key the reader finds in a section it falls back to is not missing either.
-        const bool taken = unedited(i) ? edit.add(section, key, value, QuvCircuit::fallbackSectionsOf(section))
-                                       : edit.set(section, key, value);
+        const bool taken = unedited(i) ? edit.add(section, key, value, fallback) : edit.set(section, key, value);
         if (!taken && refused.empty()) refused = section + "/" + key;
     };
 
-    // The node types the tree shows (their ICON values), for a file written anew.
-    std::vector<std::string> types;
+    // The entries with children, found in one pass rather than a count per entry.
+    std::vector<bool> hasChildren(static_cast<std::size_t>(t.Count()) + 1, false);
     for (int32_t i = 1; i <= t.Count(); ++i) {
-        if (t.childCount(i) > 0) continue;
+        const int32_t parent = t.entry(i).parent;
+        if (parent >= 1 && parent <= t.Count()) hasChildren[static_cast<std::size_t>(parent)] = true;
+    }
+
+    std::vector<std::string> types;
+    std::string typeSection;  // the section of the node type whose values come now
+    std::vector<std::string> typeFallback;  // the sections its reader falls back to
+    for (int32_t i = 1; i <= t.Count(); ++i) {
+        if (hasChildren[static_cast<std::size_t>(i)]) continue;
         const form::TreeEntry& e = t.entry(i);
         if (e.parent == 0) continue;
         const form::TreeEntry& p = t.entry(e.parent);
         const std::string& K = p.Key;
         if (std::find(kGlobalKeys.begin(), kGlobalKeys.end(), K) != kGlobalKeys.end()) {
-            write(i, kGlobal, K, e.Text);
+            write(i, kGlobal, K, e.Text, noFallback);
         } else if (K == "Robots") {
             const auto u = e.Key.find('_');
-            write(i, "RoboName", u == std::string::npos ? std::string() : e.Key.substr(u + 1), e.Text);
+            write(i, "RoboName", u == std::string::npos ? std::string() : e.Key.substr(u + 1), e.Text, noFallback);
         } else if (const auto u = K.find('_'); u != std::string::npos) {
             // The node type's section is named after the type entry's text, its ICON value.
             const std::string& T = t.entry(p.parent).Text;
-            write(i, "NodeType" + T, K.substr(0, u), e.Text);
-            if (std::find(types.begin(), types.end(), T) == types.end()) types.push_back(T);
+            if (typeSection.empty() || std::string_view(typeSection).substr(kNodeTypePrefix.size()) != T) {
+                typeSection.assign(kNodeTypePrefix).append(T);
+                typeFallback = QuvCircuit::fallbackSectionsOf(typeSection);
+                if (std::find(types.begin(), types.end(), T) == types.end()) types.push_back(T);
+            }
+            write(i, typeSection, K.substr(0, u), e.Text, typeFallback);
         }
         // Otherwise an empty category under Root: nothing to write.
     }
+    return types;
+}
+
+void ConfigSaver::reportIncomplete()
+{
+    int16_t index = kWriteFailedIndex;
+    int16_t errNr = kErrWriteFailed;
+    if (!ctx_.errorChannel) return;
+    struct Reporting {
+        bool& flag;
+        explicit Reporting(bool& f) : flag(f) { flag = true; }
+        ~Reporting() { flag = false; }
+    } reporting(reporting_);
+    ctx_.errorChannel->QuvDiagNode_SendError(index, errNr);
+}
+
+void ConfigSaver::save()
+{
+    QuvCircuit& c = ctx_.circuit();
+    const auto file = nativePath(c.sIniFile());
+    last_.path = file ? file->string() : c.sIniFile();
+    platform::ProfileEdit edit(file.value_or(std::filesystem::path()));
+    std::string refused;
+    bool wrote = false;
+    const std::vector<std::string> types = gather(edit, wrote, refused);
 
     // Should the file be gone, it is written anew only with everything the reader needs: the
     // model must hold a configuration read from the file, for every node type the tree shows.
-    const bool whole = c.hasConfiguration() && std::all_of(types.begin(), types.end(), [&](const std::string& T) {
-                           return !c.GetConfDataWhole("NODE", "ICON", T).empty();
-                       });
-    edit.setMayCreate(whole);
-    if (whole) {
+    edit.setNewFile([&](platform::ProfileEdit& anew) {
+        const bool whole = c.hasConfiguration() && std::all_of(types.begin(), types.end(), [&](const std::string& T) {
+                               return !c.GetConfDataWhole("NODE", "ICON", T).empty();
+                           });
+        if (!whole) return false;
         // A key the model found missing stays missing, as it was in the file.
         const auto keep = [&](const std::string& section, const char* key, const std::string& text) {
-            if (text != kMissingValue) edit.setInNewFile(section, key, QuvCircuit::valueToWrite(section, key, text));
+            if (text != kMissingValue) anew.setInNewFile(section, key, QuvCircuit::valueToWrite(section, key, text));
         };
         keep(kGlobal, "ShowHideState", c.GetConfDataWhole("GLOBAL", "ShowHideState"));
-        for (const std::string& T : types) keep("NodeType" + T, "VISSTATE", c.GetConfDataWhole("NODE", "VISSTATE", T));
-    }
+        for (const std::string& T : types)
+            keep(std::string(kNodeTypePrefix) + T, "VISSTATE", c.GetConfDataWhole("NODE", "VISSTATE", T));
+        return true;
+    });
 
     // One replacement for the whole save; a tree without values leaves the file alone.
     if (!wrote) {
@@ -164,19 +203,13 @@ void ConfigSaver::save()
         last_.result = edit.created() ? SaveResult::Recreated : SaveResult::Saved;
     }
     last_.reason = reasonOf(last_.problem, last_.detail);
+    if (last_.result == SaveResult::NotSaved || last_.result == SaveResult::PartlySaved) reportIncomplete();
 
-    if (last_.result == SaveResult::NotSaved || last_.result == SaveResult::PartlySaved) {
-        int16_t index = kWriteFailedIndex;
-        int16_t errNr = kErrWriteFailed;
-        if (ctx_.errorChannel) {
-            struct Reporting {
-                bool& flag;
-                explicit Reporting(bool& f) : flag(f) { flag = true; }
-                ~Reporting() { flag = false; }
-            } reporting(reporting_);
-            ctx_.errorChannel->QuvDiagNode_SendError(index, errNr);
-        }
-    }
+    // A file the save left in place, with no report made in between (whose handler could touch
+    // the file), is read again as the save found it, without a look of its own.
+    struct stat seen {};
+    std::optional<platform::IniReadBatch> asSaved;
+    if (file && last_.result == SaveResult::Saved && edit.leftInPlace(seen)) asSaved.emplace(*file, seen);
     c.ReadConfDat();
 }
 

@@ -28,6 +28,10 @@ namespace quv::control {
 class DisplayContext;
 }
 
+namespace quv::platform {
+class ProfileEdit;
+}
+
 namespace quv::config {
 
 class ConfigSaver {
@@ -60,6 +64,12 @@ private:
         std::string text;
     };
     void save();
+    // Hands every value entry of the tree to edit, to the section and key its parent names, and
+    // gives the node types the tree shows. wrote: whether there was a value at all; refused: the
+    // first value that cannot be written, "Section/Key".
+    std::vector<std::string> gather(platform::ProfileEdit& edit, bool& wrote, std::string& refused) const;
+    // The report (10, 101) of a save that is not complete, through the error channel.
+    void reportIncomplete();
     // Whether entry i still shows the text it was built with.
     bool unedited(int32_t i) const;
 

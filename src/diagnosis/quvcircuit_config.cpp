@@ -1,4 +1,6 @@
 // The configuration file QUVDIAG.INI: reading it into the model and answering queries.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -71,14 +73,14 @@ std::optional<int16_t> leadingEntryNumber(std::string_view entry)
     }
 }
 
-// The native path of the configuration file when it exists. The path is located once per read:
+// The native path of the configuration file when it exists, with what stat tells of it (or
+// what a save that has just left the file in place told). The path is located once per read:
 // even a kept mapping costs a stat, as much as a value's read from the parsed file.
-std::optional<std::filesystem::path> existingFile(const std::string& windowsPath)
+std::optional<std::filesystem::path> existingFile(const std::string& windowsPath, struct stat& status)
 {
     try {
-        std::error_code ec;
         std::filesystem::path native = platform::current().locate(windowsPath);
-        if (std::filesystem::is_regular_file(native, ec)) return native;
+        if (platform::iniFileStatus(native, status) && S_ISREG(status.st_mode)) return native;
     } catch (const Failure&) {
         // A path the platform cannot map (another drive) names no file.
     }
@@ -88,11 +90,60 @@ std::optional<std::filesystem::path> existingFile(const std::string& windowsPath
 // The section a node type's settings are read from.
 std::string confSection(uint8_t typeCode) { return std::string(kSectionPrefix) + std::string(sectionCode(typeCode)); }
 
+// What a node type's section gives a node: its record as read and as read whole, whether every
+// key the record needs is there, and how many entries of its hide list are 0 or no number.
+struct TypeRead {
+    NodeIniRecord record;
+    NodeIniRecord wholeRecord;
+    bool complete = true;
+    int32_t badHideEntries = 0;
+    bool added = false;  // the records were moved into the model's collections
+};
+
+// Reads the section of a node type from file.
+TypeRead readNodeType(const std::filesystem::path& file, uint8_t type)
+{
+    const std::string section = confSection(type);
+    TypeRead t;
+    // Each read fills a position of the record and the same position of the whole record.
+    const auto read = [&](const char* key, std::size_t at) {
+        std::string& into = t.record[at];
+        std::string& intoWhole = t.wholeRecord[at];
+        if (type == kTypeIf && ReadIniStringAt(file, std::string(kEditedIfSection), key, into, intoWhole)) return true;
+        return ReadIniStringAt(file, section, key, into, intoWhole);
+    };
+    t.complete = read("ICON", 0) && t.complete;
+    const auto readText = [&](const char* key, std::size_t at) {
+        const bool found = read(key, at);
+        if (found) {
+            ReplaceFirst(t.record[at], "\"", "");
+            ReplaceFirst(t.wholeRecord[at], "\"", "");
+        }
+        return found;
+    };
+    t.complete = readText("LABEL1", 1) && t.complete;
+    t.complete = readText("LABEL2", 2) && t.complete;
+    t.complete = readText("NOTE", 3) && t.complete;
+    if (readText("HIDE", 4)) {
+        // Every entry up to the first empty one must be a state number: not 0, not text, and not
+        // beyond 16 bits, where no Integer can hold it. The check only reports.
+        std::string rest = t.record[4] + ",";
+        for (std::size_t comma = rest.find(','); comma != std::string::npos && comma >= 1; comma = rest.find(',')) {
+            const auto n = leadingEntryNumber(std::string_view(rest).substr(0, comma + 1));
+            if (!n || *n == 0) ++t.badHideEntries;
+            rest.erase(0, comma + 1);
+        }
+    }
+    t.complete = readText("VISSTATE", 5) && t.complete;
+    return t;
+}
+
 }  // namespace
 
 bool QuvCircuit::ReadConfDat()
 {
-    const auto file = existingFile(sIniFile_);
+    struct stat status {};
+    const auto file = existingFile(sIniFile_, status);
     if (!file) {
         raiseQuvClassError(kErrConfMissing, -1);
         return false;
@@ -102,7 +153,7 @@ bool QuvCircuit::ReadConfDat()
     config_.fromFile = true;
     // Some 200 values of one file: a file edited just now is compared with what was parsed once
     // for all of them, not once for each.
-    const platform::IniReadBatch batch;
+    const platform::IniReadBatch batch(*file, status);
 
     bool complete = true;
     std::string text;
@@ -128,62 +179,39 @@ bool QuvCircuit::ReadConfDat()
     iRobNr = 1;
     if (!complete) raiseQuvClassError(kErrConfGlobal, -1);
 
+    // A node type's section is read and checked once per read: within the read batch the file
+    // reads as it was at its first read, so every node of the type finds the same values. Each
+    // node still gets its own reports, in node order, as if it had read them itself.
+    std::array<std::optional<TypeRead>, 16> types;
     bool result = true;
     bool emptyIconSeen = false;
     for (int32_t i = 1; i <= cNodes.Count(); ++i) {
         const int16_t index = static_cast<int16_t>(i);
         const uint8_t type = cNodes(i).lDiagData.ModType & 0x0F;
-        const std::string section = confSection(type);
-        // Each read fills a position of the record and the same position of the whole record.
-        NodeIniRecord record;
-        NodeIniRecord wholeRecord;
-        const auto read = [&](const char* key, std::size_t at) {
-            std::string& into = record[at];
-            std::string& intoWhole = wholeRecord[at];
-            if (type == kTypeIf && ReadIniStringAt(*file, std::string(kEditedIfSection), key, into, intoWhole))
-                return true;
-            return ReadIniStringAt(*file, section, key, into, intoWhole);
-        };
-        bool nodeComplete = true;
-        nodeComplete = read("ICON", 0) && nodeComplete;
-        const auto readText = [&](const char* key, std::size_t at) {
-            const bool found = read(key, at);
-            if (found) {
-                ReplaceFirst(record[at], "\"", "");
-                ReplaceFirst(wholeRecord[at], "\"", "");
-            }
-            return found;
-        };
-        nodeComplete = readText("LABEL1", 1) && nodeComplete;
-        nodeComplete = readText("LABEL2", 2) && nodeComplete;
-        nodeComplete = readText("NOTE", 3) && nodeComplete;
-        if (readText("HIDE", 4)) {
-            // Every entry up to the first empty one must be a state number: not 0, not text,
-            // and not beyond 16 bits, where no Integer can hold it. The check only reports.
-            std::string rest = record[4] + ",";
-            for (std::size_t comma = rest.find(','); comma != std::string::npos && comma >= 1; comma = rest.find(',')) {
-                const auto n = leadingEntryNumber(std::string_view(rest).substr(0, comma + 1));
-                if (!n || *n == 0) raiseQuvClassError(kErrConfNode, index);
-                rest.erase(0, comma + 1);
-            }
-        }
-        nodeComplete = readText("VISSTATE", 5) && nodeComplete;
-        if (!nodeComplete) {
+        std::optional<TypeRead>& t = types[type];
+        if (!t) t = readNodeType(*file, type);
+        for (int32_t n = 0; n < t->badHideEntries; ++n) raiseQuvClassError(kErrConfNode, index);
+        if (!t->complete) {
             result = false;
             raiseQuvClassError(kErrConfNode, index);
         }
         iConfNode = index;
-        // The first node of an ICON value gives the record; later ones are dropped.
-        const std::string& icon = record[0];
+        // The first node of an ICON value gives the record; later ones are dropped. A type's
+        // records go to the collections once: every later node of the type finds its ICON there.
+        if (t->added) continue;
+        const std::string& icon = t->record[0];
         if (icon.empty()) {
             if (!emptyIconSeen) {
-                cNodeIniData.Add(record);
-                config_.wholeRecords.Add(std::move(wholeRecord));
+                t->added = true;
+                cNodeIniData.Add(std::move(t->record));
+                config_.wholeRecords.Add(std::move(t->wholeRecord));
             }
             emptyIconSeen = true;
         } else if (!cNodeIniData.Exists(icon)) {
-            config_.wholeRecords.Add(std::move(wholeRecord), icon);
-            cNodeIniData.Add(record, icon);
+            t->added = true;
+            const std::string key = icon;
+            config_.wholeRecords.Add(std::move(t->wholeRecord), key);
+            cNodeIniData.Add(std::move(t->record), key);
         }
     }
     return result;

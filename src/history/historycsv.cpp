@@ -1,10 +1,17 @@
 #include "history/historycsv.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <system_error>
+#include <memory>
+
+#include "history/changehistory.h"
+#include "platform/filereplace.h"
 
 namespace quv::history {
 
@@ -66,21 +73,32 @@ std::string isoTime(std::chrono::system_clock::time_point t)
 
 std::optional<std::chrono::system_clock::time_point> parseIsoTime(std::string_view text)
 {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
-    char z = 0;
-    const std::string t(text);
-    if (t.size() != 24 || std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c", &y, &mo, &d, &h, &mi, &s, &ms, &z) != 8 ||
-        z != 'Z')
-        return std::nullopt;
+    // Exactly the form isoTime writes, "YYYY-MM-DDTHH:MM:SS.mmmZ": digits where digits stand
+    // (no sign, no blank), the separators where they stand.
+    constexpr std::string_view kForm = "0000-00-00T00:00:00.000Z";
+    if (text.size() != kForm.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kForm.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kForm[i] == '0' ? !digit : text[i] != kForm[i]) return std::nullopt;
+    }
+    const auto field = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    const int y = field(0, 4), mo = field(5, 2), d = field(8, 2), h = field(11, 2), mi = field(14, 2), s = field(17, 2),
+              ms = field(20, 3);
     using namespace std::chrono;
     const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!date.ok() || h > 23 || mi > 59 || s > 60) return std::nullopt;
-    // The clock counts nanoseconds in 64 bits (about 1678 to 2262): a day outside it is no time
-    // it can hold, and converting it would overflow.
+    // The clock counts nanoseconds in 64 bits (about 1678 to 2262): a time outside it is none it
+    // can hold, and converting it would overflow. The day that counts is the time's own (a leap
+    // second runs into the next), so that every time taken is written back as one taken again.
     using Time = std::chrono::system_clock::time_point;
-    const sys_days day{date};
-    if (day <= floor<days>(Time::min()) || day >= floor<days>(Time::max())) return std::nullopt;
-    return day + hours{h} + minutes{mi} + seconds{s} + milliseconds{ms};
+    const auto at = sys_days{date} + hours{h} + minutes{mi} + seconds{s} + milliseconds{ms};
+    const auto on = floor<days>(at);
+    if (on <= floor<days>(Time::min()) || on >= floor<days>(Time::max())) return std::nullopt;
+    return time_point_cast<Time::duration>(at);
 }
 
 std::string csvField(std::string_view field)
@@ -124,8 +142,101 @@ std::vector<HistoryEvent> parseCsv(std::string_view text)
     return events;
 }
 
+namespace {
+
+// What a HistoryFile knows of its file beside its name: the file it put in place last, open for
+// appending, and how many events it holds.
+struct OpenFile {
+    OpenFile() = default;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::size_t newest = kDefaultCapacity;  // the events kept at a rewrite: the ring's size
+    std::size_t held = 0;                   // the events the file holds
+};
+
+// HistoryFile's members are part of the core library's ABI (docs/abi.md), so the state of its
+// open file travels with the failure callback it holds: the callable stored there is a Holder,
+// which passes each failure on to the caller's callback.
+struct Holder {
+    std::function<void(const std::string&)> failed;
+    std::shared_ptr<OpenFile> file;
+    void operator()(const std::string& why) const
+    {
+        if (failed) failed(why);
+    }
+};
+
+OpenFile* openFileOf(std::function<void(const std::string&)>& holder)
+{
+    Holder* h = holder.target<Holder>();
+    return h ? h->file.get() : nullptr;
+}
+
+// Why what stands at path is no history file, or nothing when it may be one (a regular file).
+std::string refusal(const std::filesystem::path& path, mode_t mode)
+{
+    if (S_ISLNK(mode)) return path.string() + " is a symbolic link; the history does not follow it";
+    if (S_ISREG(mode)) return {};
+    const char* kind = S_ISDIR(mode) ? "a folder" : S_ISFIFO(mode) ? "a FIFO" : S_ISSOCK(mode) ? "a socket" : "a device";
+    return path.string() + " is not a regular file (" + kind + ")";
+}
+
+// The events of the file at path, at most its last kReadLimit bytes. False, with why, when what
+// is there is no history file; a missing file has no events. status: what fstat told of the
+// file read (st_nlink 0 when none was).
+bool readBack(const std::filesystem::path& path, std::vector<HistoryEvent>& events, struct stat& status,
+              std::string& why)
+{
+    events.clear();
+    status = {};
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return true;  // missing: the rewrite tells whether it can be made
+    why = refusal(path, st.st_mode);
+    if (!why.empty()) return false;
+    // Opened without following a link or waiting for a writer: the name may have changed since.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = errno == ELOOP ? refusal(path, S_IFLNK) : "cannot read " + path.string();
+        return false;
+    }
+    std::string text;
+    bool ok = ::fstat(fd, &status) == 0;
+    if (ok && !S_ISREG(status.st_mode)) {
+        why = refusal(path, status.st_mode);
+        ok = false;
+    }
+    if (ok) {
+        const auto size = static_cast<std::uintmax_t>(status.st_size);
+        const std::uintmax_t from = size > kReadLimit ? size - kReadLimit : 0;
+        text.resize(static_cast<std::size_t>(size - from));
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(from + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+        // A tail starts inside a line: that line is no event.
+        if (from > 0) text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
+    }
+    ::close(fd);
+    if (!ok) return false;
+    events = parseCsv(text);
+    return true;
+}
+
+}  // namespace
+
 HistoryFile::HistoryFile(std::filesystem::path path, std::function<void(const std::string&)> failed)
-    : path_(std::move(path)), onFailure_(std::move(failed))
+    : path_(std::move(path)), onFailure_(Holder{std::move(failed), std::make_shared<OpenFile>()})
 {
 }
 
@@ -136,59 +247,85 @@ void HistoryFile::fail(const std::string& why)
     if (onFailure_) onFailure_(why);
 }
 
+namespace {
+
+// Puts a file holding the newest events of events (header first) in place of the one at path,
+// and keeps it open for the events to come. False, with why, when it cannot be written.
+bool rewrite(const std::filesystem::path& path, OpenFile& f, std::vector<HistoryEvent>& events,
+             const struct stat& read, std::string& why)
+{
+    if (events.size() > f.newest) events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(f.newest));
+    std::string bytes(kCsvHeader);
+    bytes += "\r\n";
+    for (const auto& e : events) bytes += csvLine(e);
+    const int fd = platform::replaceFileKeepingOpen(path, bytes, read.st_nlink > 0 ? &read : nullptr);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        why = "cannot write " + path.string();
+        return false;
+    }
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = fd;
+    f.device = st.st_dev;
+    f.inode = st.st_ino;
+    f.held = events.size();
+    return true;
+}
+
+}  // namespace
+
 std::vector<HistoryEvent> HistoryFile::start(std::size_t newest)
 {
     std::vector<HistoryEvent> events;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path_, ec)) {
-        std::ifstream in(path_, std::ios::binary);
-        const auto size = std::filesystem::file_size(path_, ec);
-        std::string text;
-        if (in && !ec) {
-            const std::uintmax_t from = size > kReadLimit ? size - kReadLimit : 0;
-            in.seekg(static_cast<std::streamoff>(from));
-            text.resize(static_cast<std::size_t>(size - from));
-            in.read(text.data(), static_cast<std::streamsize>(text.size()));
-            text.resize(static_cast<std::size_t>(in.gcount()));
-            // A tail starts inside a line: that line is no event.
-            if (from > 0) text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
-        }
-        events = parseCsv(text);
-        if (events.size() > newest) events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(newest));
-    } else if (std::filesystem::exists(path_, ec)) {
-        fail(path_.string() + " is not a regular file");
-        return events;
-    }
+    OpenFile* f = openFileOf(onFailure_);
+    if (failed_ || !f) return events;
+    f->newest = newest;
+    struct stat read {};
+    std::string why;
     // Rewritten whole beside the file and put in its place, so that a failing start leaves the
     // old file as it was.
-    const std::filesystem::path tmp = path_.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << kCsvHeader << "\r\n";
-        for (const auto& e : events) out << csvLine(e);
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(tmp, ec);
-            fail("cannot write " + path_.string());
-            return events;
-        }
-    }
-    std::filesystem::rename(tmp, path_, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        fail("cannot write " + path_.string());
+    if (!readBack(path_, events, read, why) || !rewrite(path_, *f, events, read, why)) {
+        fail(why);
+        events.clear();
     }
     return events;
 }
 
 bool HistoryFile::write(const HistoryEvent& e)
 {
-    if (failed_) return false;
-    std::ofstream out(path_, std::ios::binary | std::ios::app);
-    out << csvLine(e);
-    out.flush();
-    if (!out) fail("cannot write " + path_.string());
-    return !failed_;
+    OpenFile* f = openFileOf(onFailure_);
+    if (failed_ || !f) return false;
+    // Appended to the file put in place last while it is still there and within its bound.
+    struct stat st {};
+    const bool there = ::lstat(path_.c_str(), &st) == 0;
+    if (std::string why = there ? refusal(path_, st.st_mode) : std::string(); !why.empty()) {
+        fail(why);
+        return false;
+    }
+    if (there && f->fd >= 0 && st.st_dev == f->device && st.st_ino == f->inode && f->held < limitFor(f->newest)) {
+        if (!platform::writeAllTo(f->fd, csvLine(e))) {
+            fail("cannot write " + path_.string());
+            return false;
+        }
+        ++f->held;
+        return true;
+    }
+    // Otherwise the file is written anew: the newest events it holds and this one. That bounds
+    // it, and a file removed or replaced meanwhile starts again with its header.
+    std::vector<HistoryEvent> events;
+    struct stat read {};
+    std::string why;
+    if (!readBack(path_, events, read, why)) {
+        fail(why);
+        return false;
+    }
+    events.push_back(e);
+    if (!rewrite(path_, *f, events, read, why)) {
+        fail(why);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace quv::history

@@ -35,7 +35,16 @@ std::string csvLine(const HistoryEvent& e);
 // last line, say) are skipped.
 std::vector<HistoryEvent> parseCsv(std::string_view text);
 
-// The history file of a running display: read back at start, then appended to event by event.
+// The history file of a running display: read back at start, then appended to event by event,
+// and bounded while it runs. It holds the newest events of the ring's size (newest, given to
+// start) and what came since, up to newest + 10 %; the event that would take it past that
+// writes the file anew with the newest events instead, so it never holds more.
+//
+// Every rewrite (at start, at the bound, when the file was removed or replaced meanwhile) puts a
+// new file in place of the old one (platform::replaceFileKeepingOpen: an exclusive temporary
+// file beside it, flushed, renamed), and the events are appended to that file. A history file
+// that is a symbolic link, a FIFO, a device or a folder is refused, never followed or opened for
+// writing: the failure says why.
 class HistoryFile {
 public:
     // failed hears the first write (or start) that fails, once; the display goes on without
@@ -43,10 +52,13 @@ public:
     HistoryFile(std::filesystem::path path, std::function<void(const std::string& why)> failed);
 
     // The newest events of the file (at most newest; none when it does not exist), and the file
-    // rewritten to hold just those, so that it never grows beyond the ring and what came since.
+    // rewritten to hold just those. Before start, the bound is that of the default ring.
     std::vector<HistoryEvent> start(std::size_t newest);
     // Appends one event; false once the file has failed.
     bool write(const HistoryEvent& e);
+
+    // The most events the file holds with a ring of newest: newest + 10 %.
+    static std::size_t limitFor(std::size_t newest) noexcept { return newest + newest / 10; }
 
     const std::filesystem::path& path() const noexcept { return path_; }
     bool failed() const noexcept { return failed_; }

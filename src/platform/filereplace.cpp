@@ -47,7 +47,7 @@ int createTemp(const fs::path& target, fs::path& temp)
     const std::string prefix = tempPrefix(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = target.parent_path() / (prefix + std::to_string(generator() % kTempNumbers));
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             // Without the lock the file is only open to removal as a leftover; the write still works.
             (void)::flock(fd, LOCK_EX | LOCK_NB);
@@ -95,23 +95,24 @@ void removeLeftoverTemps(const fs::path& target) noexcept
     }
 }
 
+namespace {
+
 // Replaces target by a file holding bytes so that a crash leaves either the old or the new
-// file, never a torn one. The new file keeps target's mode and, where allowed, its owner.
-bool replaceFileAtomically(const fs::path& target, std::string_view bytes)
+// file, never a torn one. The new file takes original's mode and, where allowed, its owner.
+// keepOpen: the new file's descriptor is handed back, else closed. -1 when nothing was replaced.
+int replaceFile(const fs::path& target, std::string_view bytes, const struct stat* original, bool keepOpen)
 {
-    struct stat original {};
-    const bool exists = ::stat(target.c_str(), &original) == 0;
     removeLeftoverTemps(target);
     fs::path temp;
     const int fd = createTemp(target, temp);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     bool ok = false;
     bool open = true;
     try {
         ok = detail::writeAll(fd, bytes);
-        if (ok && exists) {
-            ok = ::fchmod(fd, original.st_mode & 07777) == 0;
-            if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
+        if (ok && original) {
+            ok = ::fchmod(fd, original->st_mode & 07777) == 0;
+            if (::fchown(fd, original->st_uid, original->st_gid) != 0) {
                 // Only root may give the file away; the file then belongs to the writer.
             }
         }
@@ -120,15 +121,17 @@ bool replaceFileAtomically(const fs::path& target, std::string_view bytes)
         ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
         // Closed only after the rename: until then the lock tells other saves the file is in
         // use. The data were flushed already, so what close says adds nothing.
-        open = false;
-        ::close(fd);
+        if (!keepOpen || !ok) {
+            open = false;
+            ::close(fd);
+        }
     } catch (...) {
         ok = false;
     }
-    if (open) ::close(fd);
     if (!ok) {
+        if (open) ::close(fd);
         ::unlink(temp.c_str());
-        return false;
+        return -1;
     }
     // Make the rename itself durable; the new file is in place either way.
     const fs::path folder = target.parent_path();
@@ -136,8 +139,27 @@ bool replaceFileAtomically(const fs::path& target, std::string_view bytes)
         ::fsync(dfd);
         ::close(dfd);
     }
-    return true;
+    if (!keepOpen) return 0;
+    // Appends go to the end, whoever else writes to the file.
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) (void)::fcntl(fd, F_SETFL, flags | O_APPEND);
+    return fd;
 }
+
+}  // namespace
+
+bool replaceFileAtomically(const fs::path& target, std::string_view bytes)
+{
+    struct stat original {};
+    const bool exists = ::stat(target.c_str(), &original) == 0;
+    return replaceFile(target, bytes, exists ? &original : nullptr, false) == 0;
+}
+
+int replaceFileKeepingOpen(const fs::path& target, std::string_view bytes, const struct stat* original)
+{
+    return replaceFile(target, bytes, original, true);
+}
+
+bool writeAllTo(int fd, std::string_view bytes) { return detail::writeAll(fd, bytes); }
 
 void setBeforeRenameHook(std::function<void(const fs::path& temp)> hook) { beforeRenameHook() = std::move(hook); }
 

@@ -10,9 +10,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/fileio_p.h"
+#include "platform/inifile_lines_p.h"
 #include "platform/inifile_p.h"
 #include "platform/platform.h"
 #include "platform/profileedit.h"
@@ -24,147 +26,86 @@
 namespace quv::platform {
 namespace fs = std::filesystem;
 
+namespace detail {
+
+// The reader's view of a file: the value of each key of the first section of a name, the first
+// key of a name in it, found by the two names folded (indexKey); values decoded and trimmed of
+// blanks, enclosing quotes still on. Lookups cost one hash, not a walk through the sections.
+struct Profile {
+    NameIndex<std::string> values;
+};
+
+}  // namespace detail
+
 namespace {
 
-// One line of the file as it stands: its text without the line break, and the break itself
-// ("\r\n", "\n", "\r" or, on the last line, nothing). A lone CR ends a line as the Windows
-// profile functions take it: files saved by old editors end their lines so.
-struct RawLine {
-    std::string_view text;
-    std::string_view eol;
-};
+using detail::appendFolded;
+using detail::forEachLine;
+using detail::parseLine;
+using detail::ParsedLine;
+using detail::RawLine;
 
-std::vector<RawLine> splitLines(std::string_view bytes)
+std::string folded(std::string_view name)
 {
-    std::vector<RawLine> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const auto brk = bytes.find_first_of("\r\n", pos);
-        if (brk == std::string_view::npos) {
-            lines.push_back({bytes.substr(pos), {}});
-            break;
-        }
-        const std::size_t next = (bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n') ? brk + 2 : brk + 1;
-        lines.push_back({bytes.substr(pos, brk - pos), bytes.substr(brk, next - brk)});
-        pos = next;
-    }
-    return lines;
+    std::string f;
+    f.reserve(name.size());
+    appendFolded(f, name);
+    return f;
 }
 
-// The line break new lines get: the file's first one, "\n" for a file without any.
-std::string_view lineBreakOf(std::string_view bytes)
-{
-    const auto brk = bytes.find_first_of("\r\n");
-    if (brk == std::string_view::npos || bytes[brk] == '\n') return "\n";
-    return (brk + 1 < bytes.size() && bytes[brk + 1] == '\n') ? std::string_view("\r\n") : std::string_view("\r");
-}
-
-// What a line means to the reader. The codecs are all ASCII-compatible, so brackets, '=' and
-// ';' are found in the bytes and only names and values need decoding.
-struct ParsedLine {
-    enum Kind { Blank, Ignored, Section, Entry } kind = Ignored;
-    std::string name;          // section or key name, trimmed
-    std::size_t equals = 0;    // Entry: offset of '=' in the raw text
-};
-
-ParsedLine parseLine(std::string_view raw, const Codec& codec)
-{
-    ParsedLine p;
-    const std::string_view t = trimBlanks(raw);
-    if (t.empty()) {
-        p.kind = ParsedLine::Blank;
-    } else if (t.front() == ';') {
-        p.kind = ParsedLine::Ignored;
-    } else if (t.front() == '[') {
-        // The name runs to the last ']' of the line; a header without one is no header.
-        const auto close = t.rfind(']');
-        if (close != std::string_view::npos) {
-            p.kind = ParsedLine::Section;
-            p.name = codec.toUtf8(trimBlanks(t.substr(1, close - 1)));
-        }
-    } else if (const auto eq = raw.find('='); eq != std::string_view::npos) {
-        p.kind = ParsedLine::Entry;
-        p.name = codec.toUtf8(trimBlanks(raw.substr(0, eq)));
-        p.equals = eq;
-    }
-    return p;
-}
-
-std::string withoutQuotes(std::string_view v)
+std::string_view withoutQuotes(std::string_view v)
 {
     v = trimBlanks(v);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
-    return std::string(v);
+    return v;
 }
 
-// Where section and key stand in the file.
-struct Location {
-    std::optional<std::size_t> section;  // line of the header
-    std::size_t sectionEnd = 0;           // first line after the section
-    std::optional<std::size_t> entry;     // line of the key
-};
-
-Location locate(const std::vector<RawLine>& lines, std::string_view section, std::string_view key, const Codec& codec)
+// The text up to its first NUL: names and defaults reach the profile functions as C strings.
+std::string_view beforeNul(std::string_view text)
 {
-    Location loc;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        // Editors may start a UTF-8 file with a byte order mark; it must not hide the first
-        // header. Entries on that line precede every section, so no offset into it is needed.
-        std::string_view text = lines[i].text;
-        if (i == 0 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-        const ParsedLine p = parseLine(text, codec);
-        if (p.kind == ParsedLine::Section) {
-            if (loc.section) break;
-            if (equalsIgnoreCase(p.name, section)) loc.section = i;
-        } else if (loc.section && !loc.entry && p.kind == ParsedLine::Entry && equalsIgnoreCase(p.name, key)) {
-            loc.entry = i;
-        }
-        if (loc.section) loc.sectionEnd = i + 1;
-    }
-    return loc;
+    // A loop of its own: names are short, and memchr costs more to call than to run.
+    std::size_t n = 0;
+    while (n < text.size() && text[n] != '\0') ++n;
+    return text.substr(0, n);
 }
 
-// The reader's view of a file: its sections in order, each with its entries in order, names
-// trimmed, values decoded but not yet trimmed. Lookups take the first section of a name and the
-// first key of a name in it, as locate does for the writer.
-struct ProfileEntry {
-    std::string name;
-    std::string value;
-};
-struct ProfileSection {
-    std::string name;
-    std::vector<ProfileEntry> entries;
-};
-using Profile = std::vector<ProfileSection>;
+using detail::Profile;
 
 Profile parseProfile(std::string_view bytes, const Codec& codec)
 {
     Profile profile;
-    const auto lines = splitLines(bytes);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view text = lines[i].text;
-        if (i == 0 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::unordered_set<std::string> sections;
+    std::string prefix;  // the folded section name and '\n' while its keys are taken
+    bool taking = false;
+    bool first = true;
+    std::string key;
+    forEachLine(bytes, [&](const RawLine& line) {
+        const std::string_view text = first ? detail::withoutMark(line.text) : line.text;
+        first = false;
         ParsedLine p = parseLine(text, codec);
-        if (p.kind == ParsedLine::Section) profile.push_back({std::move(p.name), {}});
-        else if (p.kind == ParsedLine::Entry && !profile.empty())
-            profile.back().entries.push_back({std::move(p.name), codec.toUtf8(text.substr(p.equals + 1))});
-    }
+        if (p.kind == ParsedLine::Section) {
+            prefix = folded(p.name);
+            taking = sections.insert(prefix).second;
+            prefix.push_back('\n');
+        } else if (p.kind == ParsedLine::Entry && taking) {
+            key = prefix;
+            appendFolded(key, p.name);
+            if (!profile.values.find(key))
+                profile.values.tryEmplace(key, std::string(trimBlanks(codec.toUtf8(text.substr(p.equals + 1)))));
+        }
+    });
     return profile;
 }
 
-std::optional<std::string> lookup(const Profile& profile, std::string_view section, std::string_view key, bool unquote)
+// The value of section/key, nullptr when the section or the key is missing. Names trimmed.
+const std::string* lookup(const Profile& profile, std::string_view section, std::string_view key)
 {
-    const auto s = std::find_if(profile.begin(), profile.end(),
-                                [&](const ProfileSection& p) { return equalsIgnoreCase(p.name, section); });
-    if (s == profile.end()) return std::nullopt;
-    const auto e = std::find_if(s->entries.begin(), s->entries.end(),
-                                [&](const ProfileEntry& p) { return equalsIgnoreCase(p.name, key); });
-    if (e == s->entries.end()) return std::nullopt;
-    return unquote ? withoutQuotes(e->value) : std::string(trimBlanks(e->value));
+    detail::IndexProbe probe;
+    return profile.values.find(probe.of(section, key));
 }
 
-// A file is parsed once per version, not once per key: start-up reads some 200 values of one
+// A file is parsed once per version, not once per key: start-up reads dozens of values of one
 // file. A version is what stat tells (see watchedfile.h), so an edit by hand or a replacement is
 // seen at the next read. A version young enough that an edit could keep its stamps is checked
 // against the bytes before it is trusted. Outside a batch that happens at every read; inside
@@ -175,6 +116,41 @@ constexpr std::size_t kCachedFiles = 8;
 // The batch of the reads of this thread: 0 outside any.
 thread_local uint64_t currentBatch = 0;
 std::atomic<uint64_t> lastBatch{0};
+// Counts the times the kept parses were forgotten (a write), so that a thread's memo of the
+// parse it used last is not trusted past a write.
+std::atomic<uint64_t> forgotten{0};
+
+// The parse this thread used last, with what it was asked for, so that the reads of a batch
+// after its first find it without the cache's lock; it also keeps that parse alive for the
+// caller until the thread's next read.
+struct LastProfile {
+    uint64_t batch = 0;
+    uint64_t forgotten = 0;
+    std::string path;
+    std::string codec;
+    std::shared_ptr<const Profile> profile;
+};
+thread_local LastProfile lastProfile;
+
+// A look at a file that a batch's caller took (IniReadBatch), for the batch's first read of it.
+struct BatchLook {
+    uint64_t batch = 0;
+    std::string path;
+    struct stat status {};
+};
+thread_local BatchLook batchLook;
+
+// stat of file, or the look the caller of this batch took at it.
+bool statOf(const fs::path& file, struct stat& st)
+{
+    BatchLook& look = batchLook;
+    if (look.batch != 0 && look.batch == currentBatch && look.path == file.native()) {
+        look.batch = 0;
+        st = look.status;
+        return true;
+    }
+    return ::stat(file.c_str(), &st) == 0;
+}
 
 struct CachedProfile {
     std::string path;
@@ -197,9 +173,26 @@ ProfileCache& profileCache()
     return cache;
 }
 
+std::shared_ptr<const Profile> cachedProfileOf(const fs::path& file, const Codec& codec);
+
 // The parsed file, nullptr when it cannot be read (missing, a folder, a FIFO, no permission,
-// beyond the INI limit).
-std::shared_ptr<const Profile> profileOf(const fs::path& file, const Codec& codec)
+// beyond the INI limit). Valid until this thread's next call.
+const Profile* profileOf(const fs::path& file, const Codec& codec)
+{
+    LastProfile& last = lastProfile;
+    const uint64_t generation = forgotten.load(std::memory_order_acquire);
+    if (currentBatch != 0 && last.batch == currentBatch && last.forgotten == generation && last.profile &&
+        last.path == file.native() && last.codec == codec.name())
+        return last.profile.get();
+    last.profile = cachedProfileOf(file, codec);
+    last.batch = currentBatch;
+    last.forgotten = generation;
+    last.path = file.native();
+    last.codec = codec.name();
+    return last.profile.get();
+}
+
+std::shared_ptr<const Profile> cachedProfileOf(const fs::path& file, const Codec& codec)
 {
     const auto versionOf = [](const struct stat& st) { return FileVersion::of(st); };
     ProfileCache& cache = profileCache();
@@ -210,7 +203,7 @@ std::shared_ptr<const Profile> profileOf(const fs::path& file, const Codec& code
     // files stay uncached: open tells.
     if (it != cache.files.end() && currentBatch != 0 && it->checkedInBatch == currentBatch) return it->profile;
     struct stat st {};
-    if (it != cache.files.end() && !it->checkBytes && ::stat(file.c_str(), &st) == 0 && it->version == versionOf(st)) {
+    if (it != cache.files.end() && !it->checkBytes && statOf(file, st) && it->version == versionOf(st)) {
         it->checkedInBatch = currentBatch;
         return it->profile;
     }
@@ -251,54 +244,30 @@ namespace detail {
 
 bool writableEntry(std::string_view section, std::string_view key, std::string_view value)
 {
-    const auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+    // A loop of its own: find_first_of asks memchr for every character, and the texts are short.
+    const auto hasBreak = [](std::string_view s) {
+        for (const char c : s)
+            if (c == '\r' || c == '\n') return true;
+        return false;
+    };
     if (section.empty() || key.empty()) return false;
     if (hasBreak(section) || hasBreak(key) || hasBreak(value)) return false;
     return key.find('=') == std::string_view::npos && key.front() != '[' && key.front() != ';';
 }
 
-std::string withEntry(std::string_view old, const std::string& section, const std::string& key, const std::string& value,
-                      const Codec& codec)
+std::shared_ptr<const Profile> keptProfile(const fs::path& file, const Codec& codec, const struct stat& status)
 {
-    const auto lines = splitLines(old);
-    const std::string_view eol = lineBreakOf(old);
-    const std::string entry = codec.fromUtf8(key) + "=" + codec.fromUtf8(value);
-    const Location loc = locate(lines, section, key, codec);
-
-    std::string out;
-    out.reserve(old.size() + entry.size() + section.size() + 8);
-    if (!loc.section) {
-        out.append(old);
-        if (!old.empty() && old.back() != '\n' && old.back() != '\r') out.append(eol);
-        out.append("[").append(codec.fromUtf8(section)).append("]").append(eol);
-        out.append(entry).append(eol);
-        return out;
-    }
-
-    // A new key goes after the last non-blank line of its section (the header at the least).
-    std::size_t insertAfter = *loc.section;
-    if (!loc.entry)
-        for (std::size_t i = *loc.section; i < loc.sectionEnd; ++i)
-            if (!trimBlanks(lines[i].text).empty()) insertAfter = i;
-
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (loc.entry && i == *loc.entry) {
-            const std::size_t eq = parseLine(lines[i].text, codec).equals;
-            out.append(lines[i].text.substr(0, eq + 1)).append(codec.fromUtf8(value)).append(lines[i].eol);
-            continue;
-        }
-        out.append(lines[i].text).append(lines[i].eol);
-        if (!loc.entry && i == insertAfter) {
-            if (lines[i].eol.empty()) out.append(eol);
-            out.append(entry).append(eol);
-        }
-    }
-    return out;
+    ProfileCache& cache = profileCache();
+    std::lock_guard lock(cache.mutex);
+    const auto it = std::find_if(cache.files.begin(), cache.files.end(),
+                                 [&](const CachedProfile& c) { return c.path == file.native() && c.codec == codec.name(); });
+    if (it == cache.files.end() || it->checkBytes || !(it->version == FileVersion::of(status))) return nullptr;
+    return it->profile;
 }
 
-bool hasEntry(std::string_view fileBytes, std::string_view section, std::string_view key, const Codec& codec)
+bool profileHas(const Profile& profile, std::string_view section, std::string_view key)
 {
-    return locate(splitLines(fileBytes), section, key, codec).entry.has_value();
+    return lookup(profile, section, key) != nullptr;
 }
 
 void forgetProfiles()
@@ -306,6 +275,7 @@ void forgetProfiles()
     ProfileCache& c = profileCache();
     std::lock_guard lock(c.mutex);
     c.files.clear();
+    forgotten.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::optional<std::string> profileValue(std::string_view fileBytes, std::string_view section, std::string_view key,
@@ -314,7 +284,10 @@ std::optional<std::string> profileValue(std::string_view fileBytes, std::string_
     const std::string_view s = trimBlanks(section);
     const std::string_view k = trimBlanks(key);
     if (s.empty() || k.empty()) return std::nullopt;
-    return lookup(parseProfile(fileBytes, codec), s, k, unquote);
+    const Profile profile = parseProfile(fileBytes, codec);
+    const std::string* v = lookup(profile, s, k);
+    if (!v) return std::nullopt;
+    return std::string(unquote ? withoutQuotes(*v) : std::string_view(*v));
 }
 
 }  // namespace detail
@@ -327,19 +300,24 @@ std::optional<std::string> iniTextValue(std::string_view fileBytes, std::string_
 
 namespace detail {
 
-// The text a read gives before the caller's buffer cuts it.
+// The text a read gives before the caller's buffer cuts it, valid until this thread's next read.
+std::string_view profileText(std::string_view section, std::string_view key, std::string_view defaultValue,
+                             const fs::path& file)
+{
+    // As for writing: the names and the default arrive as C strings, cut at their first NUL.
+    const std::string_view s = trimBlanks(beforeNul(section));
+    const std::string_view k = trimBlanks(beforeNul(key));
+    if (!s.empty() && !k.empty()) {
+        if (const Profile* profile = profileOf(file, current().codec()))
+            if (const std::string* v = lookup(*profile, s, k)) return withoutQuotes(*v);
+    }
+    return beforeNul(defaultValue);
+}
+
 std::string profileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                           const fs::path& file)
 {
-    // As for writing: the names and the default arrive as C strings, cut at their first NUL.
-    std::string result = CutAtNul(defaultValue);
-    const std::string s(trimBlanks(CutAtNul(section)));
-    const std::string k(trimBlanks(CutAtNul(key)));
-    if (!s.empty() && !k.empty()) {
-        if (const auto profile = profileOf(file, current().codec()))
-            if (auto v = lookup(*profile, s, k, true)) result = std::move(*v);
-    }
-    return result;
+    return std::string(profileText(section, key, defaultValue, file));
 }
 
 }  // namespace detail
@@ -364,7 +342,21 @@ IniReadBatch::IniReadBatch() : outer_(currentBatch)
     if (outer_ == 0) currentBatch = ++lastBatch;
 }
 
-IniReadBatch::~IniReadBatch() { currentBatch = outer_; }
+bool iniFileStatus(const fs::path& file, struct stat& status) { return statOf(file, status); }
+
+IniReadBatch::IniReadBatch(const fs::path& file, const struct ::stat& status) : IniReadBatch()
+{
+    BatchLook& look = batchLook;
+    look.batch = currentBatch;
+    look.path = file.native();
+    look.status = status;
+}
+
+IniReadBatch::~IniReadBatch()
+{
+    currentBatch = outer_;
+    if (outer_ == 0) batchLook.batch = 0;
+}
 
 }  // namespace quv::platform
 
@@ -409,12 +401,14 @@ bool ReadIniString(const std::string& File, const std::string& Section, const st
 bool ReadIniStringAt(const std::filesystem::path& NativeFile, const std::string& Section, const std::string& Key,
                      std::string& Value, std::string& Whole)
 {
-    std::string text(kMissingValue);
-    if (!NativeFile.empty()) text = platform::detail::profileString(Section, Key, kMissingValue, NativeFile);
-    Whole = CutAtNul(trimBlanks(text));
+    std::string_view text = kMissingValue;
+    if (!NativeFile.empty()) text = platform::detail::profileText(Section, Key, kMissingValue, NativeFile);
+    const std::string_view whole = platform::beforeNul(trimBlanks(text));
+    Whole.assign(whole);
     // The buffer's cut comes before the trimming, as in the read above; a text of fewer bytes
     // than the buffer has room for characters arrives whole.
-    Value = text.size() < kReadBuffer ? Whole : CutAtNul(trimBlanks(utf8Left(text, kReadBuffer - 1)));
+    if (text.size() < kReadBuffer) Value.assign(whole);
+    else Value = CutAtNul(trimBlanks(utf8Left(text, kReadBuffer - 1)));
     return Value != kMissingValue;
 }
 

@@ -27,6 +27,8 @@
 
 #include "platform/filereplace.h"
 
+struct stat;
+
 namespace quv::platform {
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
@@ -43,6 +45,10 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
 class IniReadBatch {
 public:
     IniReadBatch();
+    // The same for a caller that has just looked at file itself: status is what stat told of
+    // it, and the batch's first read of file takes that look for its version instead of one of
+    // its own.
+    IniReadBatch(const std::filesystem::path& file, const struct ::stat& status);
     ~IniReadBatch();
     IniReadBatch(const IniReadBatch&) = delete;
     IniReadBatch& operator=(const IniReadBatch&) = delete;
@@ -50,6 +56,11 @@ public:
 private:
     uint64_t outer_;
 };
+
+// What stat tells of file: the look the caller of the current batch handed it for file
+// (IniReadBatch), when no read or status of the batch took it yet, else a stat of its own.
+// False when the file is not there.
+bool iniFileStatus(const std::filesystem::path& file, struct ::stat& status);
 
 class Codec;
 

@@ -14,10 +14,13 @@
 // nothing, never the partial writes meant for an existing file.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct stat;
 
 namespace quv::platform {
 
@@ -56,6 +59,11 @@ public:
 
     // Whether commit may make the file when it does not exist; it may unless told otherwise.
     void setMayCreate(bool may) noexcept;
+    // Decides at the commit, and only when it finds the file missing, whether the file may be
+    // made and what it gets besides the other writes: decide returns false to leave it unmade,
+    // or adds those writes (setInNewFile) and returns true. For callers whose answer costs more
+    // than the look at the file; it takes the place of setMayCreate.
+    void setNewFile(std::function<bool(ProfileEdit&)> decide);
 
     // Applies the writes and replaces the file. False when the file or its folder has no write
     // permission bits, the file cannot be read, it is missing and may not be made, or the
@@ -66,6 +74,9 @@ public:
     Problem problem() const noexcept;
     // Whether the last commit made the file (it did not exist before).
     bool created() const noexcept;
+    // Whether the last commit left the file in place (found it and changed no byte), with what
+    // stat told of it then: a reader right after needs no look of its own (IniReadBatch).
+    bool leftInPlace(struct ::stat& status) const noexcept;
 
 private:
     struct Private;

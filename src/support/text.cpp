@@ -63,10 +63,14 @@ bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) noexcept
 
 std::string_view trimBlanks(std::string_view s) noexcept
 {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
+    // A loop of its own: find_first_not_of asks memchr for every character, and the INI reader
+    // trims every name and value it reads.
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t first = 0;
+    std::size_t end = s.size();
+    while (first < end && blank(s[first])) ++first;
+    while (end > first && blank(s[end - 1])) --end;
+    return s.substr(first, end - first);
 }
 
 static bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }

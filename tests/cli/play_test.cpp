@@ -1,5 +1,6 @@
 // Scenarios: the format, and play writing its images on schedule into a simulation file that
 // the display's reader then reads.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,8 @@
 #include "history/historycsv.h"
 #include "common/failure_of.h"
 #include "diagnosis/simulationfile.h"
+#include "platform/platform.h"
+#include "platform/settings.h"
 #include "platform/sleeper.h"
 #include "scenario.h"
 #include "toolstartup.h"
@@ -290,6 +293,38 @@ TEST_F(RecordTest, TheHistoryFileListsEveryDropOfABouncingInput)
     EXPECT_EQ(std::chrono::duration_cast<milliseconds>(events[1].at - events[0].at), milliseconds(200));
     EXPECT_EQ(std::chrono::duration_cast<milliseconds>(events[3].at - events[2].at), milliseconds(600));
     EXPECT_EQ(std::chrono::duration_cast<milliseconds>(events[2].at - events[0].at), milliseconds(600));
+}
+
+// With HistorySize=100 the ring keeps 100 events and the file never more than 110, however long
+// the recording: at the event past that the file is written anew with the newest 100.
+TEST_F(RecordTest, TheHistoryFileStaysWithinHistorySizeAndATenth)
+{
+    {
+        std::ofstream conf(inst.root() / "quvdiag.conf", std::ios::app);
+        conf << "HistorySize=100\n";
+    }
+    auto previous = platform::install(
+        std::make_unique<platform::Platform>(platform::loadPlatformSettings(inst.root() / "quvdiag.conf")));
+    ASSERT_EQ(platform::current().settings().historySize, 100u);
+
+    // The emergency stop of node 1 opens and closes at every poll: one event each.
+    const std::string ready = simulationText({"0,255,1,247,255,15", "1,255,1,247,255,6"});
+    const std::string estop = simulationText({"0,253,1,245,253,15", "1,255,1,247,255,6"});
+    std::map<int, std::string> toggles;
+    for (int n = 1; n <= 300; ++n) toggles[n] = n % 2 == 1 ? estop : ready;
+    const std::string historyFile = (inst.root() / "history.csv").string();
+    record(ready, toggles, 300 * 0.2, historyFile);
+    platform::install(std::move(previous));
+
+    std::ifstream in(historyFile, std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(in)), {});
+    const auto events = history::parseCsv(csv);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')), events.size() + 1) << csv;
+    EXPECT_GE(events.size(), 100u);
+    EXPECT_LE(events.size(), 110u);
+    // The newest events, each the opposite of the one before, the last the newest toggle.
+    for (std::size_t i = 1; i < events.size(); ++i) EXPECT_EQ(events[i].oldValue, events[i - 1].newValue) << i;
+    EXPECT_LT(events[events.size() - 2].at, events.back().at);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // changed reads, liveness, the file) on a headless display in simulation, on the test's clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +259,32 @@ TEST_F(HistoryRecorderTest, TheFileKeepsEveryEventAndIsReadBackByTheNextRecorder
 
     history::HistoryRecorder again(100, csv);
     EXPECT_EQ(std::vector<history::HistoryEvent>(again.history().events().begin(), again.history().events().end()), kept);
+}
+
+// The file of a display polled for long stays within the ring's size (HistorySize, 100 here) and
+// a tenth: at the event past that it is written anew with the ring's events.
+TEST_F(HistoryRecorderTest, TheFileStaysWithinTheRingAndATenthWhileTheDisplayPolls)
+{
+    const fs::path csv = inst.native("C:\\history.csv");
+    record(csv);
+    start();
+    std::size_t most = 0;
+    for (int i = 0; i < 150; ++i) {
+        dropAndRestore();
+        std::ifstream in(csv, std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        const auto inFile = history::parseCsv(text);
+        ASSERT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), inFile.size() + 1) << i;
+        ASSERT_LE(inFile.size(), history::HistoryFile::limitFor(100)) << i;
+        most = std::max(most, inFile.size());
+        // The newest in the file are the ring's.
+        const auto& ring = history->history().events();
+        ASSERT_GE(inFile.size(), std::min<std::size_t>(ring.size(), 100)) << i;
+        ASSERT_TRUE(std::equal(ring.begin(), ring.end(), inFile.end() - static_cast<std::ptrdiff_t>(ring.size()))) << i;
+    }
+    EXPECT_EQ(history->history().events().size(), 100u);
+    EXPECT_EQ(most, 110u);
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(HistoryRecorderTest, AFileThatCannotBeWrittenIsToldOnceAndTheHistoryGoesOn)

@@ -188,6 +188,36 @@ TEST_F(IniFile, ABatchReadsTheFileAsOfItsFirstRead)
     EXPECT_EQ(GetPrivateProfileString("S", "L", "gone", 50, file), "gone");
 }
 
+// A caller that has just looked at the file hands its look to the batch: the batch's first look
+// at that file takes it instead of a stat; later looks, other files and reads outside the batch
+// look themselves.
+TEST_F(IniFile, ABatchTakesTheLookItsCallerHandsIt)
+{
+    putBytes(file, "[S]\nK=1\n");
+    struct stat handed {};
+    ASSERT_EQ(::stat(file.c_str(), &handed), 0);
+    handed.st_size = 12345;  // no stat tells this
+    const fs::path other = folder / "other.ini";
+    putBytes(other, "[S]\n");
+    struct stat st {};
+    {
+        const IniReadBatch batch(file, handed);
+        ASSERT_TRUE(iniFileStatus(other, st));
+        EXPECT_EQ(st.st_size, 4);
+        ASSERT_TRUE(iniFileStatus(file, st));
+        EXPECT_EQ(st.st_size, 12345);
+        ASSERT_TRUE(iniFileStatus(file, st));
+        EXPECT_EQ(st.st_size, 8) << "taken once";
+    }
+    {
+        const IniReadBatch batch(file, handed);
+    }
+    ASSERT_TRUE(iniFileStatus(file, st));
+    EXPECT_EQ(st.st_size, 8) << "not past its batch";
+    fs::remove(file);
+    EXPECT_FALSE(iniFileStatus(file, st));
+}
+
 TEST_F(IniFile, BufferHoldsSizeMinusOneCharacters)
 {
     putBytes(file, "[S]\nk=\xE4\xE4\xE4\xE4 tail\n");  // "ääää tail": two bytes per character inside

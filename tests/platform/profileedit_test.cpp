@@ -16,7 +16,10 @@
 
 #include "common/temp_installation.h"
 #include "file_bytes.h"
+#include "platform/codec.h"
 #include "platform/inifile.h"
+#include "platform/inifile_p.h"
+#include "platform/platform.h"
 #include "platform/profileedit.h"
 #include "platform/textfile.h"
 
@@ -80,6 +83,78 @@ TEST_F(ProfileEditTest, WritesInOrderAsSingleWritesDoInOneReplacement)
     EXPECT_EQ(bytesOf(file), "; kept\r\n[A]\r\nx =\"new\"\r\nz=added\r\n\r\n[B]\r\ny=\"'q'\"\r\n; end\r\n[C]\r\nk=2\r\nm=3\r\n");
 }
 
+// The file is split once for all the writes of an edit: whatever shape it has, the bytes are
+// those of the same writes made one by one, each splitting the file anew. The writes go back to
+// lines an earlier write of the edit added or changed, to sections it added, before and after a
+// later section was added, and to names the codec cannot hold (a single write finds such a
+// name in no line, so each such write adds it again).
+TEST_F(ProfileEditTest, OneSplitGivesTheBytesOfSingleWritesWhateverTheFile)
+{
+    struct Write { const char* section; const char* key; const char* value; };
+    const Write writes[] = {
+        {"A", "k", "v1"},        {"A", "new", "v2"},  {"a", "NEW", "v3"},  {"Z", "z1", "v4"},
+        {"A", "later", "v5"},    {"z", "z2", "v6"},   {"Y", "y", "v7"},    {"Z", "z3", "v8"},
+        {"B", "j", "w"},         {"\xE5\xAD\x97", "k", "1"},             {"\xE5\xAD\x97", "k", "2"},
+        {"?", "k", "3"},         {"A", "\xE5\xAD\x97", "x"},            {"A", "\xE5\xAD\x97", "y"},
+        {"A", "?", "z"},         {"Z", "z1", "last"},
+    };
+    const char* const files[] = {
+        "",
+        "x",
+        "[A]",
+        "[A]\nk=1",
+        "\xEF\xBB\xBF[A]\r\nk=1\r\n",
+        "[A]\rk=1\r\r[B]\rj=2\r",
+        "[A]\nk=1\n\n\n[a]\nk=9\nnew=3\n",
+        "top=1\n[A]\n;c\nk = 1 \n  \n[B]\n",
+        "[A]\r\nk=1\n[B]\rj=2",
+        "[B]\nj=1\n[A]\n=x\n[A]\nk=2\n[Z]\n",
+        // Lone CRs first, then empty lines ending in LF after the section's last line: a key
+        // added there ends in CR LF, and the empty line goes.
+        "[A]\rk=1\n\n\n[B]\rj=2\n\n",
+        "a\r|x[A]\nb\n1]=A[k\n\n[A]\nb\n1]=A[k\n\n",
+    };
+    const fs::path single = folder / "single.ini";
+    for (const char* start : files) {
+        SCOPED_TRACE(testing::PrintToString(std::string(start)));
+        putBytes(file, start);
+        putBytes(single, start);
+        for (const Write& w : writes) ASSERT_TRUE(WritePrivateProfileString(w.section, w.key, w.value, single));
+        ProfileEdit edit(file);
+        for (const Write& w : writes) ASSERT_TRUE(edit.set(w.section, w.key, w.value));
+        ASSERT_TRUE(edit.commit());
+        EXPECT_EQ(bytesOf(file), bytesOf(single));
+    }
+}
+
+// An edit that only adds keys decides on the reader's parse of the file when the reader keeps
+// one of its very version; so the reader and the writer must find the same keys in every file.
+TEST_F(ProfileEditTest, TheReaderAndTheWriterFindTheSameKeys)
+{
+    const char* const files[] = {
+        "",
+        "k=1\n[A]\n",
+        "\xEF\xBB\xBF[A]\r\nk=1\r\n",
+        "[A]\rk=1\r[B]\rj = 2 \r",
+        "[A]\nk=1\n[a]\nm=2\n",
+        "[ A ]\n K =1\n;j=2\n[B\nj=3\n",
+        "[A]]\nk=1\n[]\nx=1\n=y\n",
+        "[\xE4]\n\xE4=1\n",
+    };
+    const std::pair<const char*, const char*> keys[] = {
+        {"A", "k"}, {"a", "K"}, {"A", "m"}, {"B", "j"}, {"A", "j"}, {"A]", "k"},
+        {"A", "x"}, {"\xC3\xA4", "\xC3\xA4"}, {"\xC3\x84", "\xC3\xA4"},
+    };
+    const Codec& codec = current().codec();
+    for (const char* bytes : files) {
+        const detail::ProfileText text(bytes, codec);
+        for (const auto& [section, key] : keys) {
+            SCOPED_TRACE(testing::PrintToString(std::string(bytes)) + " " + section + "/" + key);
+            EXPECT_EQ(text.has(section, key), detail::profileValue(bytes, section, key, codec).has_value());
+        }
+    }
+}
+
 TEST_F(ProfileEditTest, AddKeepsALineThatIsThereByteForByte)
 {
     putBytes(file, "[S]\n  K =  'old'  \n");
@@ -118,9 +193,23 @@ TEST_F(ProfileEditTest, AnEditThatChangesNothingLeavesTheFileInPlace)
         edit.set("S", "K", "\"same\"");
         edit.add("S", "K", "other");
         EXPECT_TRUE(edit.commit());
+        // What the commit found, for the reader after it.
+        struct stat seen {};
+        ASSERT_TRUE(edit.leftInPlace(seen));
+        EXPECT_EQ(seen.st_ino, inode);
     }
     EXPECT_EQ(replacements, 0);
     EXPECT_EQ(inodeOf(file), inode);
+    {
+        const fs::path changed = folder / "changed.ini";
+        putBytes(changed, "[S]\nK=1\n");
+        ProfileEdit edit(changed);
+        edit.set("S", "K", "2");
+        EXPECT_TRUE(edit.commit());
+        struct stat seen {};
+        EXPECT_FALSE(edit.leftInPlace(seen)) << "replaced";
+        replacements = 0;
+    }
 
     fs::permissions(file, fs::perms(0444));
     ProfileEdit edit(file);
@@ -165,6 +254,47 @@ TEST_F(ProfileEditTest, AMissingFileIsMadeWithItsNewFileWritesOrNotAtAll)
         EXPECT_EQ(edit.commit(), c.committed);
         EXPECT_EQ(edit.created(), c.created);
         EXPECT_EQ(edit.problem(), c.problem);
+        if (c.bytes) {
+            EXPECT_EQ(bytesOf(file), c.bytes);
+        } else {
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
+}
+
+// The decision on a missing file can be left to the commit: it is asked for only when the file
+// is missing, and what it adds joins the writes then.
+TEST_F(ProfileEditTest, ANewFileIsDecidedOnlyWhenTheFileIsMissing)
+{
+    struct Case {
+        const char* name;
+        bool exists;
+        bool may;
+        bool committed;
+        int asked;
+        const char* bytes;  // nullptr: no file afterwards
+    };
+    const Case cases[] = {
+        {"missing, may be made", false, true, true, 1, "[S]\nK=\"v\"\n[T]\nM=1\n"},
+        {"missing, may not be made", false, false, false, 1, nullptr},
+        {"there: not asked", true, false, true, 0, "[S]\nK=\"v\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        if (c.exists) putBytes(file, "[S]\nK=old\n");
+        int asked = 0;
+        ProfileEdit edit(file);
+        edit.setMayCreate(!c.may);  // the decision takes its place
+        edit.setNewFile([&](ProfileEdit& anew) {
+            ++asked;
+            EXPECT_TRUE(anew.setInNewFile("T", "M", "1"));
+            return c.may;
+        });
+        EXPECT_TRUE(edit.set("S", "K", "\"v\""));
+        EXPECT_EQ(edit.commit(), c.committed);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(edit.problem(), c.committed ? ProfileEdit::Problem::None : ProfileEdit::Problem::Missing);
         if (c.bytes) {
             EXPECT_EQ(bytesOf(file), c.bytes);
         } else {
