@@ -1,4 +1,4 @@
-#include "hostmqtt.h"
+#include "mqttside.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +20,7 @@
 #include "mqtt/sparkplugsettings.h"
 #endif
 #include "plantwindow.h"
+#include "quvdiag_version.h"
 #include "qt/quvdiagwidget.h"
 #include "snapshot.h"
 #include "support/failure.h"
@@ -77,13 +78,7 @@ QWidget* cellShown(PlantWindow& plant, const std::string& cell)
     return w;
 }
 
-}  // namespace
-
-bool mqttBuiltIn() noexcept { return true; }
-
 #ifdef QUVDIAG_WITH_SPARKPLUG
-bool sparkplugBuiltIn() noexcept { return true; }
-
 std::shared_ptr<const MqttSide> loadMqttSide(const std::filesystem::path& settingsFile, bool sparkplug)
 {
     auto side = std::make_shared<MqttSide>(MqttSide{mqtt::loadMqttSettings(settingsFile), settingsFile, std::nullopt});
@@ -99,8 +94,6 @@ void publishCell(HostWindow& window, const MqttSide& mqtt)
 }
 #else
 // The command line refuses --sparkplug in this build, so no side asks for it.
-bool sparkplugBuiltIn() noexcept { return false; }
-
 std::shared_ptr<const MqttSide> loadMqttSide(const std::filesystem::path& settingsFile, bool)
 {
     return std::make_shared<MqttSide>(MqttSide{mqtt::loadMqttSettings(settingsFile), settingsFile});
@@ -137,5 +130,9 @@ int runPlant(const HostCommandLine& cl, const MqttSide& mqtt)
     QWidget* shown = cl.cell ? cellShown(plant, *cl.cell) : &plant;
     return shown && saveSnapshot(*shown, *cl.snapshot) ? 0 : 1;
 }
+
+}  // namespace
+
+const MqttSideEntry kMqttSideEntry = {QUVDIAG_VERSION_STRING, &loadMqttSide, &publishCell, &runPlant};
 
 }  // namespace quv::host
