@@ -108,6 +108,11 @@ if(TARGET quvdiag_historian)
 endif()
 if(TARGET quvdiag-host)
   install(TARGETS quvdiag-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
+  # Its MQTT side, loaded by --publish and --watch, lies with the project's private files, where
+  # the installed program looks for it.
+  if(TARGET quvdiag-host-mqtt)
+    install(TARGETS quvdiag-host-mqtt LIBRARY DESTINATION ${QUVDIAG_INSTALL_PRIVLIBDIR} COMPONENT host)
+  endif()
   install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/quvdiag-host.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT host)
   install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/quvdiag-host.svg

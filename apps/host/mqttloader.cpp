@@ -27,7 +27,9 @@ fs::path modulePath()
 
 [[noreturn]] void cannotLoad(const fs::path& path, const std::string& why)
 {
-    throw Failure(errDllLoad, standardDescription(errDllLoad) + ": the MQTT side " + path.string() + ": " + why);
+    // The loader's message usually starts with the file already.
+    const std::string what = why.find(path.string()) != std::string::npos ? why : path.string() + ": " + why;
+    throw Failure(errDllLoad, standardDescription(errDllLoad) + ": the MQTT side " + what);
 }
 
 const MqttSideEntry& load()
