@@ -69,11 +69,17 @@ QString clockTime(std::chrono::system_clock::time_point t)
     return QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss");
 }
 
-// Holds a widget's painting for a scope: what changes meanwhile is painted once at its end.
+// Holds a window's painting for a scope: what changes meanwhile is painted once at its end. The
+// window is painted there and then: an expose that came meanwhile was not painted and will not
+// come again.
 class PaintsHeld {
 public:
     explicit PaintsHeld(QWidget& w) : w_(w), painting_(w.updatesEnabled()) { w_.setUpdatesEnabled(false); }
-    ~PaintsHeld() { w_.setUpdatesEnabled(painting_); }
+    ~PaintsHeld()
+    {
+        w_.setUpdatesEnabled(painting_);
+        if (painting_) w_.repaint();
+    }
     PaintsHeld(const PaintsHeld&) = delete;
     PaintsHeld& operator=(const PaintsHeld&) = delete;
 
