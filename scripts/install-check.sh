@@ -81,7 +81,9 @@ step "the installed host loads its MQTT side for --publish"
 mqtt_cell="$work/mqtt-cell/quvdiag.conf"
 mkdir -p "$work/mqtt-cell" && cp -R "$prefix/share/quvdiag/examples/cell/." "$work/mqtt-cell/"
 printf '[Platform]\nRegistry=registry.reg\nDriveC=c\nLanguage=en\n[MQTT]\nHost=127.0.0.1\nPort=1\n' >"$mqtt_cell"
-[ -e "$prefix/lib/quvdiag/quvdiag-host-mqtt.so" ] || fail "no MQTT side installed"
+for module in mqtt historian; do
+  [ -e "$prefix/lib/quvdiag/quvdiag-host-$module.so" ] || fail "the host's $module module is not installed"
+done
 "$prefix/bin/quvdiag-host" --config "$mqtt_cell" --sim --publish --snapshot "$work/publish.png" 2>"$work/publish.err" \
   || { cat "$work/publish.err"; fail "host --publish"; }
 grep -q "cannot reach the MQTT broker 127.0.0.1:1" "$work/publish.err" || { cat "$work/publish.err"; fail "the MQTT side did not run"; }
