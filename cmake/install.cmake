@@ -108,6 +108,14 @@ if(TARGET quvdiag_historian)
 endif()
 if(TARGET quvdiag-host)
   install(TARGETS quvdiag-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
+  # Its modules (the MQTT side, loaded by --publish and --watch; the historian's reading, loaded
+  # by a remote cell's window) lie with the project's private files, where the installed program
+  # looks for them.
+  foreach(module IN ITEMS quvdiag-host-mqtt quvdiag-host-historian)
+    if(TARGET ${module})
+      install(TARGETS ${module} LIBRARY DESTINATION ${QUVDIAG_INSTALL_PRIVLIBDIR} COMPONENT host)
+    endif()
+  endforeach()
   install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/quvdiag-host.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT host)
   install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/quvdiag-host.svg

@@ -75,6 +75,19 @@ step "the installed host starts on the installed cell"
 "$prefix/bin/quvdiag-host" --config "$cell" --sim --snapshot "$work/host.png" 2>"$work/host.err" || { cat "$work/host.err"; fail "host"; }
 [ -s "$work/host.png" ] || fail "no snapshot"
 
+step "the installed host loads its MQTT side for --publish"
+# A broker where none listens: the module is loaded and its publisher tries, without publishing
+# anywhere.
+mqtt_cell="$work/mqtt-cell/quvdiag.conf"
+mkdir -p "$work/mqtt-cell" && cp -R "$prefix/share/quvdiag/examples/cell/." "$work/mqtt-cell/"
+printf '[Platform]\nRegistry=registry.reg\nDriveC=c\nLanguage=en\n[MQTT]\nHost=127.0.0.1\nPort=1\n' >"$mqtt_cell"
+for module in mqtt historian; do
+  [ -e "$prefix/lib/quvdiag/quvdiag-host-$module.so" ] || fail "the host's $module module is not installed"
+done
+"$prefix/bin/quvdiag-host" --config "$mqtt_cell" --sim --publish --snapshot "$work/publish.png" 2>"$work/publish.err" \
+  || { cat "$work/publish.err"; fail "host --publish"; }
+grep -q "cannot reach the MQTT broker 127.0.0.1:1" "$work/publish.err" || { cat "$work/publish.err"; fail "the MQTT side did not run"; }
+
 step "find_package(QuvDiag): examples/embed"
 cmake -S examples/embed -B "$work/embed" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$work/embed-configure.log" \
   || { cat "$work/embed-configure.log"; fail "configure examples/embed"; }

@@ -1,7 +1,9 @@
 #pragma once
 // The operator program's MQTT side: publishing the cell (--publish) and the plant view
 // (--watch). Built only where the MQTT library is; elsewhere mqttBuiltIn() is false and the
-// command line refuses both options, so nothing else here is reached.
+// command line refuses both options, so nothing else here is reached. In a build on the shared
+// core the side is a module of its own, loaded by the first call below (mqttside.h): a start
+// without --publish or --watch never loads it.
 #include <filesystem>
 #include <memory>
 
@@ -17,7 +19,8 @@ bool sparkplugBuiltIn() noexcept;
 // The [MQTT] section of a settings file, and with sparkplug its [Sparkplug] section, read before
 // anything starts.
 struct MqttSide;
-// Fails (quv::Failure) when a section cannot be read (a missing [Sparkplug] GroupId).
+// Fails (quv::Failure) when a section cannot be read (a missing [Sparkplug] GroupId), or when
+// the side's module cannot be loaded.
 std::shared_ptr<const MqttSide> loadMqttSide(const std::filesystem::path& settingsFile, bool sparkplug = false);
 
 // Publishes window's cell to the broker from now on, also as a Sparkplug B edge node where the

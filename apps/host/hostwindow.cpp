@@ -69,6 +69,25 @@ QString clockTime(std::chrono::system_clock::time_point t)
     return QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss");
 }
 
+// Holds a window's painting for a scope: what changes meanwhile is painted once at its end. The
+// window is painted there and then: an expose that came meanwhile was not painted and will not
+// come again.
+class PaintsHeld {
+public:
+    explicit PaintsHeld(QWidget& w) : w_(w), painting_(w.updatesEnabled()) { w_.setUpdatesEnabled(false); }
+    ~PaintsHeld()
+    {
+        w_.setUpdatesEnabled(painting_);
+        if (painting_) w_.repaint();
+    }
+    PaintsHeld(const PaintsHeld&) = delete;
+    PaintsHeld& operator=(const PaintsHeld&) = delete;
+
+private:
+    QWidget& w_;
+    const bool painting_;
+};
+
 QLabel* notLiveBanner(QWidget* parent)
 {
     auto* banner = new QLabel(parent);
@@ -234,8 +253,14 @@ void HostWindow::start()
 {
     errors_->clear();
     status_->setSaved({});
-    // The display tells its feed, and so the window's observers, of the start.
-    display_->InitQuv(options_.sim);
+    {
+        // The layout lets pending events run before each node, so that ticks and host calls
+        // are served while it works; the window is painted once the circuit is laid out, not
+        // half built at each node.
+        const PaintsHeld held(*this);
+        // The display tells its feed, and so the window's observers, of the start.
+        display_->InitQuv(options_.sim);
+    }
     if (const QuvCircuit* c = display_->display().circuit()) {
         QStringList names;
         for (int32_t i = 2; i <= c->cStateValues.Count(); ++i) names << QString::fromStdString(c->cStateValues.Item(i));

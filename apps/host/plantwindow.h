@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <memory>
 
+// Complete: cellWindow() casts the watched pointer to it.
+#include "hostwindow.h"
 #include "mqtt/mqttsettings.h"
 #include "mqtt/plantwatcher.h"
 
@@ -17,7 +19,6 @@ class QTimer;
 namespace quv::host {
 
 class ElidedLabel;
-class HostWindow;
 class PlantView;
 struct HostOptions;
 

@@ -151,23 +151,30 @@ TEST(HostCommandLine, HelpAndVersionPrintAndEndAtOnce)
     EXPECT_EQ(version.out, "quvdiag-host " QUVDIAG_PROJECT_VERSION "\n");
 }
 
+// Runs program with args in folder, its standard output and error to out.txt and err.txt there;
+// its exit code. No display of any kind: a program that went past its command line would try to
+// serve itself over VNC and fail with 1 for want of a password file.
+int runProgram(const fs::path& folder, const fs::path& program, const std::string& args)
+{
+    const std::string command = "cd '" + folder.string() + "' && timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                                program.string() + "' " + args + " > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string fileText(const fs::path& file)
+{
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The program itself: the exit codes, and that an option is taken, never ignored.
 TEST(HostProgram, TheCommandLineDecidesWhatStartsAndTheExitCode)
 {
     Cell cell;
     const TempFolder out("quvdiag-host-options");
-    const auto run = [&](const std::string& args) {
-        // No display of any kind: a program that went past its command line would try to serve
-        // itself over VNC and fail with 1 for want of a password file.
-        const std::string command = "cd '" + out.path().string() + "' && timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
-                                    QUVDIAG_HOST_PATH + "' " + args + " > out.txt 2> err.txt";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
-    const auto text = [&](const char* name) {
-        std::ifstream in(out.path() / name);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    const auto run = [&](const std::string& args) { return runProgram(out.path(), QUVDIAG_HOST_PATH, args); };
+    const auto text = [&](const char* name) { return fileText(out.path() / name); };
     struct Case {
         std::string args;
         int rc;
@@ -199,6 +206,39 @@ TEST(HostProgram, TheCommandLineDecidesWhatStartsAndTheExitCode)
     EXPECT_TRUE(fs::file_size(out.path() / "shot.png") > 0);
     EXPECT_TRUE(fs::file_size(out.path() / "shot2.png") > 0);
 }
+
+#ifdef QUVDIAG_HOST_MQTT_MODULE
+// The MQTT side is a module the program loads for --publish and --watch alone: a copy of the
+// program without the module beside it starts, and fails those two with the loader's reason.
+TEST(HostProgram, WithoutItsMqttModuleOnlyPublishingAndWatchingFail)
+{
+    Cell cell;
+    const TempFolder out("quvdiag-host-no-module");
+    const fs::path program = out.path() / "quvdiag-host";
+    fs::copy_file(QUVDIAG_HOST_PATH, program);
+    const std::string conf = "--config=" + cell.conf().string();
+    const std::string missing = "quvdiag-host: Error in loading DLL: the MQTT side " + (out.path() / QUVDIAG_HOST_MQTT_MODULE).string() +
+                                ": cannot open shared object file: No such file or directory (48)\n";
+    struct Case {
+        std::string args;
+        int rc;
+        std::string err;  // "" for nothing
+    };
+    const Case cases[] = {
+        {conf + " --sim --snapshot=shot.png", 0, ""},
+        {conf + " --sim --publish --snapshot=shot2.png", 1, missing},
+        {conf + " --watch --snapshot=shot3.png", 1, missing},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(runProgram(out.path(), program, c.args), c.rc) << c.args << "\n" << fileText(out.path() / "err.txt");
+        if (!c.err.empty()) {
+            EXPECT_EQ(fileText(out.path() / "err.txt"), c.err) << c.args;
+        }
+    }
+    EXPECT_TRUE(fs::file_size(out.path() / "shot.png") > 0);
+    EXPECT_FALSE(fs::exists(out.path() / "shot2.png"));
+}
+#endif
 
 }  // namespace
 }  // namespace quv::test
