@@ -97,6 +97,9 @@ void HistoryPanel::buildList()
     // Widths from the texts a column can hold, not from its rows: measuring rows would read
     // thousands of them at every change. The columns fit the list's width (fitColumns), so that
     // a narrow panel elides its texts rather than hides columns beyond a scroll bar.
+    // Its header and one row at the least, so that on a small screen the timeline's axis keeps
+    // its room below it.
+    list_->setMinimumHeight(list_->header()->sizeHint().height() + list_->fontMetrics().height() + 2 * list_->frameWidth() + 4);
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionResizeMode(QHeaderView::Interactive);
     list_->viewport()->installEventFilter(this);

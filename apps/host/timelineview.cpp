@@ -23,7 +23,7 @@ TimelineView::TimelineView(const history::ChangeHistory& history, QWidget* paren
 {
     // On a small screen the timeline gives way to the list: its lanes grow thin, and their names
     // show in their tooltips while they have no room (namesShown).
-    setMinimumHeight(kLanes * 4 + kAxisHeight);
+    setMinimumHeight(kLanes * 2 + kAxisHeight);
     setObjectName("historyTimeline");
 }
 
