@@ -21,7 +21,12 @@ constexpr double kSmallestZoom = 0.25;
 // The width of the focus ring round the display, in logical pixels.
 constexpr int kRing = 2;
 
-QSize at(double zoom) { return QSize(static_cast<int>(std::ceil(kWidthPx * zoom)), static_cast<int>(std::ceil(kHeightPx * zoom))); }
+// The area for the control at a zoom: the control and the focus ring round it, so that a fixed
+// zoom shown at the area's size hint needs no scroll bar.
+QSize at(double zoom)
+{
+    return QSize(static_cast<int>(std::ceil(kWidthPx * zoom)) + 2 * kRing, static_cast<int>(std::ceil(kHeightPx * zoom)) + 2 * kRing);
+}
 
 }  // namespace
 
