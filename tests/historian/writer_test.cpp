@@ -129,6 +129,9 @@ TEST_P(WriterPostgresTest, WhileTheDatabaseIsAwayTheOldestEventsBeyondTheBoundGo
     ASSERT_TRUE(writer.settle(10s));
     postgres->stop();
     for (int i = 1; i < 7; i += 2) writer.add(batchOf(i, 2));
+    // A batch the writer had taken when the database went comes back in front when its write
+    // fails, and the bound is kept then: the oldest two go either way.
+    ASSERT_TRUE(eventually([&] { return writer.status().dropped >= 2u; }, 10000ms));
     EXPECT_EQ(writer.status().dropped, 2u);
     ASSERT_TRUE(postgres->start()) << postgres->why();
     ASSERT_TRUE(writer.settle(20s));
