@@ -1,6 +1,7 @@
 #include "hostrun.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QWindow>
 #include <cstdlib>
 #include <iostream>
@@ -163,6 +164,12 @@ int runHost(HostCommandLine cl)
     QtArguments qt(cl.qtArguments);
     QApplication app(qt.argc(), qt.argv());
     QApplication::setApplicationName("quvdiag-host");
+    // Qt's raster engine hands a fill of more than about a hundred spans (a tall frame line, a
+    // tool bar's gradient) to the global thread pool in pieces and waits for them. The program's
+    // fills are small: eight threads started for the first picture, and every piece a round trip
+    // to one of them, cost more than the fill. One helper thread keeps the pieces in order and
+    // the pictures as they are; the program itself runs nothing on that pool.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     const QuitOnSignals quit;
     return cl.watch ? runPlant(cl, *settings->mqtt) : runCell(cl, settings->mqtt.get(), headless.has_value());
 }

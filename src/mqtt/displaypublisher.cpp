@@ -71,7 +71,7 @@ bool DisplayPublisher::stillHanded(const shell::QuvDiagDisplay& display) const
     if (o.outcome != b.outcome || o.reason != b.outcomeReason) return false;
     const shell::LiveState live = display.liveState();
     if (live.live != b.live || (!live.live && shell::notLiveReasonText(live) != b.notLiveReason)) return false;
-    if ((firstOut_ ? firstOut_->nodes() : std::vector<int16_t>{}) != b.firstOut) return false;
+    if (firstOut_ ? firstOut_->nodes() != b.firstOut : !b.firstOut.empty()) return false;
     const auto& tiles = display.form().QuvDiagNode;
     for (int16_t n = 1; n <= c->cNodes.Count(); ++n) {
         const Basis::Tile& t = b.tiles[static_cast<std::size_t>(n - 1)];
