@@ -141,12 +141,14 @@ public:
     bool load(const std::string&) override { return true; }
 };
 
-// A display started in simulation on the installation's 32-node file: the compact layout of 32
-// node elements, the circuit view, polled by its timer.
+// A display started in simulation on the installation's 32-node file, aged as an installed one
+// is (only the simulation file changes later): the compact layout of 32 node elements, the
+// circuit view, polled by its timer.
 struct SimulatedDisplay {
     SimulatedDisplay()
     {
-        (void)installation();
+        installation().writeSimulation(image32());
+        installation().waitUntilAged();
         resetQuvGlobal();
         shell::DisplayServices s;
         s.icons = &icons;
@@ -158,6 +160,16 @@ struct SimulatedDisplay {
         loop.tick(display->form().Timer1);
         return display->pollOutcome().result;
     }
+    // Laid out and polled once, or the benchmark skipped with the reason.
+    bool started(benchmark::State& state)
+    {
+        if (display->form().QuvDiagNode.UBound() != 32) {
+            state.SkipWithError("the circuit was not laid out");
+            return false;
+        }
+        tick();
+        return true;
+    }
     NoIcons icons;
     form::ManualUiLoop loop;
     std::unique_ptr<shell::QuvDiagDisplay> display;
@@ -166,11 +178,8 @@ struct SimulatedDisplay {
 // The same through the display's poll timer: the tick, the read and its outcome.
 void BM_UnchangedSimulatedTickVsPlainRead(benchmark::State& state)
 {
-    installation().writeSimulation(image32());
-    installation().waitUntilAged();
     SimulatedDisplay d;
-    if (d.display->form().QuvDiagNode.UBound() != 32) state.SkipWithError("the circuit was not laid out");
-    d.tick();
+    if (!d.started(state)) return;
     const std::string path = simulationPath();
     PlainReader plain;
     sideBySide(
@@ -192,12 +201,8 @@ BENCHMARK(BM_UnchangedSimulatedTickVsPlainRead)->UseManualTime();
 // writing's own disk work stays out of the measured reads.
 void BM_ChangedSimulatedPollRefreshVsPlain(benchmark::State& state)
 {
-    installation().writeSimulation(image32());
-    // Only the simulation file changes: the registry is as old as an installed one.
-    installation().waitUntilAged();
     SimulatedDisplay d;
-    if (d.display->form().QuvDiagNode.UBound() != 32) state.SkipWithError("the circuit was not laid out");
-    d.tick();
+    if (!d.started(state)) return;
     const std::string path = simulationPath();
     PlainReader plain;
     PlainColourer colourer;
