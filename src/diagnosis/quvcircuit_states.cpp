@@ -127,11 +127,9 @@ int16_t QuvCircuit::GetComErr() const { return static_cast<int16_t>(std::popcoun
 int16_t QuvCircuit::GetGlobErr(int16_t& NodeNr) const
 {
     const ErrProtRecord& e = QuvGlobal().ErrProt;
-    int c = 0;
-    for (int i = 0; i < 8; ++i)
-        if (bit(e[2], i)) c += i < 3 ? 2 : 1;
-    for (int i = 3; i < 8; ++i)
-        if (bit(e[3], i)) ++c;
+    // Bits 0 to 2 of the third byte count twice, its others once; bits 3 to 7 of the fourth once.
+    int c = std::popcount(e[2]) + std::popcount(static_cast<uint8_t>(e[2] & 0x07u));
+    c += std::popcount(static_cast<uint8_t>(e[3] & 0xF8u));
     c += std::popcount(e[4]);
     if (e[5] != 0) ++c;
     if (iInitOk != 0) return static_cast<int16_t>(c);
