@@ -52,6 +52,9 @@ struct ConnectionSetup {
     // ends it sooner: how often the client's round() runs while nothing happens. The keep-alive
     // is kept in these rounds, so it stays well below kKeepAliveSeconds.
     std::chrono::milliseconds roundEvery{50};
+    // The round of a client that has nothing due by the clock (its work comes by wake() or by
+    // the network): the connection kept alive, no more.
+    static constexpr std::chrono::milliseconds kIdleRound{1000};
     // "connected to the MQTT broker HOST:PORT", "lost the MQTT broker HOST:PORT: WHY" and, once
     // per cause, "cannot reach the MQTT broker HOST:PORT: WHY". Called on the connection's thread.
     LogLine log;

@@ -154,6 +154,8 @@ SparkplugPublisher::SparkplugPublisher(MqttSettings settings, SparkplugSettings 
     setup.firstRetry = timing.firstRetry;
     setup.longestRetry = timing.longestRetry;
     setup.answerWithin = timing.answerWithin;
+    // A state comes by publish()'s wake, a rebirth by the network: nothing is due by the clock.
+    setup.roundEvery = ConnectionSetup::kIdleRound;
     setup.log = [sink](const std::string& line) { sink(kLogPrefix + line); };
     d->connection = std::make_unique<MqttConnection>(std::move(setup), *d);
     d->connection->start();

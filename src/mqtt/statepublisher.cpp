@@ -10,13 +10,6 @@
 
 namespace quv::mqtt {
 
-namespace {
-
-// How long the publisher's thread sleeps when nothing wakes it.
-constexpr std::chrono::milliseconds kKeepAliveRound{1000};
-
-}  // namespace
-
 struct StatePublisher::Private final : ConnectionClient {
     MqttSettings settings;
     PublisherTiming timing;
@@ -125,7 +118,7 @@ StatePublisher::StatePublisher(MqttSettings settings, PublisherTiming timing, Lo
     setup.answerWithin = timing.answerWithin;
     // Nothing of the publisher's own is due by the clock: a round while nothing happens keeps
     // the connection alive, no more.
-    setup.roundEvery = kKeepAliveRound;
+    setup.roundEvery = ConnectionSetup::kIdleRound;
     setup.log = log ? std::move(log) : standardLog();
     d->connection = std::make_unique<MqttConnection>(std::move(setup), *d);
     d->connection->start();
