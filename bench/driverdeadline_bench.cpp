@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_installation.h"
@@ -191,12 +192,20 @@ struct Display {
         loop.tick(display->form().Timer1);
         return display->pollOutcome().outcome;
     }
-    // Started over the healthy driver and read once; false (the session skipped) otherwise.
+    // Started over the healthy driver and read; false (the session skipped) otherwise. Right
+    // after the session before released its hang, a start may still fail its node count (the
+    // released call ending meanwhile) and a first read may miss its deadline on a loaded
+    // machine: the start is tried again a poll period apart for up to two seconds (untimed:
+    // the callers pause the timing).
     bool running(benchmark::State& state)
     {
-        display->InitQuv(false);
-        if (display->circuit()->iInitOk == 0 && wasRead(tick())) return true;
-        state.SkipWithError("the display did not read the healthy driver");
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        do {
+            display->InitQuv(false);
+            if (display->circuit()->iInitOk == 0 && wasRead(tick())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } while (std::chrono::steady_clock::now() < giveUp);
+        state.SkipWithError(("the display did not read the healthy driver: " + display->pollOutcome().reason).c_str());
         return false;
     }
 
