@@ -7,19 +7,8 @@
 # and a build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${BUILD_DIR:-build}"
-out="${1:-docs/images}"
-host="$build/apps/host/quvdiag-host"
-cli="$build/apps/cli/quvdiag-cli"
-mkdir -p "$out"
-work=$(mktemp -d)
-pids=()
-cleanup() { kill "${pids[@]}" 2> /dev/null || true; wait 2> /dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$port" > "$work/mosquitto.conf"
-"$(command -v mosquitto || echo /usr/sbin/mosquitto)" -c "$work/mosquitto.conf" > /dev/null 2>&1 &
-pids+=($!)
+# shellcheck source=picture-broker.sh
+source scripts/picture-broker.sh "${1:-docs/images}"
 # The cell, and the office (the plant view and the historian, on the same broker and database),
 # each on a copy of the example installation, whose configuration colours the remote cell's tiles.
 for copy in cell office; do

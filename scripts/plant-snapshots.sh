@@ -5,19 +5,8 @@
 # (plant-en.png, plant-cell-en.png, plant-offline-en.png, ... -de). Needs mosquitto and a build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${BUILD_DIR:-build}"
-out="${1:-docs/images}"
-host="$build/apps/host/quvdiag-host"
-cli="$build/apps/cli/quvdiag-cli"
-mkdir -p "$out"
-work=$(mktemp -d)
-pids=()
-cleanup() { kill "${pids[@]}" 2> /dev/null || true; wait 2> /dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$port" > "$work/mosquitto.conf"
-"$(command -v mosquitto || echo /usr/sbin/mosquitto)" -c "$work/mosquitto.conf" > /dev/null 2>&1 &
-pids+=($!)
+# shellcheck source=picture-broker.sh
+source scripts/picture-broker.sh "${1:-docs/images}"
 cell() {  # NAME: a copy of the example cell that publishes as NAME
   cp -r examples/cell "$work/$1"
   sed -i "s|../../data/lang|$PWD/data/lang|" "$work/$1/quvdiag.conf"

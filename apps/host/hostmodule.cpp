@@ -9,6 +9,7 @@
 #include "historianside.h"
 #include "mqttside.h"
 #include "platform/installation.h"
+#include "platform/sharedlibrary.h"
 #include "quvdiag_version.h"
 #include "support/failure.h"
 
@@ -29,9 +30,7 @@ fs::path modulePath(const char* file)
 
 [[noreturn]] void cannotLoad(const char* what, const fs::path& path, const std::string& why)
 {
-    // The loader's message usually starts with the file already.
-    const std::string where = why.find(path.string()) != std::string::npos ? why : path.string() + ": " + why;
-    throw Failure(errDllLoad, standardDescription(errDllLoad) + ": " + what + " " + where);
+    throw Failure(errDllLoad, standardDescription(errDllLoad) + ": " + what + " " + path.string() + ": " + why);
 }
 
 }  // namespace
@@ -39,13 +38,8 @@ fs::path modulePath(const char* file)
 void* hostModuleSymbol(const char* file, const char* symbol, const char* what)
 {
     const fs::path path = modulePath(file);
-    dlerror();
     // Bound now: a symbol the module misses is said here, not when a call first needs it.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* error = dlerror();
-        cannotLoad(what, path, error ? error : "unknown reason");
-    }
+    void* handle = platform::openSharedLibrary(path, what);
     void* entry = dlsym(handle, symbol);
     if (!entry) cannotLoad(what, path, std::string("no ") + symbol);
     return entry;

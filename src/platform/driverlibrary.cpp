@@ -18,6 +18,7 @@
 #include "platform/driver.h"
 #include "platform/driverchannel_p.h"
 #include "platform/fileio_p.h"
+#include "platform/sharedlibrary.h"
 #include "quvfunc.h"
 #include "support/failure.h"
 
@@ -43,15 +44,7 @@ EntryPoints openLibrary(const std::filesystem::path& path)
     // (A bare name is searched for by the loader, not in the current folder.)
     if (path.native().find('/') != std::string::npos && detail::probeRegularFile(path) == detail::ReadResult::NotRegular)
         throw Failure(errDllLoad, standardDescription(errDllLoad) + ": " + path.string() + ": not a regular file");
-    dlerror();
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* error = dlerror();
-        const std::string why = error != nullptr ? error : "unknown reason";
-        // The loader's message usually starts with the file already.
-        const std::string what = why.find(path.string()) != std::string::npos ? why : path.string() + ": " + why;
-        throw Failure(errDllLoad, standardDescription(errDllLoad) + ": " + what);
-    }
+    void* handle = openSharedLibrary(path);
 
     std::string missing;
     auto bind = [&](const char* name) {

@@ -5,12 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "common/child_process.h"
 #include "common/fault_file.h"
+#include "common/file_bytes.h"
 #include "common/loopback.h"
 
 namespace quv::test {
@@ -22,13 +21,6 @@ using namespace std::chrono_literals;
 
 // How often a first start moves to another port when somebody took the one it was offered.
 constexpr int kPortTries = 8;
-
-std::string fileText(const fs::path& file)
-{
-    std::stringstream text;
-    text << std::ifstream(file).rdbuf();
-    return text.str();
-}
 
 // Marks the running test skipped (GTEST_SKIP returns from this function only).
 void skip(const char* why) { GTEST_SKIP() << why; }
@@ -163,13 +155,13 @@ bool TestBroker::startOnce(bool& portTaken)
         [&] {
             int status = 0;
             ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
-            return ended || fileText(log).find(" running") != std::string::npos;
+            return ended || bytesOf(log).find(" running") != std::string::npos;
         },
         8000ms);
     if (running && !ended) return true;
     if (ended) pid_ = -1;
     else stop();
-    const std::string said = fileText(log);
+    const std::string said = bytesOf(log);
     portTaken = said.find("Address already in use") != std::string::npos;
     why_ = "mosquitto did not come up on 127.0.0.1:" + std::to_string(port_) + ": " + said;
     return false;

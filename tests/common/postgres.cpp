@@ -7,14 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/child_process.h"
 #include "common/fault_file.h"
+#include "common/file_bytes.h"
 #include "common/loopback.h"
 
 namespace quv::test {
@@ -25,13 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kPortTries = 8;
-
-std::string fileText(const fs::path& file)
-{
-    std::stringstream text;
-    text << std::ifstream(file).rdbuf();
-    return text.str();
-}
 
 void skip(const char* why) { GTEST_SKIP() << why; }
 
@@ -156,7 +148,7 @@ bool TestPostgres::startOnce(bool& portTaken)
     if (up && !ended) return true;
     if (ended) pid_ = -1;
     else stop();
-    const std::string said = fileText(log);
+    const std::string said = bytesOf(log);
     portTaken = said.find("could not bind") != std::string::npos || said.find("already in use") != std::string::npos;
     why_ = "postgres did not come up on 127.0.0.1:" + std::to_string(port_) + ": " + said;
     return false;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/temp_installation.h"
-#include "file_bytes.h"
+#include "common/file_bytes.h"
 #include "platform/inifile.h"
 
 namespace quv::platform {

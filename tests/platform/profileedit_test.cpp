@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/temp_installation.h"
-#include "file_bytes.h"
+#include "common/file_bytes.h"
 #include "platform/codec.h"
 #include "platform/inifile.h"
 #include "platform/inifile_p.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Whole files as bytes, and the names in a folder: what the profile engine's tests compare.
+// Whole files as bytes, and the names in a folder: what the tests compare and set up.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
